@@ -1,0 +1,23 @@
+# The two commands of the README, plus a few conveniences for developers.
+BUILD ?= build
+
+.PHONY: run test setup bench sanitize clean
+
+setup:
+	@scripts/setup.sh $(BUILD)
+
+run: setup
+	@scripts/run.sh $(BUILD)
+
+test: setup
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $$(nproc)
+
+bench: setup
+	@$(BUILD)/bin/honeycomb-bench --benchmark_min_time=1
+
+sanitize:
+	@scripts/setup.sh build-asan -DHONEYCOMB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	@cd build-asan && ctest --output-on-failure --timeout 600 -j $$(nproc)
+
+clean:
+	rm -rf $(BUILD) build-asan

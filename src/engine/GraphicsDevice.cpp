@@ -1,0 +1,271 @@
+#include "engine/GraphicsDevice.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+GraphicsDevice* g_device = nullptr;
+
+SDL_Renderer* R(void* p) { return static_cast<SDL_Renderer*>(p); }
+
+SDL_BlendMode ToSdl(BlendMode b) {
+    switch (b) {
+        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply: return SDL_BLENDMODE_MOD;
+        case BlendMode::Alpha: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+}  // namespace
+
+Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
+    Sprite s;
+    if (texture) {
+        s.rect = {0, 0, float(texture->width()), float(texture->height())};
+        s.name = texture->name();
+    }
+    s.texture = std::move(texture);
+    s.pixelsPerUnit = pixelsPerUnit;
+    return s;
+}
+
+Texture::~Texture() {
+    if (_native) SDL_DestroyTexture(static_cast<SDL_Texture*>(_native));
+}
+
+GraphicsDevice* GraphicsDevice::Current() { return g_device; }
+
+std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateHeadless(int width, int height) {
+    auto d = std::unique_ptr<GraphicsDevice>(new GraphicsDevice());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        log::Error("headless surface: {0}", SDL_GetError());
+        return nullptr;
+    }
+    d->_surface = surface;
+    d->_renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!d->_renderer) {
+        log::Error("software renderer: {0}", SDL_GetError());
+        SDL_FreeSurface(surface);
+        d->_surface = nullptr;
+        return nullptr;
+    }
+    d->Init();
+    return d;
+}
+
+std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(void* window, bool vsync) {
+    auto d = std::unique_ptr<GraphicsDevice>(new GraphicsDevice());
+    auto* w = static_cast<SDL_Window*>(window);
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    d->_renderer = SDL_CreateRenderer(w, -1, flags);
+    if (!d->_renderer) d->_renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (!d->_renderer) {
+        log::Error("renderer: {0}", SDL_GetError());
+        return nullptr;
+    }
+    d->Init();
+    return d;
+}
+
+void GraphicsDevice::Init() {
+    assert(!g_device && "only one GraphicsDevice at a time");
+    g_device = this;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(R(_renderer), &info);
+    _rendererName = info.name ? info.name : "?";
+    SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_BLEND);
+    RefreshOutputSize();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    _white = CreateTexture(1, 1, white, "white");
+}
+
+GraphicsDevice::~GraphicsDevice() {
+    _variants.clear();
+    _fileCache.clear();
+    _white.reset();
+    if (_renderer) SDL_DestroyRenderer(R(_renderer));
+    if (_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(_surface));
+    if (g_device == this) g_device = nullptr;
+}
+
+bool GraphicsDevice::RefreshOutputSize() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(R(_renderer), &w, &h);
+    bool changed = w != _width || h != _height;
+    _width = w;
+    _height = h;
+    return changed;
+}
+
+// Textures ---------------------------------------------------------------------------------------
+
+std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, const uint8_t* rgba,
+                                                       std::string name) {
+    SDL_Texture* native =
+        SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!native) {
+        log::Error("texture {0} ({1}x{2}): {3}", name, width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(native, nullptr, rgba, width * 4);
+    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->_native = native;
+    t->_width = width;
+    t->_height = height;
+    t->_name = std::move(name);
+    t->_pixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    return t;
+}
+
+std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path) {
+    if (auto it = _fileCache.find(path); it != _fileCache.end()) return it->second;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        log::Error("cannot load image {0}: {1}", path, IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        log::Error("cannot convert image {0}: {1}", path, SDL_GetError());
+        return nullptr;
+    }
+    std::vector<uint8_t> pixels(size_t(rgba->w) * size_t(rgba->h) * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(rgba->w) * 4,
+                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
+    auto t = CreateTexture(rgba->w, rgba->h, pixels.data(), path);
+    SDL_FreeSurface(rgba);
+    if (t) _fileCache[path] = t;
+    return t;
+}
+
+std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>& texture,
+                                                 const Material& material) {
+    if (!texture || !material.changesPixels() || texture->pixels().empty()) return texture;
+    VariantKey key{texture.get(), material.saturation, material.brightness};
+    if (auto it = _variants.find(key); it != _variants.end() && it->second.source.lock() == texture)
+        return it->second.variant;
+    std::vector<uint8_t> px = texture->pixels();
+    for (size_t i = 0; i < px.size(); i += 4) {
+        float r = px[i] / 255.f, g = px[i + 1] / 255.f, b = px[i + 2] / 255.f;
+        float grey = 0.299f * r + 0.587f * g + 0.114f * b;
+        r = Lerp(grey, r, material.saturation) + material.brightness;
+        g = Lerp(grey, g, material.saturation) + material.brightness;
+        b = Lerp(grey, b, material.saturation) + material.brightness;
+        px[i] = ToByte(r);
+        px[i + 1] = ToByte(g);
+        px[i + 2] = ToByte(b);
+    }
+    auto v = CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
+    _variants[key] = {texture, v};
+    return v;
+}
+
+// Drawing ----------------------------------------------------------------------------------------
+
+void GraphicsDevice::Clear(Color c) {
+    SDL_SetRenderDrawColor(R(_renderer), ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+    SDL_RenderSetClipRect(R(_renderer), nullptr);
+    SDL_RenderClear(R(_renderer));
+    ApplyClip();
+}
+
+void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
+                                   const int* indices, int indexCount, BlendMode blend) {
+    if (vertexCount <= 0) return;
+    const Texture* tex = texture ? texture : _white.get();
+    _scratch.resize(sizeof(SDL_Vertex) * size_t(vertexCount));
+    auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        out[i].position = {v.position.x, v.position.y};
+        out[i].color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+        out[i].tex_coord = {v.uv.x, v.uv.y};
+    }
+    auto* native = static_cast<SDL_Texture*>(tex->_native);
+    SDL_SetTextureBlendMode(native, ToSdl(blend));
+    SDL_RenderGeometry(R(_renderer), native, out, vertexCount, indices, indexCount);
+    ++_drawCalls;
+}
+
+void GraphicsDevice::DrawQuad(const Texture* texture, const Vec2 corners[4], Rect uv, Color color,
+                              BlendMode blend) {
+    Vertex v[4] = {
+        {corners[0], color, {uv.x, uv.y}},
+        {corners[1], color, {uv.x + uv.w, uv.y}},
+        {corners[2], color, {uv.x + uv.w, uv.y + uv.h}},
+        {corners[3], color, {uv.x, uv.y + uv.h}},
+    };
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    DrawTriangles(texture, v, 4, kIndices, 6, blend);
+}
+
+void GraphicsDevice::PushClip(Rect r) {
+    if (!_clips.empty()) {
+        const Rect& o = _clips.back();
+        float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+        float x1 = std::min(r.x + r.w, o.x + o.w), y1 = std::min(r.y + r.h, o.y + o.h);
+        r = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
+    _clips.push_back(r);
+    ApplyClip();
+}
+
+void GraphicsDevice::PopClip() {
+    if (!_clips.empty()) _clips.pop_back();
+    ApplyClip();
+}
+
+void GraphicsDevice::ApplyClip() {
+    if (_clips.empty()) {
+        SDL_RenderSetClipRect(R(_renderer), nullptr);
+        return;
+    }
+    const Rect& r = _clips.back();
+    SDL_Rect rect{int(r.x + 0.5f), int(r.y + 0.5f), int(r.w + 0.5f), int(r.h + 0.5f)};
+    if (rect.w <= 0 || rect.h <= 0) rect = {-1, -1, 1, 1};  // an empty clip draws nothing
+    SDL_RenderSetClipRect(R(_renderer), &rect);
+}
+
+std::vector<uint8_t> GraphicsDevice::ReadPixels() const {
+    std::vector<uint8_t> px(size_t(_width) * size_t(_height) * 4);
+    SDL_RenderFlush(R(_renderer));
+    if (SDL_RenderReadPixels(R(_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), _width * 4) != 0) {
+        log::Error("read pixels: {0}", SDL_GetError());
+        px.clear();
+    }
+    return px;
+}
+
+bool GraphicsDevice::SavePng(const std::string& path) const {
+    std::vector<uint8_t> px = ReadPixels();
+    if (px.empty()) return false;
+    // Screenshots are opaque: the frame is composed over the clear colour.
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), _width, _height, 32, _width * 4,
+                                                        SDL_PIXELFORMAT_ABGR8888);
+    bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) log::Error("cannot write {0}: {1}", path, IMG_GetError());
+    if (s) SDL_FreeSurface(s);
+    return ok;
+}
+
+void GraphicsDevice::Present() {
+    SDL_RenderPresent(R(_renderer));
+    _drawCalls = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+#pragma once
+// The drawing device: the renderer behind the window (or an off-screen surface when headless),
+// textures, and the few primitives every drawing component builds on. The only user of SDL's renderer.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Material.h"
+#include "engine/Math.h"
+#include "engine/Texture.h"
+
+namespace engine {
+
+/// A corner of a drawn triangle: position in output pixels (origin top left, y down), colour, and
+/// texture coordinate 0..1.
+struct Vertex {
+    Vec2 position;
+    Color color;
+    Vec2 uv;
+};
+
+/// One per app; `Current()` reaches it. Main thread only.
+class GraphicsDevice {
+public:
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    /// A software renderer drawing into an off-screen surface of `width` × `height` pixels. Needs no
+    /// display: the same pixels as a software window of that size.
+    static std::unique_ptr<GraphicsDevice> CreateHeadless(int width, int height);
+    /// A renderer for an SDL window (`window` is an SDL_Window*). Tries an accelerated renderer with
+    /// vsync when `vsync`, then falls back to software.
+    static std::unique_ptr<GraphicsDevice> CreateForWindow(void* window, bool vsync);
+    /// The live device, or nullptr (tests of non-drawing code).
+    static GraphicsDevice* Current();
+
+    bool headless() const { return _surface != nullptr; }
+    /// Output size in pixels (the renderer's output size, so high-DPI screens draw at full resolution).
+    int width() const { return _width; }
+    int height() const { return _height; }
+    /// Re-reads the output size after a resize; returns true when it changed.
+    bool RefreshOutputSize();
+    const std::string& rendererName() const { return _rendererName; }
+
+    // Textures -----------------------------------------------------------------------------------
+    /// Loads a PNG (cached by path). Returns nullptr and logs when the file cannot be read.
+    std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    /// A texture from RGBA bytes (row-major, top row first).
+    std::shared_ptr<Texture> CreateTexture(int width, int height, const uint8_t* rgba, std::string name = {});
+    /// The texture with a material's saturation and brightness baked in (cached); the texture itself
+    /// when the material changes no pixels.
+    std::shared_ptr<Texture> Variant(const std::shared_ptr<Texture>& texture, const Material& material);
+    /// A 1 × 1 white texture, for flat-coloured shapes.
+    const std::shared_ptr<Texture>& whiteTexture() const { return _white; }
+
+    // Drawing ------------------------------------------------------------------------------------
+    void Clear(Color color);
+    /// Draws indexed triangles; `texture` may be nullptr for flat colour.
+    void DrawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                       int indexCount, BlendMode blend = BlendMode::Alpha);
+    /// Draws a textured quad; corners in order top left, top right, bottom right, bottom left (pixels),
+    /// `uv` the texture region 0..1 with y down.
+    void DrawQuad(const Texture* texture, const Vec2 corners[4], Rect uv, Color color,
+                  BlendMode blend = BlendMode::Alpha);
+    /// Restricts drawing to a pixel rectangle (top-left origin); nested clips intersect.
+    void PushClip(Rect pixels);
+    void PopClip();
+
+    /// The pixels drawn so far this frame, RGBA, top row first.
+    std::vector<uint8_t> ReadPixels() const;
+    /// Writes the pixels drawn so far this frame as a PNG. Returns false (logged) on failure.
+    bool SavePng(const std::string& path) const;
+    void Present();
+
+    /// Draw calls issued since the last Present (diagnostics and benchmarks).
+    int drawCalls() const { return _drawCalls; }
+
+private:
+    GraphicsDevice() = default;
+    void Init();
+    void ApplyClip();
+
+    void* _renderer = nullptr;  // SDL_Renderer*
+    void* _surface = nullptr;   // SDL_Surface* when headless
+    int _width = 0, _height = 0;
+    std::string _rendererName;
+    std::shared_ptr<Texture> _white;
+    std::map<std::string, std::shared_ptr<Texture>> _fileCache;
+    struct VariantKey {
+        const Texture* texture;
+        float saturation, brightness;
+        bool operator<(const VariantKey& o) const {
+            if (texture != o.texture) return texture < o.texture;
+            if (saturation != o.saturation) return saturation < o.saturation;
+            return brightness < o.brightness;
+        }
+    };
+    struct VariantEntry {
+        std::weak_ptr<Texture> source;  // a recycled address must not find another texture's variant
+        std::shared_ptr<Texture> variant;
+    };
+    std::map<VariantKey, VariantEntry> _variants;
+    std::vector<Rect> _clips;
+    std::vector<char> _scratch;  // vertex conversion buffer
+    int _drawCalls = 0;
+};
+
+}  // namespace engine

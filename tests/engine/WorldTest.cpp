@@ -1,0 +1,150 @@
+#include "engine/World.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Records every hook it receives into a shared journal.
+class Probe : public Component {
+public:
+    explicit Probe(std::vector<std::string>* journal, std::string tag = "p") : _journal(journal), _tag(std::move(tag)) {}
+    void Awake() override { Log("awake"); }
+    void OnEnable() override { Log("enable"); }
+    void Start() override { Log("start"); }
+    void Update() override { Log("update"); }
+    void LateUpdate() override { Log("late"); }
+    void OnDisable() override { Log("disable"); }
+    void OnDestroy() override { Log("destroy"); }
+
+private:
+    void Log(const char* what) { _journal->push_back(_tag + ":" + what); }
+    std::vector<std::string>* _journal;
+    std::string _tag;
+};
+
+}  // namespace
+
+TEST(World, LifecycleRunsInOrderAcrossFrames) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    GameObject* go = world.CreateObject("a");
+    go->AddComponent<Probe>(&j);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:awake", "p:enable"}));
+
+    world.Step(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update", "p:late"}));
+
+    j.clear();
+    go->SetActive(false);
+    world.Step(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:disable"}));
+
+    j.clear();
+    go->SetActive(true);
+    world.Destroy(go);
+    EXPECT_TRUE(go->IsAlive());
+    world.Step(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:enable", "p:disable", "p:destroy"}));
+}
+
+TEST(World, ComponentAddedDuringUpdateStartsNextFrame) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    struct Spawner : Component {
+        std::vector<std::string>* j;
+        bool done = false;
+        void Update() override {
+            if (!done) gameObject().AddComponent<Probe>(j, "child");
+            done = true;
+        }
+    };
+    auto* s = world.CreateObject("s")->AddComponent<Spawner>();
+    s->j = &j;
+    world.Step(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"child:awake", "child:enable"}));
+    world.Step(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"child:awake", "child:enable", "child:start", "child:update",
+                                           "child:late"}));
+}
+
+TEST(World, InactiveObjectAwakesOnFirstActivation) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    GameObject* parent = world.CreateObject("parent");
+    parent->SetActive(false);
+    GameObject* child = world.CreateObject("child", &parent->transform());
+    child->AddComponent<Probe>(&j);
+    EXPECT_TRUE(j.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:awake", "p:enable"}));
+}
+
+TEST(World, RefTurnsEmptyAfterDeferredDestroy) {
+    World world;
+    GameObject* go = world.CreateObject("a");
+    Ref<GameObject> ref(go);
+    world.Destroy(go);
+    EXPECT_TRUE(ref);
+    world.Step(0.016f);
+    EXPECT_FALSE(ref);
+}
+
+TEST(World, PersistentObjectsSurviveSceneLoads) {
+    World world;
+    int built = 0;
+    world.RegisterScene(0, [&](World& w) { ++built; w.CreateObject("scene0"); });
+    world.RegisterScene(1, [&](World& w) { ++built; w.CreateObject("scene1"); });
+    world.LoadSceneNow(0);
+    GameObject* keep = world.CreateObject("keep");
+    world.DontDestroyOnLoad(keep);
+    world.LoadScene(1);
+    EXPECT_NE(world.Find("scene0"), nullptr);  // applied at the end of the frame
+    world.Step(0.016f);
+    EXPECT_EQ(world.Find("scene0"), nullptr);
+    EXPECT_NE(world.Find("scene1"), nullptr);
+    EXPECT_EQ(world.Find("keep"), keep);
+    EXPECT_EQ(world.activeSceneIndex(), 1);
+    EXPECT_EQ(built, 2);
+}
+
+TEST(World, MessagesReachNamedObjectNextFrame) {
+    World world;
+    std::string got;
+    struct Receiver : Component {};
+    auto* r = world.CreateObject("PlatformManager")->AddComponent<Receiver>();
+    r->ListenMessage("OnLogin", [&](const std::string& arg) { got = arg; });
+    world.SendMessage("PlatformManager", "OnLogin", "openid-1");
+    EXPECT_EQ(got, "");
+    world.Step(0.016f);
+    EXPECT_EQ(got, "openid-1");
+}
+
+TEST(World, TransformHierarchyComposesAndKeepsWorldPositionOnReparent) {
+    World world;
+    GameObject* a = world.CreateObject("a");
+    a->transform().SetLocalPosition({1, 2, 0});
+    a->transform().SetLocalScale(2);
+    GameObject* b = world.CreateObject("b", &a->transform());
+    b->transform().SetLocalPosition({1, 0, 0});
+    EXPECT_NEAR(b->transform().position().x, 3, 1e-5);
+    EXPECT_NEAR(b->transform().position().y, 2, 1e-5);
+    b->transform().SetParent(nullptr);
+    EXPECT_NEAR(b->transform().localPosition().x, 3, 1e-5);
+    EXPECT_NEAR(b->transform().localScale().x, 2, 1e-5);
+    EXPECT_EQ(b->transform().parent(), nullptr);
+}
+
+TEST(World, SiblingOrderCanBeChanged) {
+    World world;
+    GameObject* root = world.CreateObject("root");
+    for (const char* n : {"x", "y", "z"}) world.CreateObject(n, &root->transform());
+    root->transform().GetChild(0)->SetAsLastSibling();
+    EXPECT_EQ(root->transform().GetChild(0)->gameObject().name(), "y");
+    EXPECT_EQ(root->transform().GetChild(2)->gameObject().name(), "x");
+    EXPECT_EQ(root->transform().Find("z")->GetSiblingIndex(), 1);
+}
