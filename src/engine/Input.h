@@ -1,0 +1,78 @@
+#pragma once
+// Pointer and key input as the game sees it: mouse and touch are one pointer. The frame loop feeds
+// raw events; routers (the UI event system first, then 2D colliders) decide who takes them.
+
+#include <functional>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+/// One pointer event. Positions are screen pixels with the origin at the bottom left, y up.
+struct PointerEvent {
+    Vec2 position;       ///< where the pointer is now
+    Vec2 pressPosition;  ///< where it went down
+    Vec2 delta;          ///< movement since the previous event
+    bool dragging = false;  ///< moved beyond the drag threshold since it went down
+};
+
+/// A layer of pointer handling. Routers are asked in descending `priority()`; the first whose
+/// `PointerDown` returns true owns that press: it alone gets the moves, the frames and the release.
+class PointerRouter {
+public:
+    virtual ~PointerRouter() = default;
+    virtual int priority() const = 0;
+    /// The pointer went down; return true to take the press.
+    virtual bool PointerDown(const PointerEvent& e) = 0;
+    /// The pointer moved while this router owns the press.
+    virtual void PointerMove(const PointerEvent&) {}
+    /// Every frame while this router owns the press (after that frame's moves).
+    virtual void PointerHeld(const PointerEvent&) {}
+    /// The pointer went up (or the press was cancelled) while this router owns the press.
+    virtual void PointerUp(const PointerEvent&) {}
+    /// Whether something of this router lies under `screenPosition` (the UI answers for itself).
+    virtual bool IsOver(Vec2 /*screenPosition*/) const { return false; }
+    /// Whether this router stands for the user interface (see Input::IsPointerOverUI).
+    virtual bool isUserInterface() const { return false; }
+};
+
+enum class Key { Back };
+
+/// Main thread only. The state is global because there is one pointer and one keyboard per app.
+class Input {
+public:
+    // Queries ------------------------------------------------------------------------------------
+    static Vec2 pointerPosition();
+    static bool pointerHeld();
+    /// True when a UI element lies under the pointer.
+    static bool IsPointerOverUI();
+    /// True in the frame in which the key was pressed (Escape and the Android back key are Key::Back).
+    static bool GetKeyDown(Key key);
+    /// True when some pointer event arrived this frame (the loop stays at full rate then).
+    static bool hadActivity();
+    /// Movement in pixels after which a press counts as a drag.
+    static constexpr float kDragThreshold = 10;
+
+    /// Callbacks run when the back key is pressed; hold the returned id to remove one.
+    static int AddBackListener(std::function<void()> listener);
+    static void RemoveBackListener(int id);
+
+    // Routers ------------------------------------------------------------------------------------
+    static void AddRouter(PointerRouter* router);
+    static void RemoveRouter(PointerRouter* router);
+
+    // Fed by the frame loop ----------------------------------------------------------------------
+    /// Starts a frame: clears the per-frame key and activity state.
+    static void BeginFrame();
+    static void PointerDown(Vec2 screenPosition);
+    static void PointerMove(Vec2 screenPosition);
+    static void PointerUp(Vec2 screenPosition);
+    static void KeyDown(Key key);
+    /// Sends the held-pointer frame to the router owning the press (once per frame, after the events).
+    static void DispatchHeld();
+    /// Forgets every router and the pointer state (tests, shutdown).
+    static void Reset();
+};
+
+}  // namespace engine
