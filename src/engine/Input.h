@@ -11,9 +11,9 @@ namespace engine {
 
 /// One pointer event. Positions are screen pixels with the origin at the bottom left, y up.
 struct PointerEvent {
-    Vec2 position;       ///< where the pointer is now
-    Vec2 pressPosition;  ///< where it went down
-    Vec2 delta;          ///< movement since the previous event
+    Vec2 position;          ///< where the pointer is now
+    Vec2 pressPosition;     ///< where it went down
+    Vec2 delta;             ///< movement since the previous event
     bool dragging = false;  ///< moved beyond the drag threshold since it went down
 };
 
@@ -27,7 +27,8 @@ public:
     virtual bool PointerDown(const PointerEvent& e) = 0;
     /// The pointer moved while this router owns the press.
     virtual void PointerMove(const PointerEvent&) {}
-    /// Every frame while this router owns the press (after that frame's moves).
+    /// Every frame while this router owns the press, from the frame after the press on (after that
+    /// frame's moves); a press released within its own frame gets none.
     virtual void PointerHeld(const PointerEvent&) {}
     /// The pointer went up (or the press was cancelled) while this router owns the press.
     virtual void PointerUp(const PointerEvent&) {}
@@ -59,17 +60,25 @@ public:
     static void RemoveBackListener(int id);
 
     // Routers ------------------------------------------------------------------------------------
+    /// Registers a router (not owned; remove it before destroying it). Adding one twice is ignored.
     static void AddRouter(PointerRouter* router);
+    /// Unregisters a router; a press it owns then gets no further events.
     static void RemoveRouter(PointerRouter* router);
 
     // Fed by the frame loop ----------------------------------------------------------------------
     /// Starts a frame: clears the per-frame key and activity state.
     static void BeginFrame();
+    /// Screen pixels, bottom-left origin. A down while the pointer is already held releases the first
+    /// press before the new one starts.
     static void PointerDown(Vec2 screenPosition);
+    /// Moves the pointer; the owner of a press (if any) gets PointerMove.
     static void PointerMove(Vec2 screenPosition);
+    /// Ends the press; its owner gets PointerUp. Ignored (apart from the position) when nothing is held.
     static void PointerUp(Vec2 screenPosition);
+    /// Marks the key as down this frame and runs the back listeners for Key::Back.
     static void KeyDown(Key key);
-    /// Sends the held-pointer frame to the router owning the press (once per frame, after the events).
+    /// Sends the held-pointer frame to the router owning the press (once per frame, after the events;
+    /// not in the frame the press began).
     static void DispatchHeld();
     /// Forgets every router and the pointer state (tests, shutdown).
     static void Reset();

@@ -55,22 +55,39 @@ void RoutineHandle::Stop() {
     if (auto s = _state.lock()) s->stopped = true;
 }
 
+namespace {
+// Deadlines come from float seconds and the clocks add up float frame times, so a wait of 0.3 s at
+// 0.1 s frames falls a few nanoseconds short after three frames; this slack keeps it at three.
+constexpr double kWaitSlack = 1e-4;
+}  // namespace
+
 RoutineScheduler::~RoutineScheduler() = default;
 
 RoutineHandle RoutineScheduler::Start(Component* host, Routine routine, double gameTime, double realTime) {
     if (!routine.valid()) return {};
-    _gameTime = gameTime;
-    _realTime = realTime;
-    auto entry = std::make_unique<Entry>();
-    entry->state = std::make_shared<detail::RoutineState>();
-    entry->state->host = host;
-    entry->routine = std::move(routine);
-    entry->routine._handle.promise().state = entry->state.get();
-    entry->state->resumePoint = entry->routine._handle;
-    RoutineHandle handle(entry->state);
-    Resume(*entry);
-    (_ticking ? _added : _entries).push_back(std::move(entry));
-    if (!_ticking) Sweep();
+    auto owned = std::make_unique<Entry>();
+    Entry& entry = *owned;
+    entry.state = std::make_shared<detail::RoutineState>();
+    entry.state->host = host;
+    entry.routine = std::move(routine);
+    entry.routine._handle.promise().state = entry.state.get();
+    entry.state->resumePoint = entry.routine._handle;
+    RoutineHandle handle(entry.state);
+    // A routine started after this frame's tick (or during it) is first resumed by the next tick. One
+    // started before it, while the clocks already read a later time than the last tick's, must wait for
+    // the tick after, or NextFrame would resume it in the frame it started in.
+    bool beforeThisFramesTick = !_ticking && realTime > _realTime;
+    // Listed before its first run, so a host deactivated by that run stops it.
+    (_ticking || beforeThisFramesTick ? _added : _entries).push_back(std::move(owned));
+    // Waits are anchored on the clocks of the start; the last tick's clocks are kept for the above.
+    double lastGameTime = std::exchange(_gameTime, gameTime);
+    double lastRealTime = std::exchange(_realTime, realTime);
+    Resume(entry);
+    if (!_ticking) {
+        _gameTime = lastGameTime;
+        _realTime = lastRealTime;
+        Sweep();
+    }
     return handle;
 }
 
@@ -97,8 +114,8 @@ void RoutineScheduler::Tick(double gameTime, double realTime) {
         switch (s.wait.kind) {
             case detail::RoutineWait::Kind::None:
             case detail::RoutineWait::Kind::NextFrame: ready = true; break;
-            case detail::RoutineWait::Kind::GameTime: ready = gameTime >= s.wait.until - 1e-9; break;
-            case detail::RoutineWait::Kind::RealTime: ready = realTime >= s.wait.until - 1e-9; break;
+            case detail::RoutineWait::Kind::GameTime: ready = gameTime >= s.wait.until - kWaitSlack; break;
+            case detail::RoutineWait::Kind::RealTime: ready = realTime >= s.wait.until - kWaitSlack; break;
             case detail::RoutineWait::Kind::Until: ready = !s.wait.predicate || s.wait.predicate(); break;
         }
         if (ready && !s.stopped) Resume(e);
@@ -120,7 +137,10 @@ void RoutineScheduler::Sweep() {
     auto finished = [](const std::unique_ptr<Entry>& e) {
         return (e->state->done || e->state->stopped) && !e->state->running;
     };
+    // Both lists: a routine waiting to join may be stopped by its host's destruction, and its frame
+    // (with its locals) must go while the host still exists.
     std::erase_if(_entries, finished);
+    std::erase_if(_added, finished);
 }
 
 size_t RoutineScheduler::RunningCount() const {

@@ -12,10 +12,12 @@ namespace engine {
 
 namespace {
 World* g_current = nullptr;
-}
+uint64_t g_nextSerial = 1;
+}  // namespace
 
 World::World()
-    : _sceneRoot(new GameObject(*this, "<scene>")),
+    : _serial(g_nextSerial++),
+      _sceneRoot(new GameObject(*this, "<scene>")),
       _persistentRoot(new GameObject(*this, "<persistent>")),
       _tweens(std::make_unique<TweenManager>()) {
     assert(!g_current && "only one World may exist at a time");

@@ -2,6 +2,7 @@
 // The runtime of one game: scene objects, components, scenes, the frame phases, time, routines,
 // tweens and messages. One world exists at a time; `World::Current()` reaches it.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     /// The live world; asserts that there is one.
     static World& Current();
     static bool HasCurrent();
+    /// A number unique to this world within the process. Services that keep static state compare it to
+    /// tell a new run (a new world, as in tests) from the one they were made in.
+    uint64_t serial() const { return _serial; }
 
     // Objects -------------------------------------------------------------------------------------
     /// Creates an active object under `parent`, or as a root of the current scene when nullptr.
@@ -123,6 +127,7 @@ private:
     void ClearScene();
     void FireAll(const std::function<void(Component&)>& fn);
 
+    uint64_t _serial;
     FrameTime _time;
     std::unique_ptr<GameObject> _sceneRoot;
     std::unique_ptr<GameObject> _persistentRoot;

@@ -1,0 +1,220 @@
+#include "app/LaunchOptions.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "engine/Log.h"
+
+namespace app {
+
+namespace {
+
+using engine::Format;
+
+bool ToDouble(std::string_view text, double& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+bool ToUnsigned(std::string_view text, uint64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+bool EndsWithPng(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
+}
+
+bool IsHttpUrl(std::string_view url) {
+    return (url.starts_with("http://") && url.size() > 7) || (url.starts_with("https://") && url.size() > 8);
+}
+
+// Applies one flag's value to the options; returns the problem, or an empty string.
+using ValueFlag =
+    std::function<std::string(LaunchOptions&, const std::string& flag, const std::string& value)>;
+
+std::string Seconds(const std::string& flag, const std::string& value, double& out, bool positive) {
+    if (!ToDouble(value, out)) return Format("{0} expects a number of seconds, got '{1}'", flag, value);
+    if (positive && out <= 0) return Format("{0} must be above 0, got '{1}'", flag, value);
+    if (!positive && out < 0) return Format("{0} must not be negative, got '{1}'", flag, value);
+    return {};
+}
+
+std::string Url(const std::string& flag, const std::string& value, std::string& out) {
+    if (!IsHttpUrl(value)) return Format("{0} expects an http:// or https:// URL, got '{1}'", flag, value);
+    out = value;
+    return {};
+}
+
+const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
+    static const std::vector<std::pair<std::string, ValueFlag>> flags = {
+        {"--data-dir",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v.empty()) return Format("{0} expects a folder", flag);
+             o.dataDir = v;
+             return {};
+         }},
+        {"--host",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v == "sim")
+                 o.host = HostKind::Sim;
+             else if (v == "none")
+                 o.host = HostKind::None;
+             else
+                 return Format("{0} expects 'sim' or 'none', got '{1}'", flag, v);
+             return {};
+         }},
+        {"--edition",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v == "cash")
+                 o.edition = Edition::Cash;
+             else if (v == "plain")
+                 o.edition = Edition::Plain;
+             else
+                 return Format("{0} expects 'cash' or 'plain', got '{1}'", flag, v);
+             return {};
+         }},
+        {"--server", [](LaunchOptions& o, const std::string& flag,
+                        const std::string& v) { return Url(flag, v, o.server); }},
+        {"--time-host", [](LaunchOptions& o, const std::string& flag,
+                           const std::string& v) { return Url(flag, v, o.timeHost); }},
+        {"--seed",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (!ToUnsigned(v, o.seed))
+                 return Format("{0} expects a whole number from 0 up, got '{1}'", flag, v);
+             o.seedGiven = true;
+             return {};
+         }},
+        {"--fixed-dt", [](LaunchOptions& o, const std::string& flag,
+                          const std::string& v) { return Seconds(flag, v, o.fixedDt, true); }},
+        {"--quit-after",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             double s = 0;
+             if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+             o.quitAfter = s;
+             return {};
+         }},
+        {"--screenshot-at",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             size_t colon = v.find(':');
+             double t = 0;
+             if (colon == std::string::npos || !ToDouble(std::string_view(v).substr(0, colon), t) || t < 0 ||
+                 !EndsWithPng(std::string_view(v).substr(colon + 1)))
+                 return Format("{0} expects T:FILE.png (T seconds from 0 up), got '{1}'", flag, v);
+             o.screenshots.push_back({t, v.substr(colon + 1)});
+             return {};
+         }},
+        {"--input-script",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v.empty()) return Format("{0} expects a file", flag);
+             std::string error;
+             engine::InputScript script;
+             if (!engine::InputScript::Load(v, script, error)) return error;
+             o.inputScriptPath = v;
+             o.inputScript = std::move(script);
+             return {};
+         }},
+    };
+    return flags;
+}
+
+const ValueFlag* FindValueFlag(const std::string& name) {
+    for (const auto& [flag, apply] : ValueFlags())
+        if (flag == name) return &apply;
+    return nullptr;
+}
+
+uint64_t SeedFromClock() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+}  // namespace
+
+LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
+    LaunchParse result;
+    LaunchOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.outcome = LaunchParse::Outcome::Error;
+        result.message = std::move(message);
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        if (name == "--help" || name == "-h" || name == "--headless") {
+            if (inlineValue) return fail(Format("{0} takes no value", name));
+            if (name == "--headless") {
+                o.headless = true;
+                continue;
+            }
+            result.outcome = LaunchParse::Outcome::Help;
+            return result;
+        }
+        const ValueFlag* apply = FindValueFlag(name);
+        if (!apply) {
+            if (!arg.starts_with("-")) return fail(Format("unexpected argument '{0}'", arg));
+            return fail(Format("unknown option '{0}'", name));
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return fail(Format("{0} expects a value", name));
+        }
+        if (std::string problem = (*apply)(o, name, value); !problem.empty()) return fail(problem);
+    }
+    if (o.dataDir.empty()) o.dataDir = engine::Application::PrefPath("Orvo", "Honeycomb");
+    if (o.dataDir.empty()) o.dataDir = ".";
+    if (!o.seedGiven) o.seed = SeedFromClock();
+    return result;
+}
+
+std::string LaunchOptions::Usage() {
+    return "usage: honeycomb [options]\n"
+           "\n"
+           "  --headless              draw off screen (720x1280), no window or display needed\n"
+           "  --data-dir DIR          where saves and logs go (default: the per-user app folder)\n"
+           "  --host sim|none         the phone host: simulated, or none (default sim)\n"
+           "  --edition cash|plain    the edition (default plain)\n"
+           "  --server URL            the game server (default http://127.0.0.1:8765/api)\n"
+           "  --time-host URL         the network time host (default http://127.0.0.1:8765/)\n"
+           "  --seed N                the random seed (default: from the clock)\n"
+           "  --fixed-dt S            advance exactly S seconds every frame (S > 0)\n"
+           "  --input-script FILE     play timed pointer and key events (see docs/input-script.md)\n"
+           "  --screenshot-at T:FILE.png\n"
+           "                          write a screenshot at loop time T seconds (repeatable)\n"
+           "  --quit-after S          end after S seconds of loop time\n"
+           "  --help                  show this text\n"
+           "\n"
+           "A bad command line or input script exits with code 2.\n";
+}
+
+engine::RunOptions LaunchOptions::ToRunOptions() const {
+    engine::RunOptions run;
+    run.headless = headless;
+    run.fixedDt = fixedDt;
+    run.screenshots = screenshots;
+    run.quitAfter = quitAfter;
+    run.inputScript = inputScript;
+    run.seed = seed;
+    return run;
+}
+
+}  // namespace app

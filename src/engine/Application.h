@@ -1,0 +1,108 @@
+#pragma once
+// The frame loop over SDL: window or off-screen device, events, time, the world's frame phases,
+// drawing, scripted input and screenshots.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/InputScript.h"
+
+namespace engine {
+
+class ColliderRouter;
+class GraphicsDevice;
+class World;
+
+/// A screenshot taken during a run.
+struct ScheduledScreenshot {
+    double time = 0;   ///< loop seconds; taken at the first frame whose loop time reaches it
+    std::string path;  ///< PNG file
+};
+
+/// How one run of the loop goes.
+struct RunOptions {
+    /// Draw into an off-screen 720 × 1280 surface: no window, no display needed, never idle.
+    bool headless = false;
+    /// Seconds added to the clock every frame exactly; 0 measures real time.
+    double fixedDt = 0;
+    std::vector<ScheduledScreenshot> screenshots;
+    /// End the run once the loop time reaches this many seconds (with a fixed dt: frames × dt).
+    std::optional<double> quitAfter;
+    /// Played into Input as the loop time reaches each event.
+    InputScript inputScript;
+    /// The run's random seed, for the layers above (the loop itself draws no random numbers).
+    uint64_t seed = 0;
+};
+
+/// Owns SDL, the graphics device and the world for one run; one per process. Main thread only.
+///
+/// Each frame: BeginFrame (world, Input) → events → scripted input → Input::DispatchHeld → the world's
+/// DeliverPosted, Update, RunRoutines, RunTweens, LateUpdate → RenderFrame → screenshots due → Present →
+/// EndFrame. The window loop idles (waits for events up to 100 ms, about 10 frames a second) while
+/// nothing moves: the world is not busy, no pointer activity, no screenshot or scripted event pending.
+/// Minimised or in the background it runs no frames at all and only waits for events; the world caps
+/// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
+class Application {
+public:
+    explicit Application(RunOptions options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// Builds the world's scenes: registers them and loads the first (World::LoadSceneNow).
+    using Setup = std::function<void(World&)>;
+    /// Initialises SDL and the device, creates the world, calls `setup`, runs frames until SDL asks to
+    /// quit, World::RequestQuit, or `quitAfter` is reached; then sends World::Quit and tears down (world,
+    /// device, SDL). Returns the process exit code: 0, or 1 when start-up failed or a screenshot could not
+    /// be written (both logged). Call once.
+    int Run(const Setup& setup);
+
+    const RunOptions& options() const { return _options; }
+    /// Loop seconds so far: the sum of frame deltas (with a fixed dt exactly frames × dt).
+    double loopTime() const { return _loopTime; }
+    long frames() const { return _frames; }
+
+    /// True when a desktop display is reachable: DISPLAY or WAYLAND_DISPLAY is set and SDL's video
+    /// starts with a real (not dummy or off-screen) driver.
+    static bool HasDisplay();
+    /// SDL's per-user writable folder for this organisation and app, created if missing, with a
+    /// trailing separator; empty when it cannot be had.
+    static std::string PrefPath(const std::string& organisation, const std::string& app);
+
+private:
+    bool Init();
+    void Shutdown();
+    void Frame(double dt);
+    void PollEvents();
+    void HandleEvent(const void* sdlEvent);
+    void SetSuspended(bool suspended);
+    void SetPaused(bool paused);
+    void ReleasePointer();
+    void RefreshScreen();
+    Vec2 WindowToScreen(float x, float y) const;
+    void TakeDueScreenshots();
+    bool ShouldIdle() const;
+
+    RunOptions _options;
+    void* _window = nullptr;  // SDL_Window*
+    bool _sdlStarted = false;
+    std::unique_ptr<GraphicsDevice> _device;
+    std::unique_ptr<World> _world;
+    std::unique_ptr<ColliderRouter> _colliderRouter;
+    size_t _nextScreenshot = 0;
+    double _loopTime = 0;
+    long _frames = 0;
+    bool _quit = false;
+    bool _screenshotFailed = false;
+    bool _paused = false;     // the world was told the app is in the background
+    bool _suspended = false;  // minimised or in the background: no frames are run
+    bool _mouseDown = false;
+    bool _fingerDown = false;
+    int64_t _finger = 0;  // the SDL finger id that drives the pointer
+};
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#include "engine/net/EncodedTexture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/GraphicsDevice.h"
+
+namespace engine {
+
+std::shared_ptr<Texture> CreateTextureFromEncoded(const void* data, size_t size, std::string name,
+                                                  std::string* error) {
+    auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (!device) return fail("no graphics device");
+    if (size == 0 || size > size_t(INT32_MAX)) return fail("no picture data");
+    SDL_RWops* source = SDL_RWFromConstMem(data, int(size));
+    SDL_Surface* decoded = source ? IMG_Load_RW(source, 1) : nullptr;
+    if (!decoded) return fail(IMG_GetError());
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) return fail(SDL_GetError());
+    std::vector<uint8_t> pixels(size_t(rgba->w) * size_t(rgba->h) * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(rgba->w) * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                    size_t(rgba->w) * 4);
+    std::shared_ptr<Texture> texture =
+        device->CreateTexture(rgba->w, rgba->h, pixels.data(), std::move(name));
+    SDL_FreeSurface(rgba);
+    if (!texture) return fail("cannot create texture");
+    return texture;
+}
+
+}  // namespace engine

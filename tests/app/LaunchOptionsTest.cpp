@@ -1,0 +1,181 @@
+#include "app/LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace app;
+using Args = std::vector<std::string>;
+using Outcome = LaunchParse::Outcome;
+
+namespace {
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+}  // namespace
+
+TEST(LaunchOptions, DefaultsAreAPlainDesktopRunWithTheSdlUserFolder) {
+    std::string xdg = ::testing::TempDir() + "launch-xdg";
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);  // keeps the test out of the real home folder
+    LaunchParse p = LaunchOptions::Parse({});
+    ::unsetenv("XDG_DATA_HOME");
+
+    ASSERT_EQ(p.outcome, Outcome::Run) << p.message;
+    EXPECT_EQ(p.exitCode(), 0);
+    const LaunchOptions& o = p.options;
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.dataDir, xdg + "/Orvo/Honeycomb/");
+    EXPECT_EQ(o.host, HostKind::Sim);
+    EXPECT_EQ(o.edition, Edition::Plain);
+    EXPECT_EQ(o.server, "http://127.0.0.1:8765/api");
+    EXPECT_EQ(o.timeHost, "http://127.0.0.1:8765/");
+    EXPECT_FALSE(o.seedGiven);
+    EXPECT_EQ(o.fixedDt, 0);
+    EXPECT_TRUE(o.screenshots.empty());
+    EXPECT_FALSE(o.quitAfter.has_value());
+    EXPECT_TRUE(o.inputScript.empty());
+}
+
+TEST(LaunchOptions, EachFlagSetsItsOption) {
+    struct Case {
+        Args args;
+        std::function<void(const LaunchOptions&)> check;
+    };
+    const Case cases[] = {
+        {{"--headless"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.headless); }},
+        {{"--data-dir", "/tmp/hc"}, [](const LaunchOptions& o) { EXPECT_EQ(o.dataDir, "/tmp/hc"); }},
+        {{"--data-dir=/tmp/eq"}, [](const LaunchOptions& o) { EXPECT_EQ(o.dataDir, "/tmp/eq"); }},
+        {{"--host", "none"}, [](const LaunchOptions& o) { EXPECT_EQ(o.host, HostKind::None); }},
+        {{"--host", "none", "--host", "sim"},
+         [](const LaunchOptions& o) { EXPECT_EQ(o.host, HostKind::Sim); }},
+        {{"--edition", "cash"}, [](const LaunchOptions& o) { EXPECT_EQ(o.edition, Edition::Cash); }},
+        {{"--server", "https://game.example/api"},
+         [](const LaunchOptions& o) { EXPECT_EQ(o.server, "https://game.example/api"); }},
+        {{"--time-host", "http://10.0.0.2:80/"},
+         [](const LaunchOptions& o) { EXPECT_EQ(o.timeHost, "http://10.0.0.2:80/"); }},
+        {{"--seed", "18446744073709551615"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.seed, 18446744073709551615ull);
+             EXPECT_TRUE(o.seedGiven);
+         }},
+        {{"--seed", "0"}, [](const LaunchOptions& o) { EXPECT_EQ(o.seed, 0u); }},
+        {{"--fixed-dt", "0.0166667"}, [](const LaunchOptions& o) { EXPECT_DOUBLE_EQ(o.fixedDt, 0.0166667); }},
+        {{"--quit-after", "0"}, [](const LaunchOptions& o) { EXPECT_EQ(o.quitAfter, 0.0); }},
+        {{"--quit-after", "2.5"}, [](const LaunchOptions& o) { EXPECT_EQ(o.quitAfter, 2.5); }},
+        {{"--screenshot-at", "0.25:/tmp/a.png", "--screenshot-at=1:b:c.PNG"},
+         [](const LaunchOptions& o) {
+             ASSERT_EQ(o.screenshots.size(), 2u);
+             EXPECT_EQ(o.screenshots[0].time, 0.25);
+             EXPECT_EQ(o.screenshots[0].path, "/tmp/a.png");
+             EXPECT_EQ(o.screenshots[1].time, 1);
+             EXPECT_EQ(o.screenshots[1].path, "b:c.PNG") << "the time ends at the first colon";
+         }},
+    };
+    for (const Case& c : cases) {
+        Args args = c.args;
+        if (args.front().rfind("--data-dir", 0) != 0) args.insert(args.end(), {"--data-dir", "/tmp/x"});
+        LaunchParse p = LaunchOptions::Parse(args);
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        ASSERT_EQ(p.outcome, Outcome::Run) << p.message;
+        c.check(p.options);
+    }
+}
+
+TEST(LaunchOptions, RunOptionsCarryTheLoopsPart) {
+    LaunchParse p = LaunchOptions::Parse({"--headless", "--data-dir", "/tmp/x", "--seed", "7", "--fixed-dt",
+                                          "0.02", "--quit-after", "3", "--screenshot-at", "1:/tmp/s.png"});
+    ASSERT_EQ(p.outcome, Outcome::Run) << p.message;
+    engine::RunOptions run = p.options.ToRunOptions();
+    EXPECT_TRUE(run.headless);
+    EXPECT_EQ(run.seed, 7u);
+    EXPECT_EQ(run.fixedDt, 0.02);
+    EXPECT_EQ(run.quitAfter, 3.0);
+    ASSERT_EQ(run.screenshots.size(), 1u);
+    EXPECT_EQ(run.screenshots[0].path, "/tmp/s.png");
+}
+
+TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
+    struct Case {
+        Args args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--seed"}, "--seed expects a value"},
+        {{"--seed", "-3"}, "--seed expects a whole number from 0 up, got '-3'"},
+        {{"--seed", "12x"}, "--seed expects a whole number from 0 up, got '12x'"},
+        {{"--seed", "99999999999999999999"},
+         "--seed expects a whole number from 0 up, got '99999999999999999999'"},
+        {{"--fixed-dt", "0"}, "--fixed-dt must be above 0, got '0'"},
+        {{"--fixed-dt", "fast"}, "--fixed-dt expects a number of seconds, got 'fast'"},
+        {{"--fixed-dt", "inf"}, "--fixed-dt expects a number of seconds, got 'inf'"},
+        {{"--quit-after", "-1"}, "--quit-after must not be negative, got '-1'"},
+        {{"--host", "phone"}, "--host expects 'sim' or 'none', got 'phone'"},
+        {{"--edition", "gold"}, "--edition expects 'cash' or 'plain', got 'gold'"},
+        {{"--server", "127.0.0.1:8765"}, "--server expects an http:// or https:// URL, got '127.0.0.1:8765'"},
+        {{"--time-host", ""}, "--time-host expects an http:// or https:// URL, got ''"},
+        {{"--data-dir="}, "--data-dir expects a folder"},
+        {{"--screenshot-at", "a.png"},
+         "--screenshot-at expects T:FILE.png (T seconds from 0 up), got 'a.png'"},
+        {{"--screenshot-at", "1:a.jpg"},
+         "--screenshot-at expects T:FILE.png (T seconds from 0 up), got '1:a.jpg'"},
+        {{"--screenshot-at", "-1:a.png"},
+         "--screenshot-at expects T:FILE.png (T seconds from 0 up), got '-1:a.png'"},
+        {{"--screenshot-at", "x:a.png"},
+         "--screenshot-at expects T:FILE.png (T seconds from 0 up), got 'x:a.png'"},
+        {{"--input-script", "/nonexistent/script.txt"},
+         "input script /nonexistent/script.txt: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        LaunchParse p = LaunchOptions::Parse(c.args);
+        EXPECT_EQ(p.outcome, Outcome::Error) << c.message;
+        EXPECT_EQ(p.exitCode(), 2) << c.message;
+        EXPECT_EQ(p.message, c.message);
+    }
+}
+
+TEST(LaunchOptions, InputScriptIsReadAndCheckedWhileParsing) {
+    std::string good = WriteTemp("launch-good.txt", "# tap\n0.5 down 360 640\n0.6 up 360 640\n");
+    LaunchParse ok = LaunchOptions::Parse({"--input-script", good, "--data-dir", "/tmp/x"});
+    ASSERT_EQ(ok.outcome, Outcome::Run) << ok.message;
+    EXPECT_EQ(ok.options.inputScriptPath, good);
+    EXPECT_EQ(ok.options.inputScript.events().size(), 2u);
+    EXPECT_EQ(ok.options.ToRunOptions().inputScript.events().size(), 2u);
+
+    std::string bad = WriteTemp("launch-bad.txt", "0.5 down 360 640\n\n0.6 lift 360 640\n");
+    LaunchParse refused = LaunchOptions::Parse({"--input-script", bad});
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_EQ(refused.message,
+              "input script line 3: expected 'down', 'move', 'up', 'key' or 'drag', got 'lift'");
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
+}
+
+TEST(LaunchOptions, HelpStopsParsingAndExitsZero) {
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--headless", "--help", "--bogus"}}) {
+        LaunchParse p = LaunchOptions::Parse(args);
+        EXPECT_EQ(p.outcome, Outcome::Help);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    std::string usage = LaunchOptions::Usage();
+    for (const char* flag :
+         {"--headless", "--data-dir", "--host", "--edition", "--server", "--time-host", "--seed",
+          "--fixed-dt", "--input-script", "--screenshot-at", "--quit-after", "--help"})
+        EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+}
