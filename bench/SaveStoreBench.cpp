@@ -134,4 +134,4 @@ BENCHMARK(BM_SaveStoreLoadPlayerRecord)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // The one main of the bench executable.
-BENCHMARK_MAIN();
+

@@ -35,7 +35,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
         return {};
     }
     const FrameTime& t = world().time();
-    return world().routines().Start(this, std::move(routine), t.time, t.realtimeSinceStartup);
+    return world().routines().Start(this, std::move(routine), t.time, t.realtimeSinceStartup, t.frameCount);
 }
 
 void Component::StopAllRoutines() { world().routines().StopAll(this); }

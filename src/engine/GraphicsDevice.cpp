@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstring>
 
@@ -112,13 +113,17 @@ bool GraphicsDevice::RefreshOutputSize() {
 
 std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, const uint8_t* rgba,
                                                        std::string name) {
+    // ARGB8888 is the headless surface's own format, so the software renderer blits without converting.
     SDL_Texture* native =
-        SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+        SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!native) {
         log::Error("texture {0} ({1}x{2}): {3}", name, width, height, SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(native, nullptr, rgba, width * 4);
+    std::vector<uint8_t> argb(size_t(width) * size_t(height) * 4);
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, rgba, width * 4, SDL_PIXELFORMAT_ARGB8888,
+                      argb.data(), width * 4);
+    SDL_UpdateTexture(native, nullptr, argb.data(), width * 4);
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     auto t = std::shared_ptr<Texture>(new Texture());
     t->_native = native;
@@ -126,6 +131,12 @@ std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, co
     t->_height = height;
     t->_name = std::move(name);
     t->_pixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    t->_opaque = true;
+    for (size_t i = 3; i < t->_pixels.size(); i += 4)
+        if (t->_pixels[i] != 255) {
+            t->_opaque = false;
+            break;
+        }
     return t;
 }
 
@@ -185,7 +196,7 @@ void GraphicsDevice::Clear(Color c) {
 
 void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
                                    const int* indices, int indexCount, BlendMode blend) {
-    if (vertexCount <= 0) return;
+    if (vertexCount <= 0 || indexCount <= 0) return;
     const Texture* tex = texture ? texture : _white.get();
     _scratch.resize(sizeof(SDL_Vertex) * size_t(vertexCount));
     auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
@@ -195,10 +206,111 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
         out[i].color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
         out[i].tex_coord = {v.uv.x, v.uv.y};
     }
+    // Quads written as (a b c) (a c d) that are plain rectangles become rectangle copies; the rest is
+    // drawn as triangles in one call.
+    _pendingIndices.clear();
+    int i = 0;
+    for (; i + 6 <= indexCount; i += 6) {
+        const int* q = indices + i;
+        bool quad = q[3] == q[0] && q[4] == q[2];
+        if (quad && CopyQuad(tex, vertices[q[0]], vertices[q[1]], vertices[q[2]], vertices[q[5]], blend)) continue;
+        _pendingIndices.insert(_pendingIndices.end(), q, q + 6);
+    }
+    _pendingIndices.insert(_pendingIndices.end(), indices + i, indices + indexCount);
+    FlushTriangles(tex, blend);
+}
+
+void GraphicsDevice::FlushTriangles(const Texture* tex, BlendMode blend) {
+    if (_pendingIndices.empty()) return;
     auto* native = static_cast<SDL_Texture*>(tex->_native);
+    SDL_SetTextureColorMod(native, 255, 255, 255);
+    SDL_SetTextureAlphaMod(native, 255);
     SDL_SetTextureBlendMode(native, ToSdl(blend));
-    SDL_RenderGeometry(R(_renderer), native, out, vertexCount, indices, indexCount);
+    auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
+    int count = int(_scratch.size() / sizeof(SDL_Vertex));
+    SDL_RenderGeometry(R(_renderer), native, out, count, _pendingIndices.data(), int(_pendingIndices.size()));
     ++_drawCalls;
+}
+
+bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex& b, const Vertex& c,
+                              const Vertex& d, BlendMode blend) {
+    constexpr float kEps = 0.01f;
+    auto same = [](float x, float y) { return std::abs(x - y) < kEps; };
+    if (!(a.color == b.color && a.color == c.color && a.color == d.color)) return false;
+    // a-b runs horizontally and b-c vertically (or a-b vertically and b-c horizontally).
+    bool rowsFirst = same(a.position.y, b.position.y) && same(c.position.y, d.position.y) &&
+                     same(a.position.x, d.position.x) && same(b.position.x, c.position.x);
+    bool colsFirst = same(a.position.x, b.position.x) && same(c.position.x, d.position.x) &&
+                     same(a.position.y, d.position.y) && same(b.position.y, c.position.y);
+    if (!rowsFirst && !colsFirst) return false;
+    // The texture coordinates must follow the same corners, axis for axis.
+    if (rowsFirst && !(same(a.uv.y, b.uv.y) && same(a.uv.x, d.uv.x) && same(b.uv.x, c.uv.x))) return false;
+    if (colsFirst && !(same(a.uv.x, b.uv.x) && same(a.uv.y, d.uv.y) && same(b.uv.y, c.uv.y))) return false;
+    if (colsFirst) return false;  // a quarter turn: drawn as triangles
+
+    float x0 = a.position.x, x1 = b.position.x, y0 = a.position.y, y1 = d.position.y;
+    float u0 = a.uv.x, u1 = b.uv.x, v0 = a.uv.y, v1 = d.uv.y;
+    bool flipX = (x1 < x0) != (u1 < u0);
+    bool flipY = (y1 < y0) != (v1 < v0);
+    SDL_FRect dst{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+    if (dst.w <= 0 || dst.h <= 0) return true;
+    float tw = float(tex->_width), th = float(tex->_height);
+    float su = std::min(u0, u1) * tw, sv = std::min(v0, v1) * th;
+    float sw = std::abs(u1 - u0) * tw, sh = std::abs(v1 - v0) * th;
+    int factor = 1;
+    const Texture* level = LevelFor(tex, std::min(sw, sh), std::min(dst.w, dst.h), factor);
+    SDL_Rect src{int(std::lround(su / float(factor))), int(std::lround(sv / float(factor))),
+                 std::max(1, int(std::lround(sw / float(factor)))), std::max(1, int(std::lround(sh / float(factor))))};
+    auto* native = static_cast<SDL_Texture*>(level->_native);
+    Color col = a.color;
+    SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
+    SDL_SetTextureAlphaMod(native, ToByte(col.a));
+    bool noBlend = blend == BlendMode::Alpha && level->_opaque && col.a >= 1;
+    SDL_SetTextureBlendMode(native, noBlend ? SDL_BLENDMODE_NONE : ToSdl(blend));
+    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (flip) SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    else SDL_RenderCopyF(R(_renderer), native, &src, &dst);
+    ++_drawCalls;
+    return true;
+}
+
+const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float pixels, int& factor) {
+    factor = 1;
+    const Texture* at = tex;
+    // Halve while the picture would still be drawn at no more than its halved size.
+    for (size_t level = 0; texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
+         ++level) {
+        if (tex->_levels.size() <= level) {
+            int w = at->_width / 2, h = at->_height / 2;
+            std::vector<uint8_t> half(size_t(w) * size_t(h) * 4);
+            const uint8_t* src = at->_pixels.data();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    // Alpha-weighted box filter: transparent texels lend no colour to the edge.
+                    float sum[4] = {0, 0, 0, 0};
+                    for (int k = 0; k < 4; ++k) {
+                        const uint8_t* p = src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
+                        float alpha = p[3];
+                        sum[0] += p[0] * alpha;
+                        sum[1] += p[1] * alpha;
+                        sum[2] += p[2] * alpha;
+                        sum[3] += alpha;
+                    }
+                    uint8_t* o = half.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                    for (int ch = 0; ch < 3; ++ch) o[ch] = sum[3] > 0 ? uint8_t(sum[ch] / sum[3] + 0.5f) : 0;
+                    o[3] = uint8_t(sum[3] / 4 + 0.5f);
+                }
+            tex->_levels.push_back(CreateTexture(w, h, half.data(), tex->_name + "@" + std::to_string(factor * 2)));
+            if (!tex->_levels.back()) {
+                tex->_levels.pop_back();
+                break;
+            }
+        }
+        at = tex->_levels[level].get();
+        factor *= 2;
+        texels /= 2;
+    }
+    return at;
 }
 
 void GraphicsDevice::DrawQuad(const Texture* texture, const Vec2 corners[4], Rect uv, Color color,

@@ -83,6 +83,14 @@ private:
     GraphicsDevice() = default;
     void Init();
     void ApplyClip();
+    /// Draws one quad of a triangle list as a rectangle copy when it is an axis-aligned, evenly coloured
+    /// rectangle; returns false when it is not (the caller draws it as triangles).
+    bool CopyQuad(const Texture* texture, const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d,
+                  BlendMode blend);
+    /// The texture, or a reduced copy of it, fit to draw `texels` source pixels over `pixels` output pixels;
+    /// `factor` receives the reduction (1, 2, 4, ...).
+    const Texture* LevelFor(const Texture* texture, float texels, float pixels, int& factor);
+    void FlushTriangles(const Texture* texture, BlendMode blend);
 
     void* _renderer = nullptr;  // SDL_Renderer*
     void* _surface = nullptr;   // SDL_Surface* when headless
@@ -105,7 +113,8 @@ private:
     };
     std::map<VariantKey, VariantEntry> _variants;
     std::vector<Rect> _clips;
-    std::vector<char> _scratch;  // vertex conversion buffer
+    std::vector<char> _scratch;      // vertex conversion buffer
+    std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;
 };
 

@@ -63,31 +63,25 @@ constexpr double kWaitSlack = 1e-4;
 
 RoutineScheduler::~RoutineScheduler() = default;
 
-RoutineHandle RoutineScheduler::Start(Component* host, Routine routine, double gameTime, double realTime) {
+RoutineHandle RoutineScheduler::Start(Component* host, Routine routine, double gameTime, double realTime,
+                                      long frame) {
     if (!routine.valid()) return {};
     auto owned = std::make_unique<Entry>();
     Entry& entry = *owned;
     entry.state = std::make_shared<detail::RoutineState>();
     entry.state->host = host;
+    entry.startFrame = frame;
     entry.routine = std::move(routine);
     entry.routine._handle.promise().state = entry.state.get();
     entry.state->resumePoint = entry.routine._handle;
     RoutineHandle handle(entry.state);
-    // A routine started after this frame's tick (or during it) is first resumed by the next tick. One
-    // started before it, while the clocks already read a later time than the last tick's, must wait for
-    // the tick after, or NextFrame would resume it in the frame it started in.
-    bool beforeThisFramesTick = !_ticking && realTime > _realTime;
     // Listed before its first run, so a host deactivated by that run stops it.
-    (_ticking || beforeThisFramesTick ? _added : _entries).push_back(std::move(owned));
-    // Waits are anchored on the clocks of the start; the last tick's clocks are kept for the above.
-    double lastGameTime = std::exchange(_gameTime, gameTime);
-    double lastRealTime = std::exchange(_realTime, realTime);
+    (_ticking ? _added : _entries).push_back(std::move(owned));
+    // Waits are anchored on the clocks of the start.
+    _gameTime = gameTime;
+    _realTime = realTime;
     Resume(entry);
-    if (!_ticking) {
-        _gameTime = lastGameTime;
-        _realTime = lastRealTime;
-        Sweep();
-    }
+    if (!_ticking) Sweep();
     return handle;
 }
 
@@ -102,14 +96,15 @@ void RoutineScheduler::Resume(Entry& e) {
     if (s.wait.kind == detail::RoutineWait::Kind::RealTime) s.wait.until += _realTime;
 }
 
-void RoutineScheduler::Tick(double gameTime, double realTime) {
+void RoutineScheduler::Tick(double gameTime, double realTime, long frame) {
     _gameTime = gameTime;
     _realTime = realTime;
     _ticking = true;
     for (size_t i = 0; i < _entries.size(); ++i) {
         Entry& e = *_entries[i];
         auto& s = *e.state;
-        if (s.done || s.stopped) continue;
+        // A routine first runs up to its first wait when started; the earliest it goes on is the next frame.
+        if (s.done || s.stopped || e.startFrame == frame) continue;
         bool ready = false;
         switch (s.wait.kind) {
             case detail::RoutineWait::Kind::None:

@@ -124,9 +124,10 @@ public:
 
     /// Starts `routine` for `host` and runs it to its first wait. `gameTime` and `realTime` are the
     /// clocks now, from which its waits are measured.
-    RoutineHandle Start(Component* host, Routine routine, double gameTime, double realTime);
+    /// `frame` is the number of the frame it starts in: it goes on no earlier than the next frame's tick.
+    RoutineHandle Start(Component* host, Routine routine, double gameTime, double realTime, long frame);
     /// Advances every routine whose wait is over, given the clocks of this frame.
-    void Tick(double gameTime, double realTime);
+    void Tick(double gameTime, double realTime, long frame);
     /// Stops every routine hosted by `host`.
     void StopAll(const Component* host);
     /// Number of routines not yet finished or stopped.
@@ -139,6 +140,7 @@ private:
     struct Entry {
         Routine routine;
         std::shared_ptr<detail::RoutineState> state;
+        long startFrame = 0;
     };
     void Resume(Entry& e);
     void Sweep();

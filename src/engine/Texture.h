@@ -26,6 +26,8 @@ public:
     /// RGBA pixels (row-major, top row first, R G B A bytes), kept for textures made from pixels or files
     /// so that variants (materials) can be derived. Empty for render results.
     const std::vector<uint8_t>& pixels() const { return _pixels; }
+    /// True when every pixel is fully opaque (drawn without blending when the tint is opaque too).
+    bool opaque() const { return _opaque; }
 
 private:
     friend class GraphicsDevice;
@@ -34,6 +36,10 @@ private:
     int _width = 0, _height = 0;
     std::string _name;
     std::vector<uint8_t> _pixels;
+    bool _opaque = false;
+    // Half-size copies made on first need, so that a picture drawn at half its size or less is copied
+    // nearly pixel for pixel: sharper than a scaled copy, and the software renderer's fast path.
+    mutable std::vector<std::shared_ptr<Texture>> _levels;
 };
 
 /// A rectangle of a texture drawn as one picture. Its world size is the rectangle's pixel size divided

@@ -195,7 +195,7 @@ void World::Update() {
     }
 }
 
-void World::RunRoutines() { _routines.Tick(_time.time, _time.realtimeSinceStartup); }
+void World::RunRoutines() { _routines.Tick(_time.time, _time.realtimeSinceStartup, _time.frameCount); }
 
 void World::RunTweens() { _tweens->Tick(_time.deltaTime, _time.unscaledDeltaTime); }
 

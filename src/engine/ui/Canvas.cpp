@@ -110,7 +110,6 @@ struct WalkState {
     Rect rect;
     float alpha = 1;
     bool blocksRaycasts = true;
-    bool interactable = true;
     bool clipped = false;
     Rect clip;
 };
@@ -139,18 +138,16 @@ void Walk(const GameObject& o, WalkState state, std::vector<CanvasItem>& out) {
         if (group->ignoreParentGroups) {
             state.alpha = group->alpha();
             state.blocksRaycasts = group->blocksRaycasts;
-            state.interactable = group->interactable;
         } else {
             state.alpha *= group->alpha();
             state.blocksRaycasts = state.blocksRaycasts && group->blocksRaycasts;
-            state.interactable = state.interactable && group->interactable;
         }
     }
     bool masks = false;
     for (auto& c : o.components()) {
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
-            out.push_back({g, state.toCanvas, state.rect, state.alpha, state.blocksRaycasts,
-                           state.interactable, state.clipped, state.clip});
+            out.push_back({g, state.toCanvas, state.rect, state.alpha, state.blocksRaycasts, state.clipped,
+                           state.clip});
         if (auto* m = dynamic_cast<const RectMask*>(c.get()); m && m->isActiveAndEnabled()) masks = true;
     }
     if (masks) {

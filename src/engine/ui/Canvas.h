@@ -24,7 +24,6 @@ struct CanvasItem {
     Rect rect;                   ///< the graphic's rectangle in its local units
     float alpha = 1;             ///< product of the fading groups above it
     bool blocksRaycasts = true;  ///< false when a fading group above it lets the pointer through
-    bool interactable = true;    ///< false when a fading group above it disables its controls
     bool clipped = false;        ///< inside a RectMask: only `clip` is drawn and hit
     Rect clip;                   ///< canvas units
 };
