@@ -218,6 +218,7 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
     }
     _pendingIndices.insert(_pendingIndices.end(), indices + i, indices + indexCount);
     FlushTriangles(tex, blend);
+    ++_drawCalls;
 }
 
 void GraphicsDevice::FlushTriangles(const Texture* tex, BlendMode blend) {
@@ -229,7 +230,6 @@ void GraphicsDevice::FlushTriangles(const Texture* tex, BlendMode blend) {
     auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
     int count = int(_scratch.size() / sizeof(SDL_Vertex));
     SDL_RenderGeometry(R(_renderer), native, out, count, _pendingIndices.data(), int(_pendingIndices.size()));
-    ++_drawCalls;
 }
 
 bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex& b, const Vertex& c,
@@ -259,8 +259,15 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     float sw = std::abs(u1 - u0) * tw, sh = std::abs(v1 - v0) * th;
     int factor = 1;
     const Texture* level = LevelFor(tex, std::min(sw, sh), std::min(dst.w, dst.h), factor);
-    SDL_Rect src{int(std::lround(su / float(factor))), int(std::lround(sv / float(factor))),
-                 std::max(1, int(std::lround(sw / float(factor)))), std::max(1, int(std::lround(sh / float(factor))))};
+    // Whole texels inside the level: a region narrower than a texel (a flat-colour quad on the 1 × 1 white
+    // texture) still takes the texel it lies in.
+    auto span = [](float start, float length, int size, int& outStart, int& outLength) {
+        outLength = std::clamp(int(std::lround(length)), 1, size);
+        outStart = std::clamp(int(std::lround(start)), 0, size - outLength);
+    };
+    SDL_Rect src;
+    span(su / float(factor), sw / float(factor), level->_width, src.x, src.w);
+    span(sv / float(factor), sh / float(factor), level->_height, src.y, src.h);
     auto* native = static_cast<SDL_Texture*>(level->_native);
     Color col = a.color;
     SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
@@ -270,7 +277,6 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     if (flip) SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
     else SDL_RenderCopyF(R(_renderer), native, &src, &dst);
-    ++_drawCalls;
     return true;
 }
 

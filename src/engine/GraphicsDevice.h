@@ -76,7 +76,7 @@ public:
     bool SavePng(const std::string& path) const;
     void Present();
 
-    /// Draw calls issued since the last Present (diagnostics and benchmarks).
+    /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks).
     int drawCalls() const { return _drawCalls; }
 
 private:
