@@ -21,7 +21,7 @@ public:
         if (!found.empty()) return found.front();  // its Awake sets s_inst
         engine::GameObject* object = world.CreateObject(engine::SimpleTypeName<T>());
         T* created = object->AddComponent<T>();
-        created->OnCreate();
+        static_cast<VelaSingleton*>(created)->OnCreate();
         return s_inst ? s_inst.Get() : created;
     }
     /// True when the service exists now, without creating it.

@@ -1,0 +1,13 @@
+#pragma once
+// Start-up of the framework services that need the launcher's choices (the data folder).
+
+#include <string>
+
+namespace OrvoFramework {
+
+/// Where the framework keeps what it writes (the save store's database, the device id). Set once by the
+/// launcher before the first scene; tests set their own temporary folder.
+void SetDataDir(std::string dir);
+const std::string& DataDir();
+
+}  // namespace OrvoFramework
