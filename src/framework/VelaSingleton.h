@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/TypeName.h"
 #include "engine/World.h"
+#include "framework/RunLocal.h"
 
 namespace OrvoFramework {
 
@@ -14,21 +15,18 @@ public:
     /// The service. On the first call of a run: a live T found in the loaded scenes, or a new object
     /// named after T with T attached (then OnCreate). nullptr once the instance has been destroyed.
     static T* Instance() {
-        SyncWithWorld();
-        if (s_inst || s_everCreated) return s_inst.Get();
+        State& s = s_state.Get();
+        if (s.inst || s.everCreated) return s.inst.Get();
         engine::World& world = engine::World::Current();
         auto found = world.FindObjectsOfType<T>(true);
-        if (!found.empty()) return found.front();  // its Awake sets s_inst
+        if (!found.empty()) return found.front();  // its Awake makes it the instance
         engine::GameObject* object = world.CreateObject(engine::SimpleTypeName<T>());
         T* created = object->AddComponent<T>();
         static_cast<VelaSingleton*>(created)->OnCreate();
-        return s_inst ? s_inst.Get() : created;
+        return s.inst ? s.inst.Get() : created;
     }
     /// True when the service exists now, without creating it.
-    static bool Exists() {
-        SyncWithWorld();
-        return bool(s_inst);
-    }
+    static bool Exists() { return bool(s_state->inst); }
 
     /// Start-up entry of a service; calling it through Instance() also creates the service.
     virtual void Init() {}
@@ -39,27 +37,20 @@ protected:
     virtual void OnCreate() {}
 
     void Awake() override {
-        SyncWithWorld();
-        s_inst = static_cast<T*>(this);
-        s_everCreated = true;
+        State& s = s_state.Get();
+        s.inst = static_cast<T*>(this);
+        s.everCreated = true;
         world().DontDestroyOnLoad(&gameObject());
         OnAwake();
     }
     void Start() override { OnStart(); }
 
 private:
-    // Static state belongs to one run; a new world (a test) starts a new run.
-    static void SyncWithWorld() {
-        uint64_t serial = engine::World::HasCurrent() ? engine::World::Current().serial() : 0;
-        if (serial != s_worldSerial) {
-            s_worldSerial = serial;
-            s_inst.Reset();
-            s_everCreated = false;
-        }
-    }
-    static inline engine::Ref<T> s_inst;  // empties itself when the instance is deleted
-    static inline bool s_everCreated = false;
-    static inline uint64_t s_worldSerial = 0;
+    struct State {
+        engine::Ref<T> inst;  // empties itself when the instance is deleted
+        bool everCreated = false;
+    };
+    static inline RunLocal<State> s_state;
 };
 
 }  // namespace OrvoFramework

@@ -12,12 +12,6 @@
 namespace engine {
 
 namespace {
-float& At(Vec2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-float At(const Vec2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
 
 // How far a content pulled `overStretch` past an edge actually moves: less and less as it is pulled further.
 float RubberDelta(float overStretch, float viewSize) {
@@ -80,10 +74,10 @@ bool ScrollRect::ComputeBounds(Bounds& view, Bounds& cb, float& k) const {
     // A content smaller than the view behaves as one of the view's size, placed by the content's pivot.
     Vec2 size = hi - lo, centre = (lo + hi) * 0.5f;
     for (int axis = 0; axis < 2; ++axis) {
-        float excess = At(view.size(), axis) - At(size, axis);
+        float excess = view.size()[axis] - size[axis];
         if (excess > 0) {
-            At(centre, axis) -= excess * (At(c->pivot, axis) - 0.5f);
-            At(size, axis) = At(view.size(), axis);
+            centre[axis] -= excess * (c->pivot[axis] - 0.5f);
+            size[axis] = view.size()[axis];
         }
     }
     cb = {centre - size * 0.5f, centre + size * 0.5f};
@@ -175,15 +169,15 @@ void ScrollRect::LateUpdate() {
     if (!_dragging && dt > 0 && (!(offset == Vec2{}) || !(_velocity == Vec2{}))) {
         Vec2 position = c->anchoredPosition();
         for (int axis = 0; axis < 2; ++axis) {
-            float& v = At(_velocity, axis);
-            if (movementType == MovementType::Elastic && At(offset, axis) != 0) {
-                float now = At(position, axis);
-                At(position, axis) = SmoothDamp(now, now + At(offset, axis) * k, v, elasticity, dt);
+            float& v = _velocity[axis];
+            if (movementType == MovementType::Elastic && offset[axis] != 0) {
+                float now = position[axis];
+                position[axis] = SmoothDamp(now, now + offset[axis] * k, v, elasticity, dt);
                 if (std::abs(v) < 1) v = 0;
             } else if (inertia) {
                 v *= std::pow(decelerationRate, dt);
                 if (std::abs(v) < 1) v = 0;
-                At(position, axis) += v * dt;
+                position[axis] += v * dt;
             } else {
                 v = 0;
             }
@@ -215,11 +209,11 @@ Vec2 ScrollRect::normalizedPosition() const {
     if (!ComputeBounds(view, cb, k)) return {};
     Vec2 out;
     for (int axis = 0; axis < 2; ++axis) {
-        float hidden = At(cb.size(), axis) - At(view.size(), axis);
+        float hidden = cb.size()[axis] - view.size()[axis];
         if (hidden <= 0.001f)
-            At(out, axis) = At(view.min, axis) > At(cb.min, axis) ? 1.f : 0.f;
+            out[axis] = view.min[axis] > cb.min[axis] ? 1.f : 0.f;
         else
-            At(out, axis) = (At(view.min, axis) - At(cb.min, axis)) / hidden;
+            out[axis] = (view.min[axis] - cb.min[axis]) / hidden;
     }
     return out;
 }
@@ -234,14 +228,14 @@ void ScrollRect::SetNormalizedAxis(float value, int axis) {
     Bounds view, cb;
     float k = 1;
     if (!c || !ComputeBounds(view, cb, k)) return;
-    float hidden = At(cb.size(), axis) - At(view.size(), axis);
-    float contentMin = At(view.min, axis) - value * hidden;
+    float hidden = cb.size()[axis] - view.size()[axis];
+    float contentMin = view.min[axis] - value * hidden;
     Vec2 position = c->anchoredPosition();
-    float target = At(position, axis) + (contentMin - At(cb.min, axis)) * k;
-    if (std::abs(At(position, axis) - target) > 0.01f) {
-        At(position, axis) = target;
+    float target = position[axis] + (contentMin - cb.min[axis]) * k;
+    if (std::abs(position[axis] - target) > 0.01f) {
+        position[axis] = target;
         c->SetAnchoredPosition(position);
-        At(_velocity, axis) = 0;
+        _velocity[axis] = 0;
     }
 }
 

@@ -8,14 +8,6 @@
 
 namespace engine {
 
-namespace {
-float& At(Vec2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-float At(const Vec2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-}  // namespace
 
 int Slider::axis() const {
     return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0 : 1;
@@ -84,14 +76,14 @@ void Slider::UpdateVisuals() {
         fill->anchorMin = {0, 0};
         fill->anchorMax = {1, 1};
         if (reversed())
-            At(fill->anchorMin, a) = 1 - n;
+            fill->anchorMin[a] = 1 - n;
         else
-            At(fill->anchorMax, a) = n;
+            fill->anchorMax[a] = n;
     }
     if (RectTransform* handle = handleRect.Get()) {
         float at = reversed() ? 1 - n : n;
-        At(handle->anchorMin, a) = at;
-        At(handle->anchorMax, a) = at;
+        handle->anchorMin[a] = at;
+        handle->anchorMax[a] = at;
     }
 }
 
@@ -111,7 +103,7 @@ void Slider::SetFromPointer(Vec2 screen) {
     int a = axis();
     float length = a == 0 ? r.w : r.h;
     if (length <= 0) return;
-    float along = At(local - r.Min() - _gripOffset, a) / length;
+    float along = (local - r.Min() - _gripOffset)[a] / length;
     along = Clamp01(along);
     SetNormalizedValue(reversed() ? 1 - along : along);
 }
