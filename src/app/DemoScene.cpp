@@ -110,6 +110,20 @@ private:
     }
 };
 
+/// Keeps the 7.2 x 12.8 design area in view whatever the window's shape: a narrower screen shows the
+/// full width, a wider one the full height.
+class FitDesignArea : public Component {
+protected:
+    void LateUpdate() override {
+        auto* camera = GetComponent<Camera>();
+        float aspect = camera->aspect();
+        camera->orthographicSize = aspect < kDesignAspect ? kDesignWidth * 0.5f / aspect : kDesignHeight * 0.5f;
+    }
+
+private:
+    static constexpr float kDesignWidth = 7.2f, kDesignHeight = 12.8f, kDesignAspect = kDesignWidth / kDesignHeight;
+};
+
 /// A floating message that fades in, rises, holds and fades out (on real time).
 class Toast : public Component {
 public:
@@ -172,6 +186,7 @@ void BuildWorld(World& world) {
     camera->isMain = true;
     camera->orthographicSize = 6.4f;
     camera->backgroundColor = Color::Hex(0x1b1640);
+    cameraObject->AddComponent<FitDesignArea>();
 
     AddSprite(world.CreateObject("Background"), "art/ui/bg_game", -100);
 
