@@ -98,8 +98,8 @@ TEST(Record, EncodeWritesEveryFieldByNameInDeclarationOrder) {
         "\"withdrawRecord\":[1,0,1,1],"
         "\"diffCtrl\":[{\"maxScore\":100,\"ratio\":\"5,0,3\"},{\"maxScore\":900,\"ratio\":\"1,1\"}],"
         "\"tags\":[\"a\",\"\",\"\\\"q\\\"\"],\"counters\":{\"x\":1,\"y\":-2},"
-        "\"onlineRedPackCount\":{\"value\":9,\"day\":638400864000000000},"
-        "\"history\":{\"value\":[1,2,3],\"day\":5},\"timeEnd\":638400900000000000}");
+        "\"onlineRedPackCount\":{\"value\":9,\"key\":638400864000000000},"
+        "\"history\":{\"value\":[1,2,3],\"key\":5},\"timeEnd\":638400900000000000}");
     EXPECT_NE(json::Write(record::Encode(Player{})).find(",\"openId\":null,"), std::string::npos);
 }
 
@@ -159,8 +159,8 @@ TEST(Record, WrongTypedValuesKeepTheDefaultAndAreReported) {
         {R"({"counters":[1,2]})", "counters"},
         {R"({"counters":{"x":"1","y":2}})", "counters[x]", R"({"counters":{"x":0,"y":2}})"},
         {R"({"onlineRedPackCount":7})", "onlineRedPackCount"},
-        {R"({"onlineRedPackCount":{"value":1.5e30,"day":3}})", "onlineRedPackCount.value",
-         R"({"onlineRedPackCount":{"day":3}})"},
+        {R"({"onlineRedPackCount":{"value":1.5e30,"key":3}})", "onlineRedPackCount.value",
+         R"({"onlineRedPackCount":{"key":3}})"},
         {R"({"history":{"value":[1,"two",3]}})", "history.value[1]", R"({"history":{"value":[1,0,3]}})"},
     };
     for (const Case& c : cases) {
@@ -210,7 +210,7 @@ TEST(Record, FieldsByName) {
     EXPECT_EQ(p.tutorialStep, 9);
     EXPECT_TRUE(record::SetField(p, "openId", nullptr));
     EXPECT_FALSE(p.openId.has_value());
-    EXPECT_TRUE(record::SetField(p, "onlineRedPackCount", ParseOrDie(R"({"value":2,"day":8})")));
+    EXPECT_TRUE(record::SetField(p, "onlineRedPackCount", ParseOrDie(R"({"value":2,"key":8})")));
     EXPECT_EQ(p.onlineRedPackCount, (TimeValue<int>{2, 8}));
 
     // A wrong-typed value, also one deep inside, is refused whole and the field keeps its value.

@@ -184,8 +184,8 @@ TEST_F(SaveStoreTest, RowsOfAnotherVersionLoadWithTheFieldsTheyHave) {
         {R"({"level":4,"removedField":[1],"current":{"score":5,"combo":2}})",
          R"({"level":4,"current":{"score":5}})", nullptr},
         {R"({"level":"five","name":"n"})", R"({"name":"n"})", "level"},
-        {R"({"current":{"cells":[1,"x"]},"dailyCount":{"value":true,"day":9}})",
-         R"({"current":{"cells":[1,0]},"dailyCount":{"day":9}})", "current.cells[1], dailyCount.value"},
+        {R"({"current":{"cells":[1,"x"]},"dailyCount":{"value":true,"key":9}})",
+         R"({"current":{"cells":[1,0]},"dailyCount":{"key":9}})", "current.cells[1], dailyCount.value"},
         {R"({})", R"({})", nullptr},
     };
     SaveStore store(dataDir);

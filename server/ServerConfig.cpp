@@ -1,0 +1,145 @@
+#include "server/ServerConfig.h"
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace server {
+
+namespace {
+
+// Reads an integer member into `out` when present; false (with `error`) when present but unusable.
+bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
+             std::string& error) {
+    const Json* member = json::Find(object, key);
+    if (member == nullptr) return true;
+    auto value = json::Int(object, key);
+    if (!value || *value < min || *value > max) {
+        error = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
+                std::to_string(max);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+constexpr std::int64_t kMaxFen = 100'000'000;  // one million yuan: far above any real amount
+
+}  // namespace
+
+ServerConfig ServerConfig::Defaults() {
+    ServerConfig config;
+    // A first tier of 0.30 yuan that a new player reaches on the first day after three videos, then
+    // tiers whose amounts and conditions grow.
+    config.tiers = {
+        {1, 30, 1, 3, 0, 1, 0},
+        {2, 100, 2, 15, 2'000, 1, 0},
+        {3, 300, 3, 40, 10'000, 1, 0},
+        {4, 1'000, 7, 120, 50'000, 1, 0},
+        {5, 3'000, 15, 300, 200'000, 1, 0},
+        {6, 5'000, 30, 600, 500'000, 1, 0},
+    };
+    config.gameConfig = Json::object();
+    config.gameConfig["version"] = "0.0.0";
+    return config;
+}
+
+std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::string& error) {
+    if (!document.is_object()) {
+        error = "the configuration must be a JSON object";
+        return std::nullopt;
+    }
+    ServerConfig config = Defaults();
+    std::int64_t offset = config.utcOffsetMinutes;
+    std::int64_t encryptKey = config.encryptKey, decryptKey = config.decryptKey;
+    constexpr auto kI32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kI32Max = std::numeric_limits<std::int32_t>::max();
+    if (!ReadInt(document, "utcOffsetMinutes", -14 * 60, 14 * 60, offset, error) ||
+        !ReadInt(document, "maxRedEnvelope", 0, kMaxFen, config.maxRedEnvelope, error) ||
+        !ReadInt(document, "firstGameGift", 0, kMaxFen, config.firstGameGift, error) ||
+        !ReadInt(document, "encryptKey", kI32Min, kI32Max, encryptKey, error) ||
+        !ReadInt(document, "decryptKey", kI32Min, kI32Max, decryptKey, error) ||
+        !ReadInt(document, "late", kI32Min, kI32Max, config.late, error) ||
+        !ReadInt(document, "realname", kI32Min, kI32Max, config.realName, error)) {
+        return std::nullopt;
+    }
+    config.utcOffsetMinutes = static_cast<int>(offset);
+    config.encryptKey = static_cast<std::int32_t>(encryptKey);
+    config.decryptKey = static_cast<std::int32_t>(decryptKey);
+    if (const Json* scramble = json::Find(document, "scramble")) {
+        if (!scramble->is_boolean()) {
+            error = "\"scramble\" must be true or false";
+            return std::nullopt;
+        }
+        config.scramble = scramble->get<bool>();
+    }
+    if (const Json* adId = json::Find(document, "adid")) config.adId = *adId;
+    if (const Json* gameConfig = json::Find(document, "gameConfig")) {
+        if (!gameConfig->is_object()) {
+            error = "\"gameConfig\" must be an object";
+            return std::nullopt;
+        }
+        config.gameConfig = *gameConfig;
+    }
+    if (const Json* tiers = json::Find(document, "tiers")) {
+        if (!tiers->is_array() || tiers->empty() || tiers->size() > 17) {
+            error = "\"tiers\" must be an array of 1 to 17 tiers";
+            return std::nullopt;
+        }
+        config.tiers.clear();
+        for (const Json& item : *tiers) {
+            WithdrawTier tier;
+            std::int64_t id = static_cast<std::int64_t>(config.tiers.size()) + 1;
+            if (!item.is_object()) {
+                error = "every tier must be an object";
+                return std::nullopt;
+            }
+            if (!ReadInt(item, "id", 1, kI32Max, id, error) ||
+                !ReadInt(item, "cash", 1, kMaxFen, tier.cash, error) ||
+                !ReadInt(item, "logindaylimit", 0, kI32Max, tier.loginDayLimit, error) ||
+                !ReadInt(item, "videonumlimit", 0, kI32Max, tier.videoNumLimit, error) ||
+                !ReadInt(item, "levellimit", 0, std::numeric_limits<std::int64_t>::max(), tier.levelLimit,
+                         error) ||
+                !ReadInt(item, "countlimit", 1, kI32Max, tier.countLimit, error) ||
+                !ReadInt(item, "dailyamountlimit", 0, kMaxFen * 1000, tier.dailyAmountLimit, error)) {
+                return std::nullopt;
+            }
+            if (!json::Find(item, "cash")) {
+                error = "every tier needs \"cash\"";
+                return std::nullopt;
+            }
+            tier.id = static_cast<int>(id);
+            if (config.FindTier(tier.id) != nullptr) {
+                error = "tier id " + std::to_string(tier.id) + " appears twice";
+                return std::nullopt;
+            }
+            config.tiers.push_back(tier);
+        }
+    }
+    return config;
+}
+
+std::optional<ServerConfig> ServerConfig::Load(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    auto document = json::Parse(text.str());
+    if (!document) {
+        error = path + " is not valid JSON";
+        return std::nullopt;
+    }
+    return FromJson(*document, error);
+}
+
+const WithdrawTier* ServerConfig::FindTier(std::int64_t id) const {
+    for (const WithdrawTier& tier : tiers) {
+        if (tier.id == id) return &tier;
+    }
+    return nullptr;
+}
+
+}  // namespace server

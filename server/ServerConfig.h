@@ -1,0 +1,57 @@
+#pragma once
+// Everything the server reads from its one JSON configuration file: the withdrawal tiers, the money
+// guard's amounts, the server's time zone, the answer scrambling, the custom values and the remote game
+// configuration document. Every key is optional; a missing key keeps the default documented in
+// server/README.md, so an empty object (or no file at all) gives a server a player can use locally.
+
+#include "server/Json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+/// One withdrawal tier; `id` is the "degree" the game sends.
+struct WithdrawTier {
+    int id = 0;
+    std::int64_t cash = 0;              ///< fen paid out
+    std::int64_t loginDayLimit = 0;     ///< login days the player must have
+    std::int64_t videoNumLimit = 0;     ///< counted videos the player must have (cumulative)
+    std::int64_t levelLimit = 0;        ///< "maxlevel" (total score) the player must have
+    std::int64_t countLimit = 1;        ///< withdrawals of this tier per player
+    std::int64_t dailyAmountLimit = 0;  ///< fen this tier pays out per server day to all players; 0 = none
+};
+
+struct ServerConfig {
+    /// Offset of the server's time zone from UTC; login days and record times use it.
+    int utcOffsetMinutes = 480;
+    /// The largest amount one red envelope can credit, in fen; each counted video explains this much.
+    std::int64_t maxRedEnvelope = 100;
+    /// The one first-game gift, in fen, explained without a video.
+    std::int64_t firstGameGift = 200;
+    /// Answer scrambling: when on, request bodies arrive scrambled with `encryptKey` and answers leave
+    /// as a JSON array of bytes scrambled with `decryptKey`.
+    bool scramble = false;
+    std::int32_t encryptKey = 0;
+    std::int32_t decryptKey = 0;
+    std::vector<WithdrawTier> tiers;
+    std::int64_t late = 0;             ///< "late" of "getLate"
+    std::int64_t realName = 0;         ///< "realname" of "getLate"
+    Json adId = Json::object();        ///< "adid" of "getAdId"
+    Json gameConfig = Json::object();  ///< "gameConfig" of "getGameConfig"
+
+    /// The configuration with every default.
+    static ServerConfig Defaults();
+    /// Defaults overridden by the members of `document`; nullopt with `error` set when a member has the
+    /// wrong type or a value out of range.
+    static std::optional<ServerConfig> FromJson(const Json& document, std::string& error);
+    /// Reads and applies the file at `path`.
+    static std::optional<ServerConfig> Load(const std::string& path, std::string& error);
+
+    /// The tier with this id, or nullptr.
+    const WithdrawTier* FindTier(std::int64_t id) const;
+};
+
+}  // namespace server

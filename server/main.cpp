@@ -1,0 +1,52 @@
+// honeycomb-server: the reference game server on its own command line.
+
+#include "server/Clock.h"
+#include "server/GameServer.h"
+#include "server/ServerConfig.h"
+#include "server/ServerOptions.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+server::GameServer* gServer = nullptr;
+
+void OnSignal(int) {
+    if (gServer != nullptr) gServer->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = server::ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "honeycomb-server: %s\n%s", error.c_str(),
+                     server::ServerOptions::Usage().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(server::ServerOptions::Usage().c_str(), stdout);
+        return 0;
+    }
+    auto config = options->configPath ? server::ServerConfig::Load(*options->configPath, error)
+                                      : std::optional(server::ServerConfig::Defaults());
+    if (!config) {
+        std::fprintf(stderr, "honeycomb-server: %s\n", error.c_str());
+        return 2;
+    }
+    server::SystemClock clock;
+    server::GameServer gameServer(options->dbPath, std::move(*config), clock);
+    gServer = &gameServer;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
+                 options->port, options->dbPath.c_str());
+    if (!gameServer.Run(options->host, options->port)) {
+        std::fprintf(stderr, "honeycomb-server: cannot serve on %s:%d\n", options->host.c_str(),
+                     options->port);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,19 @@
+#include "framework/AudioPlayer.h"
+
+#include "framework/AudioManager.h"
+
+namespace OrvoFramework {
+
+void AudioPlayer::Play() {
+    AudioManager* manager = AudioManager::Instance();
+    if (type == AudioType::Music)
+        manager->PlayMusic(audioName);
+    else
+        manager->PlaySound(audioName);
+}
+
+void AudioPlayer::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+}  // namespace OrvoFramework

@@ -1,0 +1,82 @@
+#include "framework/GameTips.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+
+using namespace OrvoFramework;
+
+namespace {
+
+class GameTipsTest : public ::testing::Test {
+protected:
+    void StepFor(float seconds) {
+        for (float t = 0; t < seconds - 1e-4f; t += 0.05f) world.Step(0.05f);
+    }
+    TipText* tip() const { return GameTips::Instance()->tipText(); }
+    bool visible() const { return tip()->gameObject().activeSelf(); }
+    float alpha() const { return tip()->group->alpha(); }
+    float y() const { return tip()->transform().localPosition().y; }
+
+    engine::World world;
+};
+
+TEST_F(GameTipsTest, BuildsTheToastAboveEverything) {
+    GameTips::Instance()->PopTips("你好");
+    ASSERT_NE(tip(), nullptr);
+    engine::Transform* canvas = GameTips::Instance()->transform().Find("TipCanvas");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->gameObject().GetComponent<engine::Canvas>()->sortingOrder, 32766);
+    ASSERT_NE(canvas->Find("Tips/Label"), nullptr);
+    EXPECT_EQ(tip()->tipText->text, "你好");
+    EXPECT_EQ(tip()->tipText->fontSize, 45);
+}
+
+TEST_F(GameTipsTest, RisesHoldsFadesThenRewindsAndHides) {
+    GameTips::Instance()->PopTips("saved");
+    EXPECT_TRUE(visible());
+    EXPECT_FLOAT_EQ(alpha(), 0);
+    StepFor(0.55f);
+    EXPECT_NEAR(alpha(), 1, 1e-3);
+    EXPECT_NEAR(y(), TipText::kRise, 1e-3);
+    StepFor(0.85f);
+    EXPECT_NEAR(alpha(), 1, 1e-3) << "held";
+    StepFor(0.8f);
+    EXPECT_TRUE(visible());
+    EXPECT_LT(alpha(), 0.5f);
+    StepFor(0.35f);
+    EXPECT_FALSE(visible());
+    EXPECT_NEAR(y(), 0, 1e-3) << "back at its start for the next toast";
+}
+
+TEST_F(GameTipsTest, ASecondToastRestartsAndRunsItsFullTime) {
+    GameTips::Instance()->PopTips("first");
+    StepFor(1.0f);
+    ASSERT_NEAR(y(), TipText::kRise, 1e-3);
+
+    GameTips::Instance()->PopTips("second");
+    EXPECT_EQ(tip()->tipText->text, "second");
+    EXPECT_FLOAT_EQ(alpha(), 0);
+    EXPECT_NEAR(y(), 0, 1e-3) << "the first toast is rewound at once";
+
+    StepFor(0.5f);
+    EXPECT_NEAR(y(), TipText::kRise, 1e-3) << "rises from the start, not from where the first one was";
+    StepFor(1.9f);
+    EXPECT_TRUE(visible()) << "the first toast's end must not cut the second short";
+    StepFor(0.15f);
+    EXPECT_FALSE(visible());
+    EXPECT_NEAR(y(), 0, 1e-3);
+}
+
+TEST_F(GameTipsTest, RunsOnRealTimeWhileTheGameIsPaused) {
+    world.SetTimeScale(0);
+    GameTips::Instance()->PopTips("paused");
+    StepFor(0.55f);
+    EXPECT_NEAR(alpha(), 1, 1e-3);
+    StepFor(2.0f);
+    EXPECT_FALSE(visible());
+}
+
+}  // namespace

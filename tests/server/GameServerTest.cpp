@@ -1,0 +1,459 @@
+// The reference server through its HTTP face: a real server on a free loopback port, a fresh database
+// per test, a clock the test moves, and requests sent by a plain HTTP client.
+#include "server/GameServer.h"
+
+#include "server/Scrambler.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace server {
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+// 2026-03-04 (a Wednesday) 10:00 in the server's default zone (UTC+8).
+constexpr std::int64_t kStartMs = 1'772'589'600'000;
+
+ServerConfig TestConfig() {
+    ServerConfig config = ServerConfig::Defaults();
+    config.maxRedEnvelope = 50;
+    config.firstGameGift = 200;
+    config.tiers = {
+        {1, 30, 2, 3, 100, 1, 0}, {2, 50, 1, 0, 0, 1, 60},  // the day budget covers one payout only
+    };
+    return config;
+}
+
+class GameServerTest : public testing::Test {
+protected:
+    void SetUp() override { StartServer(TestConfig()); }
+
+    void TearDown() override {
+        _server.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+    }
+
+    void StartServer(ServerConfig config) {
+        static std::atomic<int> counter{0};
+        _dbPath =
+            (std::filesystem::temp_directory_path() /
+             ("honeycomb-server-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
+                .string();
+        _server = std::make_unique<GameServer>(_dbPath, std::move(config), _clock);
+        _server->SetLogSink({});
+        _server->service().SetWarningSink([this](const std::string& text) {
+            std::lock_guard lock(_warningsMutex);
+            _warnings.push_back(text);
+        });
+        ASSERT_TRUE(_server->Start("127.0.0.1", 0));
+    }
+
+    httplib::Client NewClient() {
+        httplib::Client client("127.0.0.1", _server->port());
+        client.set_read_timeout(10, 0);
+        return client;
+    }
+
+    // Posts a raw body; the answer parsed, or a null JSON when the exchange or the parse failed.
+    Json PostRaw(const std::string& body) {
+        auto client = NewClient();
+        auto result = client.Post("/api", body, "application/json;charset=utf-8");
+        if (!result) return nullptr;
+        EXPECT_EQ(result->status, 200) << body.substr(0, 80);
+        return json::Parse(result->body).value_or(nullptr);
+    }
+
+    Json Post(const Json& request) { return PostRaw(json::Write(request)); }
+
+    std::int64_t Login(std::int64_t playerId) {
+        Json answer =
+            Post({{"action", "login"}, {"playerid", playerId}, {"version", 105}, {"channel", "default"}});
+        EXPECT_EQ(answer["ec"], 0);
+        return answer.value("playerid", std::int64_t{0});
+    }
+
+    Json Upload(std::int64_t playerId, const Json& values, bool isRank = false) {
+        return Post({{"action", "updatePlayerData"},
+                     {"playerid", playerId},
+                     {isRank ? "rankInfo" : "info", json::Write(values)}});
+    }
+
+    void Video(std::int64_t playerId, int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(
+                Post({{"action", "updatePlayerData"}, {"playerid", playerId}, {"event", "videonum"}})["ec"],
+                0);
+        }
+    }
+
+    Json Data(std::int64_t playerId, const Json& keys) {
+        Json answer =
+            Post({{"action", "getPlayerData"}, {"playerid", playerId}, {"info", json::Write(keys)}});
+        EXPECT_EQ(answer["ec"], 0);
+        return answer["data"];
+    }
+
+    Json Withdraw(std::int64_t playerId, const std::string& openId, std::int64_t degree) {
+        return Post({{"action", "withdraw"},
+                     {"playerid", playerId},
+                     {"type", "cash"},
+                     {"openid", openId},
+                     {"packagename", "com.example.honeycomb"},
+                     {"degree", degree}});
+    }
+
+    // A player who meets every condition of tier 1 and holds `balance` fen.
+    std::int64_t ReadyPlayer(const std::string& openId, std::int64_t balance) {
+        std::int64_t id = Login(0);
+        EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", openId}})["oldPlayerid"],
+                  id);
+        _clock.Advance(kDayMs);
+        Login(id);
+        Video(id, 3);
+        Upload(id, {{"maxlevel", 100}, {"totalcash", balance}});
+        EXPECT_EQ(Data(id, {"totalcash"})["totalcash"], balance);
+        return id;
+    }
+
+    ManualClock _clock{kStartMs};
+    std::string _dbPath;
+    std::unique_ptr<GameServer> _server;
+    std::mutex _warningsMutex;
+    std::vector<std::string> _warnings;
+};
+
+TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
+    std::int64_t id = Login(0);
+    const std::string p = std::to_string(id);
+    const std::vector<std::string> bodies = {
+        "",
+        "not json",
+        "{\"action\":\"login\"",
+        "[1,2,3]",
+        "42",
+        "\"login\"",
+        "{}",
+        "{\"action\":7}",
+        "{\"action\":\"noSuchAction\",\"playerid\":" + p + "}",
+        "{\"action\":\"login\"}",
+        "{\"action\":\"login\",\"playerid\":\"1\",\"version\":105,\"channel\":\"default\"}",
+        "{\"action\":\"login\",\"playerid\":1.5,\"version\":105,\"channel\":\"default\"}",
+        "{\"action\":\"getPlayerData\",\"playerid\":" + p + ",\"info\":\"[\\\"totalcash\\\"\"}",
+        "{\"action\":\"getPlayerData\",\"playerid\":" + p + ",\"info\":\"[1,2]\"}",
+        "{\"action\":\"getPlayerData\",\"playerid\":424242,\"info\":\"[]\"}",
+        "{\"action\":\"updatePlayerData\",\"playerid\":" + p + "}",
+        "{\"action\":\"updatePlayerData\",\"playerid\":" + p + ",\"info\":\"[]\"}",
+        "{\"action\":\"updatePlayerData\",\"playerid\":" + p + ",\"info\":\"{\\\"totalcash\\\":-5}\"}",
+        "{\"action\":\"updatePlayerData\",\"playerid\":" + p + ",\"info\":\"{\\\"maxlevel\\\":\\\"9\\\"}\"}",
+        "{\"action\":\"updatePlayerData\",\"playerid\":" + p + ",\"event\":\"coins\"}",
+        "{\"action\":\"bindWxOpenid\",\"playerid\":" + p + ",\"openid\":\"\"}",
+        "{\"action\":\"withdraw\",\"playerid\":" + p +
+            ",\"type\":\"cash\",\"openid\":\"o\",\"packagename\":\"x\",\"degree\":\"1\"}",
+        "{\"action\":\"withdrawRecord\"}",
+        "{\"action\":\"getPlayerData\",\"playerid\":" + p + ",\"info\":\"" + std::string(70'000, ' ') +
+            "[]\"}",
+    };
+    for (const std::string& body : bodies) {
+        Json answer = PostRaw(body);
+        ASSERT_TRUE(answer.is_object()) << body.substr(0, 80);
+        ASSERT_TRUE(answer["ec"].is_number_integer()) << body.substr(0, 80);
+        EXPECT_LT(answer["ec"].get<int>(), 0) << body.substr(0, 80);
+    }
+    EXPECT_EQ(Login(id), id);
+}
+
+TEST_F(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
+    std::int64_t id = Login(0);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Login(id), id);
+    std::int64_t other = Login(0);
+    EXPECT_NE(other, id);
+    std::int64_t unknown = Login(987'654);
+    EXPECT_NE(unknown, 987'654);
+    EXPECT_NE(unknown, id);
+
+    const Json keys = {"loginday", "continuousloginday"};
+    struct Step {
+        std::int64_t advanceMs;
+        int loginDay, continuousDay;
+    };
+    // Same day twice, the next day, a gap of a day, then 23:59 and 00:01 (server time) on either side
+    // of midnight.
+    constexpr std::int64_t kMinuteMs = 60'000;
+    const Step steps[] = {{0, 1, 1},
+                          {kDayMs, 2, 2},
+                          {2 * kDayMs, 3, 1},
+                          {(13 * 60 + 59) * kMinuteMs, 3, 1},
+                          {2 * kMinuteMs, 4, 2}};
+    for (const Step& step : steps) {
+        _clock.Advance(step.advanceMs);
+        Login(id);
+        Json data = Data(id, keys);
+        EXPECT_EQ(data["loginday"], step.loginDay);
+        EXPECT_EQ(data["continuousloginday"], step.continuousDay);
+    }
+}
+
+TEST_F(GameServerTest, UploadedValuesComeBackInTheAskedOrder) {
+    std::int64_t id = Login(0);
+    Json fresh = Data(id, {"nickname", "bestScore", "weeklyBestScore", "totalPay", "openid", "unknownKey"});
+    EXPECT_EQ(
+        json::Write(fresh),
+        R"({"nickname":null,"bestScore":null,"weeklyBestScore":null,"totalPay":0,"openid":null,"unknownKey":null})");
+
+    EXPECT_EQ(Upload(id, {{"nickname", "小蜂"}, {"avatarurl", "http://a/b.png"}, {"maxlevel", 1234}})["ec"],
+              0);
+    EXPECT_EQ(Upload(id, {{"bestScore", 700}, {"weeklyBestScore", 900}}, true)["ec"], 0);
+    // Lower scores, a made-up video count and withdrawn total change nothing.
+    EXPECT_EQ(Upload(id, {{"bestScore", 10}, {"weeklyBestScore", 20}, {"totalPay", 5000}}, true)["ec"], 0);
+    EXPECT_EQ(Upload(id, {{"videonum", 99}, {"totalpay", 5000}, {"maxlevel", 1000}})["ec"], 0);
+
+    Json data = Data(
+        id, {"maxlevel", "weeklyBestScore", "nickname", "avatarurl", "bestScore", "videonum", "totalpay"});
+    EXPECT_EQ(json::Write(data),
+              R"({"maxlevel":1234,"weeklyBestScore":900,"nickname":"小蜂","avatarurl":"http://a/b.png",)"
+              R"("bestScore":700,"videonum":0,"totalpay":0})");
+
+    // Sunday 23:00 is still this week; Monday 00:00 starts a new one, where the weekly best reads 0.
+    _clock.Set(kStartMs + 4 * kDayMs + 13 * 3'600'000);
+    EXPECT_EQ(Data(id, {"weeklyBestScore"})["weeklyBestScore"], 900);
+    _clock.Advance(3'600'000);
+    EXPECT_EQ(Data(id, {"weeklyBestScore", "bestScore"}), Json({{"weeklyBestScore", 0}, {"bestScore", 700}}));
+}
+
+TEST_F(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
+    std::int64_t id = Login(0);
+    struct Case {
+        int videos;  // counted before the claim
+        std::int64_t claim, stored;
+        bool warned;
+    };
+    // 200 fen of first-game gift, then 50 fen per counted video.
+    const Case cases[] = {
+        {0, 150, 150, false},  {0, 1'000, 200, true},
+        {2, 1'000, 300, true}, {0, 120, 120, false},  // a lower balance is taken as reported
+        {1, 350, 350, false},  {0, 351, 350, true},
+    };
+    for (const Case& c : cases) {
+        Video(id, c.videos);
+        size_t warningsBefore = _warnings.size();
+        EXPECT_EQ(Upload(id, {{"totalcash", c.claim}})["ec"], 0);
+        EXPECT_EQ(Data(id, {"totalcash"})["totalcash"], c.stored) << "claim " << c.claim;
+        std::lock_guard lock(_warningsMutex);
+        EXPECT_EQ(_warnings.size() > warningsBefore, c.warned) << "claim " << c.claim;
+    }
+    EXPECT_EQ(Data(id, {"videonum"})["videonum"], 3);
+}
+
+TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
+    std::int64_t id = Login(0);
+    EXPECT_EQ(Withdraw(id, "wx-a", 1)["ec"], ec::kOpenIdMismatch);  // nothing bound yet
+    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-a"}}),
+              Json({{"ec", 0}, {"oldPlayerid", id}}));
+    EXPECT_EQ(Withdraw(id, "wx-b", 1)["ec"], ec::kOpenIdMismatch);
+    EXPECT_EQ(Withdraw(424242, "wx-a", 1)["ec"], ec::kNoPlayer);
+    EXPECT_EQ(Withdraw(id, "wx-a", 99)["ec"], ec::kNoTier);
+
+    auto status = [&](std::int64_t degree) {
+        Json answer = Withdraw(id, "wx-a", degree);
+        EXPECT_EQ(answer["ec"], 0);
+        return answer["status"].get<int>();
+    };
+    EXPECT_EQ(status(1), -2);  // one login day of two
+    _clock.Advance(kDayMs);
+    Login(id);
+    EXPECT_EQ(status(1), -3);  // no videos
+    Video(id, 3);
+    EXPECT_EQ(status(1), -4);  // level 0 of 100
+    Upload(id, {{"maxlevel", 100}});
+    EXPECT_EQ(status(1), -5);  // no balance
+    Upload(id, {{"totalcash", 20}});
+    EXPECT_EQ(status(1), -5);
+    Upload(id, {{"totalcash", 100}});
+
+    Json paid = Withdraw(id, "wx-a", 1);
+    EXPECT_EQ(paid["ec"], 0);
+    EXPECT_EQ(paid["status"], 0);
+    EXPECT_EQ(paid["totalcash"], 70);
+    EXPECT_EQ(paid["totalpay"], 30);
+    EXPECT_FALSE(paid["orderid"].get<std::string>().empty());
+    EXPECT_EQ(status(1), -1);  // the tier's one withdrawal is used
+
+    // Tier 2's day budget covers one payout: another player takes it, then this one is refused until
+    // the next day.
+    std::int64_t other = ReadyPlayer("wx-other", 100);
+    EXPECT_EQ(Withdraw(other, "wx-other", 2)["status"], 0);
+    EXPECT_EQ(status(2), -6);
+    _clock.Advance(kDayMs);
+    EXPECT_EQ(status(2), 0);
+
+    Json data = Data(id, {"totalcash", "totalpay", "totalPay", "withdrawalrecord", "openid"});
+    EXPECT_EQ(
+        json::Write(data),
+        R"({"totalcash":20,"totalpay":80,"totalPay":80,"withdrawalrecord":{"cash":[1,1]},"openid":"wx-a"})");
+    Json records = Post({{"action", "withdrawRecord"}, {"playerid", id}});
+    ASSERT_EQ(records["ec"], 0);
+    ASSERT_EQ(records["data"].size(), 2u);
+    EXPECT_EQ(records["data"][1]["orderid"].get<std::int64_t>(),
+              std::stoll(paid["orderid"].get<std::string>()));
+    EXPECT_EQ(records["data"][1]["cash"], 30);
+    EXPECT_EQ(records["data"][1]["insertTime"], "2026-03-05 10:00:00");
+    EXPECT_EQ(records["data"][0]["cash"], 50);
+}
+
+TEST_F(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
+    std::int64_t first = Login(0);
+    std::int64_t second = Login(0);
+    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-1"}})["oldPlayerid"],
+              first);
+    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", second}, {"openid", "wx-1"}})["oldPlayerid"],
+              first);
+    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-2"}})["ec"],
+              ec::kOpenIdMismatch);
+    EXPECT_EQ(Data(second, {"openid"})["openid"], nullptr);
+}
+
+TEST_F(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
+    // Weekly scores 500, 900, 500 (ties go to the lower id) and one player without WeChat, who is left
+    // out of the weekly board only.
+    std::vector<std::int64_t> ids;
+    const std::int64_t scores[] = {500, 900, 500, 1000};
+    for (int i = 0; i < 4; ++i) {
+        ids.push_back(Login(0));
+        if (i < 3)
+            Post({{"action", "bindWxOpenid"},
+                  {"playerid", ids[i]},
+                  {"openid", "wx-rank-" + std::to_string(i)}});
+        Upload(ids[i], {{"nickname", "p" + std::to_string(i)}});
+        Upload(ids[i], {{"bestScore", scores[i]}, {"weeklyBestScore", scores[i]}}, true);
+    }
+    std::int64_t idle = Login(0);
+    const std::string info = json::Write(Json{"nickname", "avatarurl"});
+    auto page = [&](const std::string& board, std::int64_t player, std::int64_t begin, std::int64_t length) {
+        return Post({{"action", "rankGet"},
+                     {"rankName", board},
+                     {"playerid", player},
+                     {"beginIndex", begin},
+                     {"length", length},
+                     {"info", info}});
+    };
+    auto order = [](const Json& answer) {
+        std::vector<std::int64_t> result;
+        for (const Json& item : answer["data"]) result.push_back(item["playerid"].get<std::int64_t>());
+        return result;
+    };
+
+    Json weekly = page("weeklyBestScore", ids[2], 1, 50);
+    ASSERT_EQ(weekly["ec"], 0);
+    EXPECT_EQ(order(weekly), (std::vector<std::int64_t>{ids[1], ids[0], ids[2]}));
+    EXPECT_EQ(json::Write(weekly["data"][0]),
+              R"({"playerid":)" + std::to_string(ids[1]) +
+                  R"(,"nickname":"p1","avatarurl":null,"rankIndex":1,"value":900})");
+    EXPECT_EQ(weekly["mine"]["rankIndex"], 3);
+    EXPECT_EQ(page("weeklyBestScore", ids[3], 1, 50)["mine"]["rankIndex"], 0);  // not bound to WeChat
+
+    Json best = page("bestScore", idle, 2, 2);
+    EXPECT_EQ(order(best), (std::vector<std::int64_t>{ids[1], ids[0]}));
+    EXPECT_EQ(best["data"][0]["rankIndex"], 2);
+    EXPECT_EQ(best["mine"]["rankIndex"], 0);
+    EXPECT_EQ(best["mine"]["value"], 0);
+
+    // The own-entry form answers without a page; an unknown board is refused.
+    Json mine =
+        Post({{"action", "rankGet"}, {"rankName", "bestScore"}, {"playerid", ids[0]}, {"info", info}});
+    EXPECT_EQ(mine["mine"]["rankIndex"], 3);
+    EXPECT_EQ(mine.find("data"), mine.end());
+    EXPECT_EQ(page("noSuchBoard", ids[0], 1, 50)["ec"], ec::kNoTier);
+
+    // A new week empties the weekly board but not the best-score one.
+    _clock.Advance(7 * kDayMs);
+    EXPECT_TRUE(page("weeklyBestScore", ids[0], 1, 50)["data"].empty());
+    EXPECT_EQ(order(page("bestScore", ids[0], 1, 1)), (std::vector<std::int64_t>{ids[3]}));
+}
+
+TEST_F(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
+    std::int64_t id = ReadyPlayer("wx-race", 300);
+    const std::string body = json::Write(Json{{"action", "withdraw"},
+                                              {"playerid", id},
+                                              {"type", "cash"},
+                                              {"openid", "wx-race"},
+                                              {"packagename", "com.example.honeycomb"},
+                                              {"degree", 1}});
+    constexpr int kThreads = 16, kRequests = 1000;
+    std::atomic<int> next{0}, paid{0}, refused{0}, broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            auto client = NewClient();
+            while (next.fetch_add(1) < kRequests) {
+                auto result = client.Post("/api", body, "application/json;charset=utf-8");
+                auto answer = result ? json::Parse(result->body) : std::nullopt;
+                if (!answer || (*answer)["ec"] != 0) {
+                    ++broken;
+                } else if ((*answer)["status"] == 0) {
+                    ++paid;
+                } else if ((*answer)["status"] == -1) {
+                    ++refused;
+                } else {
+                    ++broken;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(paid.load(), 1);
+    EXPECT_EQ(refused.load(), kRequests - 1);
+    EXPECT_EQ(broken.load(), 0);
+
+    Json data = Data(id, {"totalcash", "totalpay"});
+    EXPECT_EQ(data["totalcash"].get<int>() + data["totalpay"].get<int>(), 300);
+    EXPECT_EQ(data["totalpay"], 30);
+    Json records = Post({{"action", "withdrawRecord"}, {"playerid", id}});
+    EXPECT_EQ(records["data"].size(), 1u);
+}
+
+TEST_F(GameServerTest, EveryAnswerCarriesTheServerClockAsDate) {
+    auto client = NewClient();
+    for (const char* path : {"/", "/time", "/api"}) {
+        auto result = client.Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path;
+        EXPECT_EQ(result->get_header_value("Date"), "Wed, 04 Mar 2026 02:00:00 GMT") << path;
+    }
+    _clock.Advance(kDayMs + 61'000);
+    auto posted = client.Post("/api", R"({"action":"serverTimeStamp","playerid":0})", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->get_header_value("Date"), "Thu, 05 Mar 2026 02:01:01 GMT");
+    EXPECT_EQ(json::Parse(posted->body).value()["timestamp"], kStartMs + kDayMs + 61'000);
+}
+
+TEST_F(GameServerTest, ScrambledExchangesWhenSwitchedOn) {
+    ServerConfig config = TestConfig();
+    config.scramble = true;
+    config.encryptKey = 1234567;
+    config.decryptKey = -77;
+    _server.reset();
+    StartServer(config);
+    const std::string body = R"({"action":"login","playerid":0,"version":105,"channel":"渠道"})";
+    auto client = NewClient();
+    auto result =
+        client.Post("/api", scrambler::ScrambleRequest(body, config.encryptKey), "application/json");
+    ASSERT_TRUE(result);
+    auto text = scrambler::UnscrambleAnswer(result->body, config.decryptKey);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, R"({"ec":0,"playerid":1})");
+    // A plain body does not read as a request when scrambling is on.
+    result = client.Post("/api", body, "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(scrambler::UnscrambleAnswer(result->body, config.decryptKey), R"({"ec":-100})");
+}
+
+}  // namespace
+}  // namespace server

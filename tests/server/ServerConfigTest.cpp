@@ -1,0 +1,68 @@
+// The configuration file: missing keys keep the defaults, wrong ones are refused rather than guessed.
+#include "server/ServerConfig.h"
+
+#include <gtest/gtest.h>
+
+namespace server {
+namespace {
+
+TEST(ServerConfigTest, DefaultsGiveAFirstTierReachableOnDayOne) {
+    ServerConfig config = ServerConfig::Defaults();
+    ASSERT_GE(config.tiers.size(), 3u);
+    const WithdrawTier& first = config.tiers.front();
+    EXPECT_LE(first.loginDayLimit, 1);
+    EXPECT_LE(first.videoNumLimit, 5);
+    EXPECT_GE(first.cash, 10);
+    EXPECT_LT(first.cash, 100);
+    for (size_t i = 1; i < config.tiers.size(); ++i) {
+        EXPECT_GT(config.tiers[i].cash, config.tiers[i - 1].cash);
+        EXPECT_GE(config.tiers[i].videoNumLimit, config.tiers[i - 1].videoNumLimit);
+    }
+}
+
+TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
+    std::string error;
+    auto document = json::Parse(R"({"maxRedEnvelope":80,"scramble":true,"encryptKey":-3,
+        "tiers":[{"cash":20,"videonumlimit":2},{"id":7,"cash":500,"countlimit":2,"dailyamountlimit":1000}],
+        "gameConfig":{"version":"1.2.0","diffCtrl":[]}})");
+    ASSERT_TRUE(document);
+    auto config = ServerConfig::FromJson(*document, error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->maxRedEnvelope, 80);
+    EXPECT_EQ(config->firstGameGift, 200);
+    EXPECT_EQ(config->utcOffsetMinutes, 480);
+    EXPECT_TRUE(config->scramble);
+    EXPECT_EQ(config->encryptKey, -3);
+    ASSERT_EQ(config->tiers.size(), 2u);
+    EXPECT_EQ(config->tiers[0].id, 1);
+    EXPECT_EQ(config->tiers[0].videoNumLimit, 2);
+    EXPECT_EQ(config->tiers[0].countLimit, 1);
+    ASSERT_NE(config->FindTier(7), nullptr);
+    EXPECT_EQ(config->FindTier(7)->dailyAmountLimit, 1000);
+    EXPECT_EQ(config->gameConfig["version"], "1.2.0");
+}
+
+TEST(ServerConfigTest, WrongValuesAreRefused) {
+    const char* documents[] = {
+        R"([])",
+        R"({"maxRedEnvelope":-1})",
+        R"({"maxRedEnvelope":"50"})",
+        R"({"utcOffsetMinutes":900})",
+        R"({"scramble":1})",
+        R"({"tiers":[]})",
+        R"({"tiers":[{"videonumlimit":2}]})",
+        R"({"tiers":[{"cash":0}]})",
+        R"({"tiers":[{"id":2,"cash":10},{"id":2,"cash":20}]})",
+        R"({"gameConfig":"{}"})",
+    };
+    for (const char* text : documents) {
+        std::string error;
+        auto document = json::Parse(text);
+        ASSERT_TRUE(document) << text;
+        EXPECT_FALSE(ServerConfig::FromJson(*document, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace server
