@@ -9,6 +9,7 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/device/Random.h"
+#include "framework/Framework.h"
 
 namespace app {
 
@@ -21,6 +22,7 @@ int RunGame(const LaunchOptions& options) {
     engine::SetTweenSeed(seed);
     engine::SetParticleSeed(seed);
     engine::ResourceTable::Instance().SetAssetDir(AssetDir());
+    OrvoFramework::SetDataDir(options.dataDir);
 
     engine::Application application(options.ToRunOptions());
     return application.Run([](engine::World& world) {
