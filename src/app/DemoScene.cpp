@@ -14,13 +14,12 @@
 #include "engine/device/Random.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiTweens.h"
+#include "framework/GameTips.h"
 
 namespace app {
 
@@ -124,35 +123,6 @@ private:
     static constexpr float kDesignWidth = 7.2f, kDesignHeight = 12.8f, kDesignAspect = kDesignWidth / kDesignHeight;
 };
 
-/// A floating message that fades in, rises, holds and fades out (on real time).
-class Toast : public Component {
-public:
-    Text* label = nullptr;
-    CanvasGroup* group = nullptr;
-    RectTransform* rect = nullptr;
-
-    void Show(const std::string& message) {
-        label->text = message;
-        world().tweens().KillTweensOf(group);
-        gameObject().SetActive(true);
-        rect->SetAnchoredPosition(_start);
-        group->SetAlpha(0);
-        TweenManager& tweens = world().tweens();
-        Tween sequence = tweens.Sequence();
-        sequence.Append(UiTweens::Fade(*group, 1, 0.5f))
-            .Join(UiTweens::AnchorPos(*rect, _start + Vec2{0, 50}, 0.5f))
-            .AppendInterval(1)
-            .Append(UiTweens::Fade(*group, 0, 1))
-            .SetUpdate(true)
-            .SetTarget(group)
-            .OnComplete([this] { gameObject().SetActive(false); });
-    }
-    void SetStart(Vec2 start) { _start = start; }
-
-private:
-    Vec2 _start;
-};
-
 RectTransform* UiObject(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size) {
     RectTransform* rt = RectTransform::Create(name, parent);
     rt->anchorMin = rt->anchorMax = anchor;
@@ -249,21 +219,7 @@ void BuildInterface(World& world) {
     AddText(UiObject("Label", &buttonRect->transform(), {0.5f, 0.5f}, {0, 4}, {280, 80}), "显示提示", 40,
             Color::Hex(0x6b3a00));
 
-    RectTransform* toastRect = UiObject("Toast", root, {0.5f, 0.5f}, {0, -60}, {520, 90});
-    auto* toastImage = toastRect->gameObject().AddComponent<Image>();
-    toastImage->sprite = SlicedSprite("art/ui/bg_tip", 36);
-    toastImage->type = ImageType::Sliced;
-    toastImage->raycastTarget = false;
-    auto* toast = toastRect->gameObject().AddComponent<Toast>();
-    toast->group = toastRect->gameObject().AddComponent<CanvasGroup>();
-    toast->group->blocksRaycasts = false;
-    toast->rect = toastRect;
-    toast->label = AddText(UiObject("Label", &toastRect->transform(), {0.5f, 0.5f}, {0, 0}, {500, 80}), "", 36,
-                           Color::White());
-    toast->SetStart({0, -60});
-    toastRect->gameObject().SetActive(false);
-
-    button->onClick.AddListener([toast] { toast->Show("你好，蜂巢！提示来了"); });
+    button->onClick.AddListener([] { OrvoFramework::GameTips::Instance()->PopTips("你好，蜂巢！提示来了"); });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The engine demo: a hexagonal board, a hexagon to drag, a Chinese title and a button with a toast.
+// The engine demo: a hexagonal board, a hexagon to drag, a Chinese title and a button that shows a toast.
 // It shows the engine's pieces working together until the game's own scenes replace it.
 
 namespace engine {
