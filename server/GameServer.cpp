@@ -18,6 +18,9 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clo
     _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 
     _http->set_payload_max_length(kMaxBody);
+    // Keep-alive connections hold a worker each while open; enough workers that many clients at once
+    // never wait behind each other (the database itself is behind one lock).
+    _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     _http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(Answer(req.body), "application/json;charset=utf-8");
     });

@@ -23,6 +23,8 @@ class GameServer {
 public:
     /// Largest request body that is read; larger ones get "ec" -100.
     static constexpr size_t kMaxBody = 64 * 1024;
+    /// Worker threads answering requests.
+    static constexpr size_t kWorkers = 32;
 
     /// `clock` must outlive the server.
     GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock);
