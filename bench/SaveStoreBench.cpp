@@ -1,8 +1,8 @@
-// Save and load of a record shaped like the player record (every field set), through the SQLite store
-// in a temporary folder: encoding, the transaction with its sync, reading and decoding.
+// Save and load of the player record with every field set, through the SQLite store in a temporary
+// folder: encoding, the transaction with its sync, reading and decoding.
 
 #include "engine/store/SaveStore.h"
-#include "engine/store/TimeValue.h"
+#include "puzzle/server/UserGameData.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,51 +15,8 @@
 
 namespace {
 
-struct BenchRankHistory {
-    std::optional<std::string> rankName;
-    int index = 0;
-    std::int64_t recordDate = 0;
-    bool isShowSettlement = true;
-    HONEYCOMB_RECORD(BenchRankHistory, rankName, index, recordDate, isShowSettlement)
-};
-
-struct BenchPlayerRecord {
-    int playerId = 0;
-    std::optional<std::string> openId;
-    std::optional<std::string> nickName;
-    std::optional<std::string> avatarUrl;
-    bool isMusicOn = true;
-    bool isSoundOn = true;
-    int bestScore = 0;
-    int weeklyBest = 0;
-    int totalScore = 0;
-    int operationHabit = 0;
-    int tutorialStep = -1;
-    bool isAgreePrivacy = false;
-    int totalCash = 0;
-    int totalPay = 0;
-    int loginDay = 0;
-    int continuousLoginDay = 0;
-    int videoNum = 0;
-    int gameCount = 0;
-    bool isOpenRank = false;
-    BenchRankHistory rankHistory;
-    std::array<int, 17> withdrawRecord{};
-    engine::TimeValue<int> onlineRedPackCount;
-    int refreshItemCount = 2;
-    engine::TimeValue<int> refreshVideoLimit;
-    std::int64_t onlineRedPackTimeEnd = 0;
-    std::int64_t videoForRefreshTimeEnd = 0;
-    bool isComment = false;
-    HONEYCOMB_RECORD(BenchPlayerRecord, playerId, openId, nickName, avatarUrl, isMusicOn, isSoundOn,
-                     bestScore, weeklyBest, totalScore, operationHabit, tutorialStep, isAgreePrivacy,
-                     totalCash, totalPay, loginDay, continuousLoginDay, videoNum, gameCount, isOpenRank,
-                     rankHistory, withdrawRecord, onlineRedPackCount, refreshItemCount, refreshVideoLimit,
-                     onlineRedPackTimeEnd, videoForRefreshTimeEnd, isComment)
-};
-
-BenchPlayerRecord FullRecord() {
-    BenchPlayerRecord r;
+UserGameData FullRecord() {
+    UserGameData r;
     r.playerId = 1234567;
     r.openId = "oAbCdEfGhIjKlMnOpQrStUvWxYz01";
     r.nickName = "蜂巢玩家一号";
@@ -79,11 +36,16 @@ BenchPlayerRecord FullRecord() {
     r.videoNum = 321;
     r.gameCount = 777;
     r.isOpenRank = true;
-    r.rankHistory = {"weeklyBestScore", 8, 638500000000000000LL, false};
+    r.rankHistory.rankName = "weeklyBestScore";
+    r.rankHistory.index = 8;
+    r.rankHistory.recordDate = 638500000000000000LL;
+    r.rankHistory.isShowSettlement = false;
     r.withdrawRecord = {1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1};
-    r.onlineRedPackCount = {7, 638500864000000000LL};
+    r.onlineRedPackCount.value = 7;
+    r.onlineRedPackCount.key = 638500864000000000LL;
     r.refreshItemCount = 5;
-    r.refreshVideoLimit = {3, 638500864000000000LL};
+    r.refreshVideoLimit.value = 3;
+    r.refreshVideoLimit.key = 638500864000000000LL;
     r.onlineRedPackTimeEnd = 638500900000000000LL;
     r.videoForRefreshTimeEnd = 638500950000000000LL;
     r.isComment = true;
@@ -109,7 +71,7 @@ private:
 void BM_SaveStoreSavePlayerRecord(benchmark::State& state) {
     TempFolder folder;
     engine::SaveStore store(folder.path());
-    BenchPlayerRecord record = FullRecord();
+    UserGameData record = FullRecord();
     for (auto _ : state) {
         ++record.gameCount;
         if (!store.SaveRecord("UserGameData", record)) state.SkipWithError("save failed");
@@ -122,7 +84,7 @@ void BM_SaveStoreLoadPlayerRecord(benchmark::State& state) {
     engine::SaveStore store(folder.path());
     store.SaveRecord("UserGameData", FullRecord());
     for (auto _ : state) {
-        BenchPlayerRecord record;
+        UserGameData record;
         if (store.LoadRecord("UserGameData", record) != engine::LoadResult::Loaded) {
             state.SkipWithError("load failed");
         }
@@ -133,5 +95,4 @@ BENCHMARK(BM_SaveStoreLoadPlayerRecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The one main of the bench executable.
 

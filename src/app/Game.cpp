@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
+#include "framework/TimeManager.h"
 
 namespace app {
 
@@ -23,6 +24,7 @@ int RunGame(const LaunchOptions& options) {
     engine::SetParticleSeed(seed);
     engine::ResourceTable::Instance().SetAssetDir(AssetDir());
     OrvoFramework::SetDataDir(options.dataDir);
+    OrvoFramework::TimeManager::SetTimeHost(options.timeHost);
 
     engine::Application application(options.ToRunOptions());
     return application.Run([](engine::World& world) {
