@@ -11,6 +11,7 @@
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
 #include "framework/TimeManager.h"
+#include "platform/HostPlugin.h"
 
 namespace app {
 
@@ -27,7 +28,11 @@ int RunGame(const LaunchOptions& options) {
     OrvoFramework::TimeManager::SetTimeHost(options.timeHost);
 
     engine::Application application(options.ToRunOptions());
-    return application.Run([](engine::World& world) {
+    return application.Run([&options](engine::World& world) {
+        HostSettings host;
+        host.dataDir = options.dataDir;
+        host.redPackEdition = options.edition == Edition::Cash;
+        HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", host);
         RegisterDemoScene(world);
         world.LoadSceneNow(0);
     });

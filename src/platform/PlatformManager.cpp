@@ -1,0 +1,150 @@
+#include "platform/PlatformManager.h"
+
+#include "engine/Log.h"
+#include "engine/device/Device.h"
+#include "framework/Framework.h"
+#include "framework/RunLocal.h"
+#include "platform/AndroidHelper.h"
+#include "platform/ConstantSetting.h"
+
+namespace {
+
+struct Events {
+    engine::UiEvent<const std::string&> login;
+    engine::UiEvent<const std::string&> setCustomData;
+    engine::UiEvent<> lunchFromGC;
+    engine::UiEvent<> gameComment;
+};
+OrvoFramework::RunLocal<Events> g_events;
+
+void CallPlugin(const std::string& method, const std::vector<HostValue>& args = {}) {
+    AndroidHelper::CallAndroidStatic(PlatformManager::ANDROID_CLASS(), method, args);
+}
+
+std::optional<std::string> PluginString(const std::string& method) {
+    return AndroidHelper::CallAndroidStaticString(PlatformManager::ANDROID_CLASS(), method);
+}
+
+}  // namespace
+
+engine::UiEvent<const std::string&>& PlatformManager::LoginEvent() {
+    return g_events->login;
+}
+engine::UiEvent<const std::string&>& PlatformManager::SetCustomDataEvent() {
+    return g_events->setCustomData;
+}
+engine::UiEvent<>& PlatformManager::LunchFromGC() {
+    return g_events->lunchFromGC;
+}
+engine::UiEvent<>& PlatformManager::GameCommentEvent() {
+    return g_events->gameComment;
+}
+
+bool PlatformManager::IsMobile() {
+    return AndroidHelper::HasHost();
+}
+
+const std::string& PlatformManager::ANDROID_CLASS() {
+    return ConstantSetting::Instance().ANDROID_CLASS_PLUGIN;
+}
+
+void PlatformManager::Initialize() {
+    // The desktop loop paces itself and has no screen sleep to hold off; a phone host applies both.
+    engine::log::Info("PlatformManager: frame-rate target {0}, screen sleep time-out {1} (never)",
+                      kTargetFrameRate, kSleepTimeoutNever);
+    Instance()->Init();
+}
+
+void PlatformManager::HideLoadingView() {
+    CallPlugin("HideLoadingView");
+}
+
+void PlatformManager::OnAwake() {
+    ListenMessage("OnLogin", [this](const std::string& id) { OnLogin(id); });
+    ListenMessage("OnSetCustomData", [this](const std::string& json) { OnSetCustomData(json); });
+    ListenMessage("OnLaunchFromGameCenter", [this](const std::string& msg) { OnLaunchFromGameCenter(msg); });
+}
+
+void PlatformManager::Login() {
+    if (!IsMobile()) {
+        OnLogin(engine::Device(OrvoFramework::DataDir()).deviceId());
+        return;
+    }
+    CallPlugin("Login");
+}
+
+void PlatformManager::Logout() {
+    CallPlugin("Logout");
+}
+
+std::optional<std::string> PlatformManager::GetVersionName() {
+    return PluginString("GetVersionName");
+}
+
+std::string PlatformManager::GetChannel() {
+    return PluginString("GetChannel").value_or("default");
+}
+
+std::optional<std::string> PlatformManager::GetPid() {
+    return PluginString("GetPid");
+}
+std::optional<std::string> PlatformManager::GetNickName() {
+    return PluginString("getNickName");
+}
+std::optional<std::string> PlatformManager::GetAvatarUrl() {
+    return PluginString("getAvatarUrl");
+}
+
+void PlatformManager::ShowWebView(const std::string& url) {
+    CallPlugin("ShowWebView", {url});
+}
+void PlatformManager::ShowUserAgreement() {
+    CallPlugin("ShowUserAgreement");
+}
+void PlatformManager::ShowPrivacyPolicy() {
+    CallPlugin("ShowPrivacyPolicy");
+}
+void PlatformManager::AgreePrivacyPolicy() {
+    CallPlugin("AgreePrivacyPolicy");
+}
+void PlatformManager::DoVibrate(int milliseconds) {
+    CallPlugin("DoVibrate", {milliseconds});
+}
+
+void PlatformManager::SetCustomValue(const std::string& key, int value) {
+    CallPlugin("SetCustomValue", {key, value});
+}
+
+void PlatformManager::SetCustomValue(const std::string& key, const std::string& value) {
+    CallPlugin("SetCustomValue", {key, value});
+}
+
+void PlatformManager::OnBackPressed() {
+    CallPlugin("OnBackPressed");
+}
+void PlatformManager::GoGameCenter() {
+    CallPlugin("GoGameCenter");
+}
+
+void PlatformManager::GoGameComment() {
+    GameCommentEvent().Invoke();
+    CallPlugin("GoGameComment");
+}
+
+bool PlatformManager::IsRedPackVersion() {
+    return AndroidHelper::CallAndroidStaticBool(ANDROID_CLASS(), "IsRedPackVersion");
+}
+
+void PlatformManager::OnLogin(const std::string& id) {
+    engine::log::Info("PlatformManager.OnLogin: {0}", id);
+    LoginEvent().Invoke(id);
+}
+
+void PlatformManager::OnSetCustomData(const std::string& jsonStr) {
+    engine::log::Info("PlatformManager.OnSetCustomData: {0}", jsonStr);
+    SetCustomDataEvent().Invoke(jsonStr);
+}
+
+void PlatformManager::OnLaunchFromGameCenter(const std::string& /*msg*/) {
+    LunchFromGC().Invoke();
+}
