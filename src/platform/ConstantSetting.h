@@ -5,7 +5,7 @@
 
 #include "engine/store/Record.h"
 #include "platform/Constants.h"
-#include "platform/RqServer.h"
+#include "framework/RqServer.h"
 
 #include <map>
 #include <optional>
@@ -22,7 +22,7 @@ struct ConstantSetting {
     std::string LOAD_RES_PATH = "MainProject/Res/Load";
     /// Game servers; the request transport picks the entry of the running package, else the first.
     /// An asset without the list gets the local reference server.
-    std::vector<RqServer> servers = {RqServer{"com.orvo.honeycomb", "http://127.0.0.1:8765/api", 0, 0}};
+    std::vector<OrvoFramework::RqServer> servers = {OrvoFramework::RqServer{"com.orvo.honeycomb", "http://127.0.0.1:8765/api", 0, 0}};
     std::map<std::string, std::string> constants;
 
     HONEYCOMB_RECORD(ConstantSetting, ANDROID_CLASS_PLUGIN, ANDROID_CLASS_ADMANAGER, ANDROID_CLASS_TRACK,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace OrvoFramework {
+
 struct RqServer {
     std::string package;     ///< application id this entry serves
     std::string url;         ///< every request is posted here
@@ -14,3 +16,5 @@ struct RqServer {
     int32_t decryptKey = 0;  ///< response-text unscrambling key
     HONEYCOMB_RECORD(RqServer, package, url, encryptKey, decryptKey)
 };
+
+}  // namespace OrvoFramework
