@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -17,30 +19,6 @@ using namespace engine;
 
 namespace {
 
-// Writes a mono 16-bit PCM WAV of a 440 Hz tone.
-void WriteWav(const std::filesystem::path& path, float seconds, int rate = 22050) {
-    int frames = int(seconds * float(rate));
-    std::vector<int16_t> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = int16_t(8000 * std::sin(2 * 3.14159265 * 440 * i / rate));
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    uint32_t dataBytes = uint32_t(frames * 2);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    u32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(out, 16);
-    u16(out, 1);  // PCM
-    u16(out, 1);  // mono
-    u32(out, uint32_t(rate));
-    u32(out, uint32_t(rate * 2));
-    u16(out, 2);
-    u16(out, 16);
-    out.write("data", 4);
-    u32(out, dataBytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(dataBytes));
-}
 
 // Each test starts with the device closed and a folder holding "tone.wav" (0.5 s) and "noise.txt".
 class AudioSourceTest : public testing::Test {
@@ -52,7 +30,7 @@ protected:
             ("honeycomb_audio_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         tone = (dir / "tone.wav").string();
-        WriteWav(tone, 0.5f);
+        testsupport::WriteToneWav(tone, 0.5f);
         std::ofstream(dir / "noise.txt") << "not a sound";
         log::SetSink([this](LogLevel, const std::string& line) { lines.push_back(line); });
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/ResourceTable.h"
@@ -20,31 +22,6 @@ using namespace OrvoFramework;
 
 namespace {
 
-// A mono 16-bit PCM WAV tone.
-void WriteWav(const std::filesystem::path& path, float seconds, float hz) {
-    const int rate = 22050;
-    int frames = int(seconds * float(rate));
-    std::vector<int16_t> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = int16_t(6000 * std::sin(2 * 3.14159265 * hz * i / rate));
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    uint32_t dataBytes = uint32_t(frames * 2);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    u32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(out, 16);
-    u16(out, 1);
-    u16(out, 1);
-    u32(out, uint32_t(rate));
-    u32(out, uint32_t(rate * 2));
-    u16(out, 2);
-    u16(out, 16);
-    out.write("data", 4);
-    u32(out, dataBytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(dataBytes));
-}
 
 // Its own data and asset folders: AudioClipSetting maps "bgm" and "other" to tones, and "lost" to a
 // file that is not there. The audio device is opened afresh (silent when there is none).
@@ -57,8 +34,8 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "assets" / "config");
         std::filesystem::create_directories(dir / "assets" / "sound");
-        WriteWav(dir / "assets" / "sound" / "bgm.wav", 2.0f, 440);
-        WriteWav(dir / "assets" / "sound" / "other.wav", 2.0f, 660);
+        testsupport::WriteToneWav(dir / "assets" / "sound" / "bgm.wav", 2.0f, 440);
+        testsupport::WriteToneWav(dir / "assets" / "sound" / "other.wav", 2.0f, 660);
         std::ofstream(dir / "assets" / "config" / "AudioClipSetting.json")
             << R"({"audioClips": {"dic": [{"key": "bgm", "value": "bgm.wav"}, {"key": "other", "value": "other.wav"},
                    {"key": "bgm", "value": "other.wav"}, {"key": "lost", "value": "lost.wav"}]}})";

@@ -1,6 +1,8 @@
 #include "framework/TimeManager.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -167,17 +169,6 @@ protected:
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/"; }
 
-    static int ClosedPort() {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        return ntohs(a.sin_port);
-    }
 
     // Steps the world, one second of real time a frame so the poll interval passes, until the service has
     // received `count` more answers. False after a few seconds of wall time.
@@ -236,7 +227,7 @@ TEST_F(TimeHostTest, EachAnswerSetsNowAndAMissingHeaderFallsBackToTheDevice) {
 TEST_F(TimeHostTest, WithTheHostDownNowIsTheDeviceTimeAndPollingGoesOn) {
     ZoneAndClock zone("Asia/Shanghai");
     engine::World world;
-    TimeManager::SetTimeHost("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+    TimeManager::SetTimeHost("http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/");
     TimeManager::Initialize();
 
     ASSERT_TRUE(StepUntilAnswers(world, 3));

@@ -1,6 +1,8 @@
 #include "engine/net/HttpClient.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -117,18 +119,6 @@ protected:
         return true;
     }
 
-    // A port on which nothing listens.
-    static int ClosedPort() {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        return ntohs(a.sin_port);
-    }
 
     std::string _picture;
 
@@ -237,7 +227,7 @@ TEST_F(HttpClientTest, FailuresEndWithAnErrorText) {
     } cases[] = {
         {Url("/broken"), "", 500, "HTTP 500", "server broke"},
         {Url("/nowhere"), "", 404, "HTTP 404", ""},
-        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", "", 0, "", ""},
+        {"http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/", "", 0, "", ""},
         {"ftp://127.0.0.1/file", "", 0, "", ""},
         {"not a url", "", 0, "", ""},
         {Url("/echo"), "X-Evil\r\nInjected", 0, "invalid request header \"X-Evil\r\nInjected\"", ""},
