@@ -4,22 +4,6 @@
 
 namespace server::json {
 
-std::optional<Json> Parse(std::string_view text) {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
-
-std::string Write(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-const Json* Find(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::int64_t> Int(const Json& object, std::string_view key) {
     const Json* member = Find(object, key);
     if (member == nullptr) return std::nullopt;

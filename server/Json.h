@@ -3,6 +3,8 @@
 // answers list their members as they were added). Readers are strict: a member of the wrong type reads
 // as missing, strings are never numbers and numbers never strings. None of them throws.
 
+#include "engine/json/Json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -16,12 +18,11 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-/// Parses `text`; nullopt unless it is one complete JSON value.
-std::optional<Json> Parse(std::string_view text);
-/// Compact text, no white space; invalid UTF-8 in strings becomes U+FFFD instead of failing.
-std::string Write(const Json& value);
-/// The member `key` of `object`, or nullptr when `object` is no object or lacks it.
-const Json* Find(const Json& object, std::string_view key);
+// Parsing, the compact writer and member look-up are the game's own (engine/json/Json.h).
+using engine::json::Find;
+using engine::json::Parse;
+using engine::json::Write;
+
 /// The member as a 64-bit integer: an integral JSON number in range, else nullopt.
 std::optional<std::int64_t> Int(const Json& object, std::string_view key);
 /// The member as text when it is a JSON string, else nullopt.
