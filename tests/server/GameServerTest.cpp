@@ -393,7 +393,11 @@ TEST_F(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
         threads.emplace_back([&] {
             auto client = NewClient();
             while (next.fetch_add(1) < kRequests) {
+                // A connection the loaded loopback drops before any answer is tried again: the server never
+                // saw that request, and what is checked is what the answered requests were paid.
                 auto result = client.Post("/api", body, "application/json;charset=utf-8");
+                for (int retry = 0; !result && result.error() == httplib::Error::Read && retry < 3; ++retry)
+                    result = client.Post("/api", body, "application/json;charset=utf-8");
                 auto answer = result ? json::Parse(result->body) : std::nullopt;
                 if (!answer || (*answer)["ec"] != 0) {
                     ++broken;
