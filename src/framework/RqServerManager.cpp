@@ -1,0 +1,347 @@
+#include "framework/RqServerManager.h"
+
+#include "engine/Log.h"
+
+#include <cassert>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace OrvoFramework {
+
+namespace json = engine::json;
+using engine::OrderedJson;
+
+namespace {
+
+// The keys "getPlayerData" asks for when the caller gives no list.
+constexpr const char* kDefaultPlayerDataKeys[] = {"openid",   "totalcash",          "totalpay",
+                                                  "loginday", "continuousloginday", "videonum",
+                                                  "maxlevel", "withdrawalrecord"};
+
+// Byte-wise key stream of the scrambling: the low 8 bits of a 32-bit sum (wrapping, as the server's
+// 32-bit arithmetic does).
+uint8_t KeyByte(int32_t a, int32_t b, int32_t c = 0) {
+    const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c);
+    return static_cast<uint8_t>(sum & 0xFFu);
+}
+
+// Text of a result code for the log: the member as JSON, or "(none)".
+std::string CodeText(const OrderedJson* code) {
+    return code ? json::Write(*code) : std::string("(none)");
+}
+
+}  // namespace
+
+void RqServerManager::Configure(RqServerSetup setup) {
+    s_state->setup = std::move(setup);
+}
+
+const RqServerSetup& RqServerManager::setup() {
+    return s_state->setup;
+}
+
+void RqServerManager::OnAwake() {
+    if (!_http) _http = std::make_unique<engine::HttpClient>();
+}
+
+void RqServerManager::Init(IRqServerListener* listener) {
+    _listener = listener;
+    auto* object = dynamic_cast<engine::Object*>(listener);
+    _listenerObject = object;
+    _listenerIsObject = object != nullptr;
+
+    const RqServerSetup& config = setup();
+    _server.reset();
+    for (const RqServer& entry : config.servers) {
+        if (entry.package == config.packageName) {
+            _server = entry;
+            break;
+        }
+    }
+    if (!_server && !config.servers.empty()) {
+        engine::log::Warn("RqServerManager: no server entry for package {0}, using the first",
+                          config.packageName);
+        _server = config.servers.front();
+    }
+    if (!_server) {
+        engine::log::Error("RqServerManager: the servers list is empty; no request can be sent");
+        return;
+    }
+    engine::log::Info("RqServerManager url:{0}", _server->url);
+}
+
+IRqServerListener* RqServerManager::listener() const {
+    if (_listenerIsObject && !_listenerObject) return nullptr;  // deleted since Init
+    return _listener;
+}
+
+void RqServerManager::Request(OrderedJson request, ResponseCallback responseCallback,
+                              FailCallback failCallback) {
+    assert(request.is_object() && "a request is one JSON object");
+    if (!_http) _http = std::make_unique<engine::HttpClient>();
+    std::string action = json::String(request, "action");
+    std::string body = Encrypt(json::Write(request), _scrambled);
+    engine::RoutineHandle handle = StartRoutine(
+        Send(std::move(action), std::move(body), std::move(responseCallback), std::move(failCallback)));
+    if (!handle.IsRunning())
+        engine::log::Warn("RqServerManager: request not started (the service is inactive)");
+}
+
+engine::Routine RqServerManager::Send(std::string action, std::string body, ResponseCallback responseCallback,
+                                      FailCallback failCallback) {
+    // The slot is shared with the HTTP callback, which may outlive a stopped routine. The wait below
+    // captures only a plain pointer: temporaries of a co_await expression should stay trivial.
+    auto response = std::make_shared<std::optional<engine::HttpResponse>>();
+    std::optional<engine::HttpResponse>* slot = response.get();
+    if (_server) {
+        _http->Post(
+            _server->url, std::move(body), kContentTypeHeader, kContentType,
+            [response](const engine::HttpResponse& r) { *response = r; }, _timeoutSeconds);
+    } else {
+        engine::HttpResponse refused;
+        refused.error = "no game server chosen";
+        *slot = std::move(refused);  // reported in the next frame, as any other failure
+    }
+    co_await engine::WaitUntil([slot] { return slot->has_value(); });
+    Finish(action, **slot, responseCallback, failCallback);
+}
+
+void RqServerManager::Finish(const std::string& action, const engine::HttpResponse& response,
+                             const ResponseCallback& responseCallback, const FailCallback& failCallback) {
+    if (!response.ok) {
+        const std::string error =
+            response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+        engine::log::Warn("action:{0}, errorMsg:{1}", action, error);
+        if (failCallback) failCallback(error);
+        return;
+    }
+    const std::string text = Decrypt(response.body, _scrambled);
+    engine::log::Info("action:{0}, data:{1}", action, text);
+    std::optional<OrderedJson> answer = json::Parse(text);
+    if (!answer || !answer->is_object()) {
+        engine::log::Warn("action:{0}, the answer is not a JSON object; dropped", action);
+        return;
+    }
+    if (responseCallback) responseCallback(*answer);
+}
+
+// ---- built-in actions -------------------------------------------------------------------------------
+
+void RqServerManager::RequestLogin(int playerId) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "login";
+    request["playerid"] = playerId;
+    request["version"] = VersionNumber(setup().versionName);
+    request["channel"] = setup().channel;
+    Request(std::move(request), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
+}
+
+void RqServerManager::RequestBindWechat(int playerId, const std::string& openId) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "bindWxOpenid";
+    request["playerid"] = playerId;
+    request["openid"] = openId;
+    Request(std::move(request), [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); });
+}
+
+void RqServerManager::RequestPlayerData(int playerId, const std::string& info) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "getPlayerData";
+    request["playerid"] = playerId;
+    request["info"] = info.empty() ? DefaultPlayerDataInfo() : info;
+    Request(std::move(request), [this](const OrderedJson& answer) { OnPlayerDataAnswer(answer); });
+}
+
+void RqServerManager::RequestUploadPlayerData(int playerId, const std::string& jsonData, bool isRank) {
+    engine::log::Info("UploadPlayerData:{0}", jsonData);
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "updatePlayerData";
+    request["playerid"] = playerId;
+    request[isRank ? "rankInfo" : "info"] = jsonData;
+    Request(std::move(request), [](const OrderedJson&) {});  // the answer carries nothing to apply
+}
+
+void RqServerManager::RequestUploadVideoEvent(int playerId) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "updatePlayerData";
+    request["playerid"] = playerId;
+    request["event"] = "videonum";
+    Request(std::move(request), [](const OrderedJson&) {});
+}
+
+void RqServerManager::RequestWithdrawCash(int playerId, const std::string& openId, int id) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "withdraw";
+    request["playerid"] = playerId;
+    request["type"] = "cash";
+    request["openid"] = openId;
+    request["packagename"] = setup().packageName;
+    request["degree"] = id;
+    Request(
+        std::move(request), [this](const OrderedJson& answer) { OnWithdrawAnswer(answer); },
+        [this](const std::string&) {
+            if (IRqServerListener* l = listener()) l->OnWithdrawCash(kTransportFailureStatus, 0, 0, "");
+        });
+}
+
+void RqServerManager::RequestCustomData() {
+    for (const char* action : {"getLate", "getAdId"})
+        Request(CommonAppMembers(action), [this](const OrderedJson& answer) { OnCustomDataAnswer(answer); });
+}
+
+OrderedJson RqServerManager::CommonAppMembers(const char* action) const {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = action;
+    request["packagename"] = setup().packageName;
+    request["channel"] = setup().channel;
+    request["version"] = VersionNumber(setup().versionName);
+    return request;
+}
+
+// ---- answers ------------------------------------------------------------------------------------------
+
+void RqServerManager::OnLoginAnswer(const OrderedJson& answer) {
+    const OrderedJson* code = json::Find(answer, "ec");
+    std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
+    if (!ec) return;
+    if (*ec != 0) {
+        engine::log::Warn("登录-ec:{0}", *ec);
+        return;
+    }
+    const int playerId = json::Int(answer, "playerid");
+    if (IRqServerListener* l = listener()) l->OnLogin(playerId);
+}
+
+void RqServerManager::OnBindWechatAnswer(const OrderedJson& answer) {
+    for (const auto& [key, value] : answer.items()) {
+        if (key == "ec") {
+            std::optional<int> ec = json::AsInteger<int>(value);
+            if (!ec || *ec != 0) engine::log::Warn("绑定微信-ec:{0}", json::Write(value));
+        } else if (key == "oldPlayerid") {
+            // Only a real id rebinds the player; a null or text would turn the player into id 0.
+            std::optional<int> id = json::AsInteger<int>(value);
+            if (!id) {
+                engine::log::Warn("绑定微信: oldPlayerid is not an id: {0}", json::Write(value));
+                continue;
+            }
+            if (IRqServerListener* l = listener()) l->OnBindWechat(*id);
+        }
+    }
+}
+
+void RqServerManager::OnPlayerDataAnswer(const OrderedJson& answer) {
+    const OrderedJson* code = json::Find(answer, "ec");
+    std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
+    if (!ec) return;
+    if (*ec != 0) {
+        engine::log::Warn("获取玩家信息-ec:{0}", *ec);
+        return;
+    }
+    const OrderedJson* data = json::Find(answer, "data");
+    if (!data || data->is_null()) return;
+    if (IRqServerListener* l = listener()) l->OnPlayerData(*data);
+}
+
+void RqServerManager::OnWithdrawAnswer(const OrderedJson& answer) {
+    const OrderedJson* code = json::Find(answer, "ec");
+    std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
+    if (!ec || (*ec != 0 && *ec != 1)) {
+        engine::log::Warn("提现申请ec:{0}", CodeText(code));
+        return;
+    }
+    const int status = json::Int(answer, "status");
+    const int balance = json::Int(answer, "totalcash");
+    const int totalPay = json::Int(answer, "totalpay");
+    const std::string orderId = json::String(answer, "orderid");
+    if (IRqServerListener* l = listener()) l->OnWithdrawCash(status, balance, totalPay, orderId);
+}
+
+void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
+    const RqServerSetup& config = setup();
+    auto setInt = [&config](const char* hostKey, const OrderedJson& value) {
+        std::optional<int> v = json::AsInteger<int>(value);
+        if (!v) {
+            engine::log::Warn("获取自定义数据: {0} is not an integer: {1}", hostKey, json::Write(value));
+            return;
+        }
+        if (config.setCustomInt) config.setCustomInt(hostKey, *v);
+    };
+    for (const auto& [key, value] : answer.items()) {
+        if (key == "ec") {
+            std::optional<int> ec = json::AsInteger<int>(value);
+            if (!ec || *ec != 0) engine::log::Warn("获取自定义数据-ec:{0}", json::Write(value));
+        } else if (key == "late") {
+            setInt("kNativePress", value);
+        } else if (key == "realname") {
+            setInt("kRealName", value);
+        } else if (key == "adid") {
+            if (value.is_null()) continue;  // "null" is no advertising configuration
+            if (config.setCustomText) config.setCustomText("kAdConfig", json::Write(value));
+        }
+    }
+}
+
+// ---- scrambling and helpers -----------------------------------------------------------------------------
+
+std::string RqServerManager::Encrypt(std::string_view jsonStr, bool isEncrypt) const {
+    std::string bytes(jsonStr);
+    if (!isEncrypt) return bytes;
+    const int32_t key = _server ? _server->encryptKey : 0;
+    const auto n = static_cast<int32_t>(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t k = KeyByte(n, key, static_cast<int32_t>(i));
+        bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ k);
+    }
+    return bytes;
+}
+
+std::string RqServerManager::Decrypt(std::string_view str, bool isDecrypt) const {
+    if (!isDecrypt) return std::string(str);
+    std::optional<OrderedJson> parsed = json::Parse(str);
+    if (!parsed || !parsed->is_array()) {
+        engine::log::Warn("RqServerManager: scrambled answer is not an array of numbers");
+        return {};
+    }
+    const int32_t key = _server ? _server->decryptKey : 0;
+    std::string bytes;
+    bytes.reserve(parsed->size());
+    for (size_t j = 0; j < parsed->size(); ++j) {
+        std::optional<int64_t> element = json::AsInteger<int64_t>((*parsed)[j]);
+        if (!element) {
+            engine::log::Warn("RqServerManager: scrambled answer holds a non-number at {0}", j);
+            return {};
+        }
+        const auto b = static_cast<uint8_t>(static_cast<uint64_t>(*element) & 0xFFu);
+        bytes.push_back(static_cast<char>(b ^ KeyByte(key, static_cast<int32_t>(j))));
+    }
+    return bytes;
+}
+
+int RqServerManager::VersionNumber(std::string_view versionName) {
+    int64_t number = 0;
+    bool anyDigit = false;
+    for (char c : versionName) {
+        if (c == '.') continue;
+        if (c < '0' || c > '9') {
+            engine::log::Error("RqServerManager: version {0} is not digits and dots", versionName);
+            return 0;
+        }
+        anyDigit = true;
+        number = number * 10 + (c - '0');
+        if (number > std::numeric_limits<int>::max()) {
+            engine::log::Error("RqServerManager: version {0} is too long", versionName);
+            return 0;
+        }
+    }
+    if (!anyDigit) engine::log::Error("RqServerManager: version \"{0}\" has no digits", versionName);
+    return static_cast<int>(number);
+}
+
+std::string RqServerManager::DefaultPlayerDataInfo() {
+    OrderedJson keys = OrderedJson::array();
+    for (const char* key : kDefaultPlayerDataKeys) keys.push_back(key);
+    return json::Write(keys);
+}
+
+}  // namespace OrvoFramework

@@ -1,0 +1,158 @@
+#pragma once
+// The request transport to the game server. Every request is one JSON object posted as compact UTF-8
+// text to the URL of the chosen server entry, with the single header
+// "Content-Type: application/json;charset=utf-8" and a bound of 10 s on the whole exchange; the answer is
+// read as one JSON object and handed to the caller's callback. Each request runs in its own routine on
+// the service object, so any number may be in flight, they survive scene changes, and their callbacks run
+// on the main thread in the order in which the exchanges finish.
+//
+// A failed exchange (no connection, time-out, HTTP status 4xx/5xx) is logged and reaches only the fail
+// callback. An answer that is not a JSON object (an array, plain text, nothing) is logged and dropped:
+// neither callback runs. The transport never repeats a request.
+//
+// The built-in account actions (login, WeChat binding, player data, uploads, the video event, cash
+// withdrawal, custom data) build their bodies in a fixed member order and report to the one
+// IRqServerListener given to Init.
+//
+// The framework sits below the platform layer, so what the transport needs from it (the servers list,
+// the running package, version and channel, and where the custom values go) is handed in through
+// Configure by the game layer before Init.
+
+#include "engine/Routine.h"
+#include "engine/json/Json.h"
+#include "engine/net/HttpClient.h"
+#include "framework/IRqServerListener.h"
+#include "framework/RqServer.h"
+#include "framework/RunLocal.h"
+#include "framework/VelaSingleton.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OrvoFramework {
+
+/// What the transport takes from the layers above it.
+struct RqServerSetup {
+    /// Candidate server entries (ConstantSetting's `servers`); Init picks one.
+    std::vector<RqServer> servers;
+    /// Application id of the running app; selects the server entry and is sent as "packagename".
+    std::string packageName;
+    /// App version, digits and dots ("1.0.5"); sent as the number with the dots removed (105).
+    std::string versionName;
+    /// Distribution channel; "default" when the host gives none.
+    std::string channel = "default";
+    /// Receives the integer custom values of "getLate"/"getAdId" ("kNativePress", "kRealName").
+    std::function<void(const std::string& key, int value)> setCustomInt;
+    /// Receives the text custom values of "getLate"/"getAdId" ("kAdConfig": compact JSON text).
+    std::function<void(const std::string& key, const std::string& value)> setCustomText;
+};
+
+class RqServerManager : public VelaSingleton<RqServerManager> {
+public:
+    /// Takes the answer object.
+    using ResponseCallback = std::function<void(const engine::OrderedJson& answer)>;
+    /// Takes the transport's error text.
+    using FailCallback = std::function<void(const std::string& error)>;
+
+    static constexpr double kTimeoutSeconds = 10;
+    static constexpr const char* kContentTypeHeader = "Content-Type";
+    static constexpr const char* kContentType = "application/json;charset=utf-8";
+    /// OnWithdrawCash status of a withdrawal whose exchange failed.
+    static constexpr int kTransportFailureStatus = -10;
+
+    /// Hands in the platform's values; takes effect at the next Init (servers, package) or request
+    /// (version, channel, custom-value receivers). Kept for the current run (World): call it once the
+    /// World exists, and before Init.
+    static void Configure(RqServerSetup setup);
+    /// The values last given to Configure.
+    static const RqServerSetup& setup();
+
+    using VelaSingleton<RqServerManager>::Init;
+    /// Stores the listener and chooses the server entry: the first whose `package` equals the
+    /// configured package name, else the first of the list (logged). With an empty list no server is
+    /// chosen and every request fails. Runs before any request; a later call replaces both.
+    /// A listener that is also an engine::Object is not called after it has been deleted.
+    void Init(IRqServerListener* listener);
+
+    /// Sends `request` (a JSON object holding "action") and returns at once. `responseCallback` gets the
+    /// answer when it is a JSON object; `failCallback` the error text of a failed exchange. Either may be
+    /// empty. Without a chosen server the fail callback gets an error text in a later frame.
+    void Request(engine::OrderedJson request, ResponseCallback responseCallback = {},
+                 FailCallback failCallback = {});
+
+    // Built-in actions; each returns at once and reports to the listener.
+    void RequestLogin(int playerId);
+    void RequestBindWechat(int playerId, const std::string& openId);
+    /// `info`: JSON array text of the wanted keys; empty asks for the default key list.
+    void RequestPlayerData(int playerId, const std::string& info);
+    /// `jsonData`: JSON object text of keys and new values, sent under "rankInfo" when `isRank`, else
+    /// under "info".
+    void RequestUploadPlayerData(int playerId, const std::string& jsonData, bool isRank);
+    /// Counts one watched video on the server.
+    void RequestUploadVideoEvent(int playerId);
+    /// Withdraws the tier `id`; a failed exchange reports kTransportFailureStatus.
+    void RequestWithdrawCash(int playerId, const std::string& openId, int id);
+    /// Sends "getLate" and "getAdId" together; their values go to the setup's custom-value receivers.
+    void RequestCustomData();
+
+    /// Request body bytes of `jsonStr`: its UTF-8 bytes, scrambled with the entry's encryptKey when
+    /// `isEncrypt` (byte i XOR (n + key + i) mod 256, n the byte count).
+    std::string Encrypt(std::string_view jsonStr, bool isEncrypt) const;
+    /// Answer text of `str`: `str` itself, or, when `isDecrypt`, the bytes of the JSON array of numbers
+    /// `str` unscrambled with the entry's decryptKey (byte j XOR (key + j) mod 256). Input that is not
+    /// such an array gives "" (logged).
+    std::string Decrypt(std::string_view str, bool isDecrypt) const;
+
+    /// Whether requests and answers are scrambled on the wire; off unless a server demands it.
+    void SetScrambled(bool scrambled) { _scrambled = scrambled; }
+    bool scrambled() const { return _scrambled; }
+    /// Bound on one exchange in seconds (kTimeoutSeconds unless changed; tests shorten it).
+    void SetTimeoutSeconds(double seconds) { _timeoutSeconds = seconds; }
+    double timeoutSeconds() const { return _timeoutSeconds; }
+
+    /// The chosen entry; absent before Init or when the list was empty.
+    const std::optional<RqServer>& server() const { return _server; }
+    /// The listener given to the last Init, or nullptr.
+    IRqServerListener* listener() const;
+
+    /// The version text as the decimal number the server expects ("1.0.5" gives 105); 0 and a logged
+    /// error for text that is not digits and dots or does not fit an int.
+    static int VersionNumber(std::string_view versionName);
+    /// The keys "getPlayerData" asks for when given no list, as JSON array text.
+    static std::string DefaultPlayerDataInfo();
+
+protected:
+    void OnAwake() override;
+
+private:
+    engine::Routine Send(std::string action, std::string body, ResponseCallback responseCallback,
+                         FailCallback failCallback);
+    void Finish(const std::string& action, const engine::HttpResponse& response,
+                const ResponseCallback& responseCallback, const FailCallback& failCallback);
+    engine::OrderedJson CommonAppMembers(const char* action) const;
+
+    void OnLoginAnswer(const engine::OrderedJson& answer);
+    void OnBindWechatAnswer(const engine::OrderedJson& answer);
+    void OnPlayerDataAnswer(const engine::OrderedJson& answer);
+    void OnWithdrawAnswer(const engine::OrderedJson& answer);
+    void OnCustomDataAnswer(const engine::OrderedJson& answer);
+
+    struct State {
+        RqServerSetup setup;
+    };
+    static inline RunLocal<State> s_state;
+
+    std::unique_ptr<engine::HttpClient> _http;
+    std::optional<RqServer> _server;
+    IRqServerListener* _listener = nullptr;
+    engine::Ref<engine::Object> _listenerObject;  // set when the listener is an Object, to see it go
+    bool _listenerIsObject = false;
+    bool _scrambled = false;
+    double _timeoutSeconds = kTimeoutSeconds;
+};
+
+}  // namespace OrvoFramework
