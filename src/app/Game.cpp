@@ -3,6 +3,8 @@
 #include "app/AssetPaths.h"
 #include "app/DemoScene.h"
 #include "engine/Application.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/ResourceTable.h"
@@ -11,9 +13,50 @@
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
 #include "framework/TimeManager.h"
+#include "platform/AdHelper.h"
+#include "platform/AdManager.h"
 #include "platform/HostPlugin.h"
+#include "platform/PlatformManager.h"
 
 namespace app {
+
+namespace {
+
+// Start-up entries, called once before the first scene loads: the services that receive host callbacks
+// exist from here on, and network time starts polling.
+void RunStartupEntries() {
+    AdManager::Initialize();
+    PlatformManager::Initialize();
+    OrvoFramework::TimeManager::Initialize();
+    AdHelper::Initialize();
+}
+
+// Called once right after the first scene has loaded. The touch feedback
+// (UserOperationManager::Initialize) and the game-server login (RqServerHelper::Login) belong here too,
+// after the loading view is gone.
+void OnFirstSceneLoaded() {
+    PlatformManager::HideLoadingView();
+}
+
+// --debug-video-at: asks for one rewarded video at a given loop time, the way a game screen does, so the
+// advert path can be driven from the command line. Lives across scene loads.
+class DebugVideoTrigger : public engine::Component {
+public:
+    double at = 0;
+
+protected:
+    void Update() override {
+        if (_done || world().time().realtimeSinceStartup < at) return;
+        _done = true;
+        engine::log::Info("debug video: requested");
+        AdManager::Instance()->ShowVideo("Debug", [] { engine::log::Info("debug video: reward granted"); });
+    }
+
+private:
+    bool _done = false;
+};
+
+}  // namespace
 
 int RunGame(const LaunchOptions& options) {
     engine::log::Info("seed {0}{1}, data in {2}", options.seed, options.seedGiven ? "" : " (from the clock)",
@@ -29,12 +72,17 @@ int RunGame(const LaunchOptions& options) {
 
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) {
-        HostSettings host;
-        host.dataDir = options.dataDir;
-        host.redPackEdition = options.edition == Edition::Cash;
-        HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", host);
+        // The host comes first: the start-up entries ask it whether a phone host runs.
+        HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
+        RunStartupEntries();
         RegisterDemoScene(world);
         world.LoadSceneNow(0);
+        OnFirstSceneLoaded();
+        if (options.debugVideoAt) {
+            engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");
+            trigger->AddComponent<DebugVideoTrigger>()->at = *options.debugVideoAt;
+            world.DontDestroyOnLoad(trigger);
+        }
     });
 }
 

@@ -55,6 +55,17 @@ std::string Url(const std::string& flag, const std::string& value, std::string& 
     return {};
 }
 
+// An identity text the host hands to the game: not empty, no control characters (a tab or line break
+// would corrupt the one-line log and analytics records it travels in).
+std::string Identity(const std::string& flag, const std::string& value, std::string& out) {
+    if (value.empty()) return Format("{0} expects a text", flag);
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return Format("{0} must not hold control characters", flag);
+    out = value;
+    return {};
+}
+
 const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
     static const std::vector<std::pair<std::string, ValueFlag>> flags = {
         {"--data-dir",
@@ -87,6 +98,22 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
                         const std::string& v) { return Url(flag, v, o.server); }},
         {"--time-host", [](LaunchOptions& o, const std::string& flag,
                            const std::string& v) { return Url(flag, v, o.timeHost); }},
+        {"--app-version", [](LaunchOptions& o, const std::string& flag,
+                             const std::string& v) { return Identity(flag, v, o.appVersion); }},
+        {"--channel", [](LaunchOptions& o, const std::string& flag,
+                         const std::string& v) { return Identity(flag, v, o.channel); }},
+        {"--player-id", [](LaunchOptions& o, const std::string& flag,
+                           const std::string& v) { return Identity(flag, v, o.playerId); }},
+        {"--nickname", [](LaunchOptions& o, const std::string& flag,
+                          const std::string& v) { return Identity(flag, v, o.nickname); }},
+        {"--avatar",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v.empty()) {  // no avatar
+                 o.avatarUrl.clear();
+                 return {};
+             }
+             return Url(flag, v, o.avatarUrl);
+         }},
         {"--seed",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (!ToUnsigned(v, o.seed))
@@ -101,6 +128,13 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
              double s = 0;
              if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
              o.quitAfter = s;
+             return {};
+         }},
+        {"--debug-video-at",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             double s = 0;
+             if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+             o.debugVideoAt = s;
              return {};
          }},
         {"--screenshot-at",
@@ -195,12 +229,20 @@ std::string LaunchOptions::Usage() {
            "  --edition cash|plain    the edition (default plain)\n"
            "  --server URL            the game server (default http://127.0.0.1:8765/api)\n"
            "  --time-host URL         the network time host (default http://127.0.0.1:8765/)\n"
+           "  --app-version TEXT      version name the simulated host reports (default 1.0.0)\n"
+           "  --channel TEXT          release channel the simulated host reports (default default)\n"
+           "  --player-id TEXT        player id the simulated host reports (default 10000001)\n"
+           "  --nickname TEXT         WeChat nickname of the simulated host (default 微信用户)\n"
+           "  --avatar URL            WeChat avatar address of the simulated host (default none;\n"
+           "                          an empty value also means none)\n"
            "  --seed N                the random seed (default: from the clock)\n"
            "  --fixed-dt S            advance exactly S seconds every frame (S > 0)\n"
            "  --input-script FILE     play timed pointer and key events (see docs/input-script.md)\n"
            "  --screenshot-at T:FILE.png\n"
            "                          write a screenshot at loop time T seconds (repeatable)\n"
            "  --quit-after S          end after S seconds of loop time\n"
+           "  --debug-video-at T      development aid: at loop time T ask for a rewarded video\n"
+           "                          (placement Debug); its reward logs \"debug video: reward granted\"\n"
            "  --help                  show this text\n"
            "\n"
            "A bad command line or input script exits with code 2.\n";
@@ -215,6 +257,18 @@ engine::RunOptions LaunchOptions::ToRunOptions() const {
     run.inputScript = inputScript;
     run.seed = seed;
     return run;
+}
+
+HostSettings LaunchOptions::ToHostSettings() const {
+    HostSettings host;
+    host.dataDir = dataDir;
+    host.redPackEdition = edition == Edition::Cash;
+    host.versionName = appVersion;
+    host.channel = channel;
+    host.pid = playerId;
+    host.nickName = nickname;
+    host.avatarUrl = avatarUrl;
+    return host;
 }
 
 }  // namespace app

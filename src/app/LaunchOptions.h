@@ -8,6 +8,7 @@
 
 #include "engine/Application.h"
 #include "engine/InputScript.h"
+#include "platform/HostPlugin.h"
 
 namespace app {
 
@@ -25,6 +26,12 @@ struct LaunchOptions {
     Edition edition = Edition::Plain;
     std::string server = "http://127.0.0.1:8765/api";
     std::string timeHost = "http://127.0.0.1:8765/";
+    // What the simulated phone host answers for the app's identity.
+    std::string appVersion = "1.0.0";
+    std::string channel = "default";
+    std::string playerId = "10000001";
+    std::string nickname = "微信用户";
+    std::string avatarUrl;  ///< empty: the host has no avatar (answers null)
     uint64_t seed = 0;
     /// False when the seed was taken from the clock (the run is then not reproducible).
     bool seedGiven = false;
@@ -33,6 +40,9 @@ struct LaunchOptions {
     engine::InputScript inputScript;  ///< already read and checked
     std::vector<engine::ScheduledScreenshot> screenshots;
     std::optional<double> quitAfter;
+    /// Development aid: at this loop time the launcher asks for a rewarded video (placement "Debug") the
+    /// way a game screen does, and logs when its reward is granted.
+    std::optional<double> debugVideoAt;
 
     /// Parses the arguments that follow the program name. Reads and checks the input script, so a bad
     /// script is refused here with its line number. Fills the data folder and seed defaults.
@@ -42,6 +52,8 @@ struct LaunchOptions {
 
     /// The frame loop's part of the options.
     engine::RunOptions ToRunOptions() const;
+    /// The simulated host's part: data folder, edition and identity.
+    HostSettings ToHostSettings() const;
 };
 
 /// The outcome of parsing the command line.

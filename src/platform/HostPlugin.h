@@ -20,7 +20,7 @@ using HostValue = std::variant<std::monostate, bool, int, std::string>;
 struct HostSettings {
     std::string dataDir = ".";  ///< where the host keeps its files (open id, analytics log)
     std::string versionName = "1.0.0";
-    std::string channel = "desktop";
+    std::string channel = "default";
     std::string pid = "10000001";
     std::string nickName = "微信用户";
     std::string avatarUrl;

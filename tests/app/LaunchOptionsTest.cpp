@@ -75,6 +75,7 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
         {{"--fixed-dt", "0.0166667"}, [](const LaunchOptions& o) { EXPECT_DOUBLE_EQ(o.fixedDt, 0.0166667); }},
         {{"--quit-after", "0"}, [](const LaunchOptions& o) { EXPECT_EQ(o.quitAfter, 0.0); }},
         {{"--quit-after", "2.5"}, [](const LaunchOptions& o) { EXPECT_EQ(o.quitAfter, 2.5); }},
+        {{"--debug-video-at", "0.5"}, [](const LaunchOptions& o) { EXPECT_EQ(o.debugVideoAt, 0.5); }},
         {{"--screenshot-at", "0.25:/tmp/a.png", "--screenshot-at=1:b:c.PNG"},
          [](const LaunchOptions& o) {
              ASSERT_EQ(o.screenshots.size(), 2u);
@@ -91,6 +92,56 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
         ASSERT_EQ(p.outcome, Outcome::Run) << p.message;
         c.check(p.options);
+    }
+}
+
+TEST(LaunchOptions, IdentityFlagsReachTheSimulatedHost) {
+    struct Case {
+        Args args;
+        HostSettings expected;  // dataDir is always /tmp/x
+    };
+    auto settings = [](auto change) {
+        HostSettings h;
+        h.dataDir = "/tmp/x";
+        h.redPackEdition = false;
+        change(h);
+        return h;
+    };
+    const Case cases[] = {
+        {{}, settings([](HostSettings& h) {
+             h.versionName = "1.0.0";
+             h.channel = "default";
+             h.pid = "10000001";
+             h.nickName = "微信用户";
+             h.avatarUrl = "";
+         })},
+        {{"--edition", "cash"}, settings([](HostSettings& h) { h.redPackEdition = true; })},
+        {{"--app-version", "2.3.1", "--channel=huawei", "--player-id", "88", "--nickname", "小蜜蜂 Bee",
+          "--avatar", "https://img.example/a.png"},
+         settings([](HostSettings& h) {
+             h.versionName = "2.3.1";
+             h.channel = "huawei";
+             h.pid = "88";
+             h.nickName = "小蜜蜂 Bee";
+             h.avatarUrl = "https://img.example/a.png";
+         })},
+        {{"--avatar", "http://a/b.png", "--avatar="}, settings([](HostSettings& h) { h.avatarUrl = ""; })},
+    };
+    for (const Case& c : cases) {
+        Args args = c.args;
+        args.insert(args.end(), {"--data-dir", "/tmp/x"});
+        LaunchParse p = LaunchOptions::Parse(args);
+        ASSERT_EQ(p.outcome, Outcome::Run) << p.message;
+        HostSettings got = p.options.ToHostSettings();
+        const HostSettings& want = c.expected;
+        SCOPED_TRACE(c.args.empty() ? "defaults" : c.args.front());
+        EXPECT_EQ(got.dataDir, want.dataDir);
+        EXPECT_EQ(got.redPackEdition, want.redPackEdition);
+        EXPECT_EQ(got.versionName, want.versionName);
+        EXPECT_EQ(got.channel, want.channel);
+        EXPECT_EQ(got.pid, want.pid);
+        EXPECT_EQ(got.nickName, want.nickName);
+        EXPECT_EQ(got.avatarUrl, want.avatarUrl);
     }
 }
 
@@ -139,6 +190,12 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
          "--screenshot-at expects T:FILE.png (T seconds from 0 up), got '-1:a.png'"},
         {{"--screenshot-at", "x:a.png"},
          "--screenshot-at expects T:FILE.png (T seconds from 0 up), got 'x:a.png'"},
+        {{"--app-version="}, "--app-version expects a text"},
+        {{"--channel", ""}, "--channel expects a text"},
+        {{"--nickname", "a\nb"}, "--nickname must not hold control characters"},
+        {{"--player-id", "7\t"}, "--player-id must not hold control characters"},
+        {{"--avatar", "avatar.png"}, "--avatar expects an http:// or https:// URL, got 'avatar.png'"},
+        {{"--debug-video-at", "-0.5"}, "--debug-video-at must not be negative, got '-0.5'"},
         {{"--input-script", "/nonexistent/script.txt"},
          "input script /nonexistent/script.txt: cannot be read"},
     };
@@ -176,6 +233,7 @@ TEST(LaunchOptions, HelpStopsParsingAndExitsZero) {
     std::string usage = LaunchOptions::Usage();
     for (const char* flag :
          {"--headless", "--data-dir", "--host", "--edition", "--server", "--time-host", "--seed",
-          "--fixed-dt", "--input-script", "--screenshot-at", "--quit-after", "--help"})
+          "--fixed-dt", "--input-script", "--screenshot-at", "--quit-after", "--app-version", "--channel",
+          "--player-id", "--nickname", "--avatar", "--debug-video-at", "--help"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }

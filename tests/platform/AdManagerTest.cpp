@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/store/SaveStore.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/Framework.h"
 #include "framework/SaveStoreService.h"
 #include "platform/AdHelper.h"
@@ -22,20 +24,26 @@
 #include "platform/sim/SimHost.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 namespace {
 
-// A phone host that records the calls and answers IsVideoReady from `videoReady`.
+// A phone host that records the calls (with their first string argument) and answers IsVideoReady from
+// `videoReady`.
 class RecordingHost : public HostPlugin {
 public:
     std::vector<std::string> calls;
+    std::vector<std::string> situations;
     bool videoReady = true;
 
-    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
+    HostValue Call(const std::string&, const std::string& method,
+                   const std::vector<HostValue>& args) override {
         calls.push_back(method);
+        const std::string* text = args.empty() ? nullptr : std::get_if<std::string>(&args[0]);
+        situations.push_back(text ? *text : "");
         if (method == "IsVideoReady") return videoReady;
         return {};
     }
@@ -243,4 +251,67 @@ TEST_F(AdManagerTest, WithTheSimulatedHostOnlyAVideoWatchedToTheEndRewards) {
         EXPECT_EQ(counted, c.expectedRewards) << c.name;
         HostPlugin::SetCurrent(nullptr);
     }
+}
+
+TEST_F(AdManagerTest, DelayedInterstitialAndNativeWaitRealSecondsEvenWhenGameTimeIsFrozen) {
+    struct Case {
+        const char* method;
+        std::function<void(AdManager&)> request;
+    };
+    const Case cases[] = {
+        {"ShowInterstitial", [](AdManager& a) { a.ShowInterstitial(2.0f, "UI_GameOver"); }},
+        {"ShowNative", [](AdManager& a) { a.ShowNative(2.0f, "UI_GameOver"); }},
+    };
+    for (const Case& c : cases) {
+        for (float timeScale : {1.0f, 0.0f}) {
+            SCOPED_TRACE(engine::Format("{0}, time scale {1}", c.method, timeScale));
+            engine::World world;
+            RecordingHost* host = InstallHost();
+            AdManager::Initialize();
+            world.SetTimeScale(timeScale);
+            c.request(*AdManager::Instance());
+            EXPECT_EQ(host->Count(c.method), 0) << "nothing is sent at the request";
+            for (int i = 0; i < 19; ++i) world.Step(0.1f);  // 1.9 s
+            EXPECT_EQ(host->Count(c.method), 0);
+            world.Step(0.1f);
+            world.Step(0.1f);
+            ASSERT_EQ(host->Count(c.method), 1);
+            EXPECT_EQ(host->situations.back(), "UI_GameOver");
+            for (int i = 0; i < 30; ++i) world.Step(0.1f);
+            EXPECT_EQ(host->Count(c.method), 1) << "one request sends once";
+            HostPlugin::SetCurrent(nullptr);
+        }
+    }
+}
+
+TEST(AdMaskTip, ReadsInTheSystemLanguage) {
+    struct Case {
+        const char* lang;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"zh_CN.UTF-8", "广告加载中..."},    {"zh_TW.UTF-8", "广告加载中..."},
+        {"zh-Hant-HK", "广告加载中..."},     {"en_US.UTF-8", "Ad is loading..."},
+        {"ja_JP.UTF-8", "Ad is loading..."}, {"C", "Ad is loading..."},
+    };
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+        unsetenv(n);
+    }
+    for (const Case& c : cases) {
+        setenv("LANG", c.lang, 1);
+        engine::World world;
+        AdMask::Instance()->ShowEmpty();
+        ASSERT_NE(AdMask::Instance()->maskCanvas(), nullptr);
+        engine::Transform* tip = AdMask::Instance()->maskCanvas()->transform().Find("Mask/Tip");
+        ASSERT_NE(tip, nullptr);
+        engine::Text* text = tip->gameObject().GetComponent<engine::Text>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text, c.tip) << c.lang;
+        EXPECT_EQ(text->fontSize, 45);
+    }
+    unsetenv("LANG");
+    for (auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
 }

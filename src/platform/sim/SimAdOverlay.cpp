@@ -9,11 +9,16 @@
 #include "engine/ui/Text.h"
 #include "platform/sim/SimUi.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Interstitials dim the game; a video or splash fills the screen as the phone's player does.
 constexpr engine::Color kBackdrop = engine::Color::Hex(0x000000, 0.92f);
+constexpr engine::Color kPlayerBackdrop = engine::Color::Hex(0x000000);
+constexpr engine::Color kTrack = engine::Color::Hex(0x000000, 0.25f);
+constexpr engine::Color kPlayed = engine::Color::Hex(0xffffff);
 constexpr engine::Color kCard = engine::Color::Hex(0xffb02e);
 constexpr engine::Color kCardBand = engine::Color::Hex(0xff6a3d);
 constexpr engine::Color kAction = engine::Color::Hex(0x2e9bff);
@@ -53,7 +58,8 @@ SimAdOverlay* SimAdOverlay::Show(engine::Transform* parent, Options options, Sen
 }
 
 void SimAdOverlay::Build(engine::Transform* canvas) {
-    engine::RectTransform* backdrop = SimUi::AddFullPanel("Backdrop", canvas, kBackdrop);
+    engine::RectTransform* backdrop = SimUi::AddFullPanel(
+        "Backdrop", canvas, _options.kind == Kind::Closable ? kBackdrop : kPlayerBackdrop);
 
     // The placeholder advert: a product card with a headline band and a call-to-action.
     engine::RectTransform* card =
@@ -68,6 +74,17 @@ void SimAdOverlay::Build(engine::Transform* canvas) {
                     engine::Color::Hex(0x3a2000));
     if (_options.kind == Kind::Closable)
         _advert = SimUi::AddButton("Action", &card->transform(), "立即下载", kAction, {360, 100}, {0, -300});
+    if (_options.kind == Kind::RewardedVideo) {
+        // A video player's face: the play mark and a bar that fills as the video runs.
+        engine::RectTransform* play = SimUi::AddPanel(
+            "Play", &card->transform(), engine::Color::Hex(0x000000, 0.3f), {180, 180}, {0, -150});
+        SimUi::AddLabel(&play->transform(), "▶", 96);
+        engine::RectTransform* track =
+            SimUi::AddPanel("Track", &card->transform(), kTrack, {520, 14}, {0, -360});
+        engine::RectTransform* played = SimUi::AddFullPanel("Played", &track->transform(), kPlayed);
+        played->anchorMax = {0, 1};
+        _progress = played;
+    }
 
     engine::RectTransform* tag = SimUi::AddPanel("Tag", &backdrop->transform(), kTag, {90, 44}, {-300, 590});
     SimUi::AddLabel(&tag->transform(), "广告", 26);
@@ -79,7 +96,8 @@ void SimAdOverlay::Build(engine::Transform* canvas) {
         _countdown = SimUi::AddLabel(&countdown->transform(), "", 34);
     }
     const char* closeText = _options.kind == Kind::Splash ? "跳过" : "×";
-    _close = SimUi::AddButton("Close", &backdrop->transform(), closeText, kCloseColor, {110, 70}, {280, 590});
+    _close = SimUi::AddButton("Close", &backdrop->transform(), closeText, kCloseColor, {110, 70}, {280, 590},
+                              _options.kind == Kind::Splash ? 30 : 44);
     _close->onClick.AddListener([this] { Close(); });
     if (_advert) _advert->onClick.AddListener([this] { Click(); });
     RefreshCountdown();
@@ -106,6 +124,7 @@ void SimAdOverlay::Update() {
         if (_remaining <= 0) {
             if (_options.kind == Kind::RewardedVideo) {
                 _watched = true;
+                engine::log::Info("sim host: {0} ad watched to the end", _options.adType);
                 _send("OnAdShowEnd", _options.adType);
             } else {
                 Close();
@@ -117,6 +136,8 @@ void SimAdOverlay::Update() {
 }
 
 void SimAdOverlay::RefreshCountdown() {
+    if (_progress && _options.seconds > 0)
+        _progress->anchorMax = {std::clamp(1 - _remaining / _options.seconds, 0.f, 1.f), 1};
     if (!_countdown) return;
     int seconds = int(std::ceil(_remaining));
     if (_options.kind == Kind::Splash)
@@ -130,6 +151,8 @@ void SimAdOverlay::RefreshCountdown() {
 void SimAdOverlay::Close() {
     if (_closed) return;
     _closed = true;
+    engine::log::Info("sim host: {0} ad closed{1}", _options.adType,
+                      _options.kind == Kind::RewardedVideo && !_watched ? " before its end" : "");
     _send("OnAdClose", _options.adType);
     world().Destroy(&gameObject());
 }

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Button;
+class RectTransform;
 class Text;
 class Transform;
 }  // namespace engine
@@ -73,4 +74,5 @@ private:
     engine::Ref<engine::Button> _close;
     engine::Ref<engine::Button> _advert;
     engine::Ref<engine::Text> _countdown;
+    engine::Ref<engine::RectTransform> _progress;  ///< rewarded video: the played part of its bar
 };

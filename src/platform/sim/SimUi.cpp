@@ -54,10 +54,11 @@ engine::Text* SimUi::AddLabel(engine::Transform* parent, const std::string& text
 }
 
 engine::Button* SimUi::AddButton(const std::string& name, engine::Transform* parent, const std::string& label,
-                                 engine::Color color, engine::Vec2 size, engine::Vec2 position) {
+                                 engine::Color color, engine::Vec2 size, engine::Vec2 position,
+                                 int fontSize) {
     engine::RectTransform* rect = AddPanel(name, parent, color, size, position);
     auto* button = rect->gameObject().AddComponent<engine::Button>();
     button->targetGraphic = rect->gameObject().GetComponent<engine::Image>();
-    AddLabel(&rect->transform(), label, 30);
+    AddLabel(&rect->transform(), label, fontSize);
     return button;
 }

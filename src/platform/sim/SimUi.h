@@ -35,5 +35,5 @@ public:
     /// A coloured button with a centred label.
     static engine::Button* AddButton(const std::string& name, engine::Transform* parent,
                                      const std::string& label, engine::Color color, engine::Vec2 size,
-                                     engine::Vec2 position);
+                                     engine::Vec2 position, int fontSize = 30);
 };

@@ -204,8 +204,8 @@ TEST_F(SimHostTest, TheRewardedVideoIsDrawnAboveTheGame) {
         const uint8_t* p = &pixels[(size_t(y) * 720 + x) * 4];
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    // The advert card (orange) in the middle, the dark backdrop at the edge.
-    std::array<int, 3> card = at(360, 700), edge = at(10, 1270);
+    // The advert card (orange) beside its play mark, the dark backdrop at the edge.
+    std::array<int, 3> card = at(120, 700), edge = at(10, 1270);
     EXPECT_GT(card[0], 200);
     EXPECT_GT(card[1], 120);
     EXPECT_LT(card[2], 120);

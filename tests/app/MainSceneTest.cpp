@@ -1,0 +1,109 @@
+#include "app/MainScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/GraphicsDevice.h"
+#include "engine/Renderer.h"
+#include "engine/Screen.h"
+#include "engine/World.h"
+#include "engine/device/Localization.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "framework/Framework.h"
+#include "framework/PopupManager.h"
+#include "framework/SaveStoreService.h"
+#include "platform/HostPlugin.h"
+#include "puzzle/screens/CommentBorderUI.h"
+#include "puzzle/screens/HabitChoose.h"
+#include "puzzle/screens/LogoffBorder.h"
+#include "puzzle/screens/MainUIManager.h"
+#include "puzzle/screens/SettingBorderUI.h"
+
+namespace {
+
+// The real start screen and dialogs on a headless 720 x 1280 device, with the simulated phone host in the
+// cash edition and a data folder of the test's own. With HONEYCOMB_SHOT_DIR set, the frames are kept there
+// as PNG files.
+class MainSceneTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _dir = std::filesystem::temp_directory_path() / "honeycomb_mainscene";
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir);
+        OrvoFramework::SetDataDir(_dir.string());
+        OrvoFramework::SaveStoreService::Reset();
+        HostSettings host;
+        host.dataDir = _dir.string();
+        HostPlugin::Select("sim", host);
+        engine::Localization::Current().SetLanguage("zh");
+        engine::Screen::SetSize(720, 1280);
+    }
+    void TearDown() override {
+        HostPlugin::SetCurrent(nullptr);
+        OrvoFramework::SaveStoreService::Reset();
+        OrvoFramework::SetDataDir(".");
+        std::filesystem::remove_all(_dir);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Step(1.f / 60);
+    }
+    void Shot(const char* name) {
+        _device->Clear(engine::Color::Black());
+        engine::RenderFrame(*_device);
+        if (const char* dir = std::getenv("HONEYCOMB_SHOT_DIR"))
+            _device->SavePng((std::filesystem::path(dir) / name).string());
+    }
+
+    std::filesystem::path _dir;
+    std::unique_ptr<engine::GraphicsDevice> _device = engine::GraphicsDevice::CreateHeadless(720, 1280);
+    engine::World world;
+};
+
+TEST_F(MainSceneTest, TheStartScreenAndEveryDialogBuildWithTheirPartsBound) {
+    app::RegisterMainScene(world);
+    world.LoadSceneNow(0);
+    Frames(30);
+    MainUIManager* screen = MainUIManager::Instance();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->btnWeiXinLogin && screen->btnLogout && screen->toggleAgree);
+    EXPECT_TRUE(screen->btnWeiXinLogin->gameObject().activeSelf()) << "cash edition, not logged in";
+    EXPECT_FALSE(screen->btnLogout->gameObject().activeSelf());
+    Shot("main_screen.png");
+
+    auto* popups = OrvoFramework::PopupManager::Instance();
+    SettingBorderUI* settings = popups->ShowDialog<SettingBorderUI>();
+    ASSERT_NE(settings, nullptr);
+    Frames(30);
+    ASSERT_TRUE(settings->musicOn && settings->voiceOn && settings->txtMusic && settings->txtVoice);
+    ASSERT_TRUE(settings->txtId && settings->txtVersion);
+    EXPECT_EQ(settings->txtId->text, "10000001");
+    EXPECT_EQ(settings->txtVersion->text, "1.0.0");
+    Shot("settings_dialog.png");
+
+    HabitChoose* habit = popups->ShowDialog<HabitChoose>();
+    ASSERT_NE(habit, nullptr);
+    Frames(30);
+    ASSERT_TRUE(habit->imgOffsetAct && habit->btnOffset && habit->txtOffset && habit->btnClose);
+    ASSERT_TRUE(habit->imgRegularAct && habit->btnRegular && habit->txtRegular);
+    EXPECT_TRUE(habit->imgOffsetAct->activeSelf()) << "a new player holds the offset style";
+    Shot("habit_dialog.png");
+    habit->ClickClose();
+    settings->ClickClose();
+    Frames(30);
+
+    ASSERT_NE(popups->ShowDialog<CommentBorderUI>(), nullptr);
+    Frames(30);
+    Shot("comment_dialog.png");
+    popups->Pooled("CommentBorderUI")->Close();
+    Frames(30);
+
+    ASSERT_NE(popups->ShowDialog<LogoffBorder>(), nullptr);
+    Frames(30);
+    Shot("logoff_dialog.png");
+}
+
+}  // namespace
