@@ -18,6 +18,10 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clo
     _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 
     _http->set_payload_max_length(kMaxBody);
+    _http->set_keep_alive_max_count(kKeepAliveRequests);
+    // An answer leaves as header and body writes; without this the second waits for the client's
+    // delayed acknowledgement (tens of milliseconds) on a keep-alive connection.
+    _http->set_tcp_nodelay(true);
     // Keep-alive connections hold a worker each while open; enough workers that many clients at once
     // never wait behind each other (the database itself is behind one lock).
     _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };

@@ -25,6 +25,8 @@ public:
     static constexpr size_t kMaxBody = 64 * 1024;
     /// Worker threads answering requests.
     static constexpr size_t kWorkers = 32;
+    /// Requests one keep-alive connection may carry before the server closes it.
+    static constexpr size_t kKeepAliveRequests = 100'000;
 
     /// `clock` must outlive the server.
     GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock);

@@ -5,8 +5,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace server {
@@ -34,7 +36,10 @@ CREATE TABLE IF NOT EXISTS players (
     last_login_day INTEGER,
     best_score INTEGER,
     weekly_best INTEGER,
-    weekly_week INTEGER
+    weekly_week INTEGER,
+    history_week INTEGER,
+    history_index INTEGER,
+    weekly_paid INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)
 );
 CREATE TABLE IF NOT EXISTS wx_bindings (
     openid TEXT PRIMARY KEY,
@@ -51,10 +56,55 @@ CREATE TABLE IF NOT EXISTS withdrawals (
 );
 CREATE INDEX IF NOT EXISTS withdrawals_by_player ON withdrawals (player_id, degree);
 CREATE INDEX IF NOT EXISTS withdrawals_by_day ON withdrawals (degree, day);
-CREATE INDEX IF NOT EXISTS players_by_week ON players (weekly_week, weekly_best DESC, id);
-CREATE INDEX IF NOT EXISTS players_by_best ON players (best_score DESC, id);
-CREATE INDEX IF NOT EXISTS players_by_pay ON players (totalpay DESC, id);
+-- The leaderboards are ordered in memory (RankBoards); indexes on their values would only make every
+-- score upload write more pages. The weekly settlement scans the table once a week instead.
+DROP INDEX IF EXISTS players_by_week;
+DROP INDEX IF EXISTS players_by_best;
+DROP INDEX IF EXISTS players_by_pay;
+CREATE TABLE IF NOT EXISTS weeks_settled (
+    week INTEGER PRIMARY KEY,
+    settled_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS week_results (
+    week INTEGER NOT NULL,
+    rank_index INTEGER NOT NULL,
+    player_id INTEGER NOT NULL,
+    value INTEGER NOT NULL,
+    PRIMARY KEY (week, rank_index)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS week_rewards (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    week INTEGER NOT NULL,
+    rank_name TEXT NOT NULL,
+    rank_index INTEGER NOT NULL,
+    rank_value INTEGER NOT NULL,
+    cash INTEGER NOT NULL CHECK (cash > 0),
+    record_date TEXT NOT NULL,
+    valid_until_ms INTEGER NOT NULL,
+    UNIQUE (player_id, rank_name, record_date)
+);
+CREATE TABLE IF NOT EXISTS week_withdrawals (
+    orderid INTEGER PRIMARY KEY AUTOINCREMENT,
+    reward_id INTEGER NOT NULL UNIQUE REFERENCES week_rewards(id),
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    status INTEGER NOT NULL,
+    insert_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS week_withdrawals_by_player ON week_withdrawals (player_id, orderid);
 )sql";
+
+// Columns added after the first databases were made; added to those on open.
+const char* const kAddedColumns[][2] = {
+    {"history_week", "INTEGER"},
+    {"history_index", "INTEGER"},
+    {"weekly_paid", "INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)"},
+};
+
+// The one board that is settled weekly.
+constexpr const char* kWeeklyBoard = "weeklyBestScore";
+// How long a reward that can no longer be claimed is still listed to its player.
+constexpr std::int64_t kListEndedRewardsMs = 7 * 86'400'000LL;
 
 // Status of a paid withdrawal record.
 constexpr std::int64_t kRecordPaid = 1;
@@ -63,37 +113,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-// Weeks run Monday to Sunday; day 0 (1970-01-01) was a Thursday.
-std::int64_t WeekOf(std::int64_t day) {
-    return FloorDiv(day + 3, 7);
-}
-
 constexpr std::int64_t kMaxPage = 100;
-
-// The three leaderboards: the value column and which players take part. ?1 is the current week.
-struct BoardSql {
-    const char* name;
-    const char* page;
-    const char* ahead;
-};
-
-const BoardSql kBoards[] = {
-    {"weeklyBestScore",
-     "SELECT id, nickname, avatarurl, weekly_best FROM players WHERE weekly_week = ?1 AND weekly_best > 0 "
-     "AND openid IS NOT NULL ORDER BY weekly_best DESC, id LIMIT ?2 OFFSET ?3",
-     "SELECT COUNT(*) FROM players WHERE weekly_week = ?1 AND weekly_best > 0 AND openid IS NOT NULL "
-     "AND (weekly_best > ?2 OR (weekly_best = ?2 AND id < ?3))"},
-    {"bestScore",
-     "SELECT id, nickname, avatarurl, best_score FROM players WHERE ?1 = ?1 AND best_score > 0 "
-     "ORDER BY best_score DESC, id LIMIT ?2 OFFSET ?3",
-     "SELECT COUNT(*) FROM players WHERE ?1 = ?1 AND best_score > 0 "
-     "AND (best_score > ?2 OR (best_score = ?2 AND id < ?3))"},
-    {"totalPay",
-     "SELECT id, nickname, avatarurl, totalpay FROM players WHERE ?1 = ?1 AND totalpay > 0 "
-     "ORDER BY totalpay DESC, id LIMIT ?2 OFFSET ?3",
-     "SELECT COUNT(*) FROM players WHERE ?1 = ?1 AND totalpay > 0 "
-     "AND (totalpay > ?2 OR (totalpay = ?2 AND id < ?3))"},
-};
 
 Json Answer(int code) {
     Json answer = Json::object();
@@ -101,28 +121,38 @@ Json Answer(int code) {
     return answer;
 }
 
-// Scoped transaction: rolls back unless committed.
+// One request's changes inside the writer's group transaction: a savepoint that is undone unless
+// committed, so a refused request leaves the others of its group alone.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db) : _db(db) {
-        _open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        _open = sqlite3_exec(db, "SAVEPOINT request", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~Transaction() {
-        if (_open) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (_open) Undo();
     }
     bool open() const { return _open; }
     bool Commit() {
         if (!_open) return false;
         _open = false;
-        if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(_db, "RELEASE request", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        Undo();
         return false;
     }
 
 private:
+    void Undo() {
+        sqlite3_exec(_db, "ROLLBACK TO request", nullptr, nullptr, nullptr);
+        sqlite3_exec(_db, "RELEASE request", nullptr, nullptr, nullptr);
+    }
+
     sqlite3* _db;
     bool _open;
 };
+
+std::optional<std::string> ColumnText(const Statement& s, int c) {
+    return s.IsNull(c) ? std::nullopt : std::optional<std::string>(s.Text(c));
+}
 
 }  // namespace
 
@@ -130,8 +160,8 @@ struct GameService::Player {
     std::int64_t id = 0;
     std::optional<std::string> openId, nickName, avatarUrl;
     std::int64_t maxLevel = 0, totalCash = 0, totalPay = 0, videoNum = 0, loginDay = 0,
-                 continuousLoginDay = 0;
-    std::optional<std::int64_t> lastLoginDay, bestScore, weeklyBest, weeklyWeek;
+                 continuousLoginDay = 0, weeklyPaid = 0;
+    std::optional<std::int64_t> lastLoginDay, bestScore, weeklyBest, weeklyWeek, historyWeek, historyIndex;
 };
 
 struct GameService::Statements {
@@ -140,8 +170,8 @@ struct GameService::Statements {
           selectPlayer(
               db,
               "SELECT id, openid, nickname, avatarurl, maxlevel, totalcash, totalpay, videonum, loginday, "
-              "continuousloginday, last_login_day, best_score, weekly_best, weekly_week "
-              "FROM players WHERE id = ?1"),
+              "continuousloginday, last_login_day, best_score, weekly_best, weekly_week, weekly_paid, "
+              "history_week, history_index FROM players WHERE id = ?1"),
           updateLogin(
               db,
               "UPDATE players SET version = ?2, channel = ?3, loginday = ?4, continuousloginday = ?5, "
@@ -167,28 +197,68 @@ struct GameService::Statements {
           selectRecords(db,
                         "SELECT orderid, status, cash, insert_ms FROM withdrawals WHERE player_id = ?1 "
                         "ORDER BY orderid DESC LIMIT 200"),
-          tiersTaken(db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status = ?2") {
-        for (const BoardSql& board : kBoards) {
-            boardPage.push_back(std::make_unique<Statement>(db, board.page));
-            boardAhead.push_back(std::make_unique<Statement>(db, board.ahead));
-        }
-    }
+          tiersTaken(db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status = ?2"),
+          allPlayers(
+              db,
+              "SELECT id, nickname, avatarurl, openid IS NOT NULL, best_score, weekly_best, weekly_week, "
+              "totalpay FROM players"),
+          unsettledWeeks(
+              db,
+              "SELECT DISTINCT weekly_week FROM players WHERE weekly_week < ?1 AND weekly_best > 0 "
+              "AND weekly_week NOT IN (SELECT week FROM weeks_settled) ORDER BY 1"),
+          isSettled(db, "SELECT 1 FROM weeks_settled WHERE week = ?1"),
+          markSettled(db, "INSERT INTO weeks_settled (week, settled_ms) VALUES (?1, ?2)"),
+          fixPositions(db,
+                       "INSERT INTO week_results (week, rank_index, player_id, value) "
+                       "SELECT ?1, ROW_NUMBER() OVER (ORDER BY weekly_best DESC, id), id, weekly_best "
+                       "FROM players WHERE weekly_week = ?1 AND weekly_best > 0 AND openid IS NOT NULL"),
+          writeHistory(db,
+                       "UPDATE players SET history_week = r.week, history_index = r.rank_index "
+                       "FROM week_results AS r WHERE r.week = ?1 AND r.player_id = players.id"),
+          createRewards(
+              db,
+              "INSERT INTO week_rewards (player_id, week, rank_name, rank_index, rank_value, cash, "
+              "record_date, valid_until_ms) SELECT player_id, week, ?2, rank_index, value, ?3, ?4, ?5 "
+              "FROM week_results WHERE week = ?1 AND rank_index BETWEEN ?6 AND ?7"),
+          listRewards(
+              db,
+              "SELECT r.rank_name, r.rank_index, r.rank_value, r.cash, r.record_date, r.valid_until_ms, "
+              "w.orderid IS NULL AND r.valid_until_ms > ?2 AS claimable FROM week_rewards r "
+              "LEFT JOIN week_withdrawals w ON w.reward_id = r.id "
+              "WHERE r.player_id = ?1 AND r.valid_until_ms > ?3 "
+              "ORDER BY claimable DESC, r.valid_until_ms, r.id LIMIT 20"),
+          findReward(db,
+                     "SELECT r.id, r.rank_index, r.cash, r.valid_until_ms, w.orderid FROM week_rewards r "
+                     "LEFT JOIN week_withdrawals w ON w.reward_id = r.id "
+                     "WHERE r.player_id = ?1 AND r.rank_name = ?2 AND r.record_date = ?3"),
+          insertWeekWithdrawal(db,
+                               "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms) "
+                               "VALUES (?1, ?2, ?3, ?4)"),
+          payReward(
+              db,
+              "UPDATE players SET totalpay = totalpay + ?2, weekly_paid = weekly_paid + ?2 WHERE id = ?1"),
+          selectWeekRecords(db,
+                            "SELECT w.orderid, w.status, r.rank_name, r.rank_index, r.cash, r.record_date, "
+                            "w.insert_ms FROM week_withdrawals w JOIN week_rewards r ON r.id = w.reward_id "
+                            "WHERE w.player_id = ?1 ORDER BY w.orderid DESC LIMIT 200") {}
 
     bool ok() const {
-        for (const Statement* s : {&insertPlayer, &selectPlayer, &updateLogin, &updateValues, &addVideo,
-                                   &selectBinding, &insertBinding, &setOpenId, &countTierWithdrawals,
-                                   &sumTierDay, &insertWithdrawal, &payOut, &selectRecords, &tiersTaken}) {
+        for (const Statement* s :
+             {&insertPlayer,     &selectPlayer,  &updateLogin,   &updateValues,         &addVideo,
+              &selectBinding,    &insertBinding, &setOpenId,     &countTierWithdrawals, &sumTierDay,
+              &insertWithdrawal, &payOut,        &selectRecords, &tiersTaken,           &allPlayers,
+              &unsettledWeeks,   &isSettled,     &markSettled,   &fixPositions,         &writeHistory,
+              &createRewards,    &listRewards,   &findReward,    &insertWeekWithdrawal, &payReward,
+              &selectWeekRecords}) {
             if (!s->ok()) return false;
-        }
-        for (size_t i = 0; i < boardPage.size(); ++i) {
-            if (!boardPage[i]->ok() || !boardAhead[i]->ok()) return false;
         }
         return true;
     }
 
     Statement insertPlayer, selectPlayer, updateLogin, updateValues, addVideo, selectBinding, insertBinding,
-        setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, payOut, selectRecords, tiersTaken;
-    std::vector<std::unique_ptr<Statement>> boardPage, boardAhead;  // in the order of kBoards
+        setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, payOut, selectRecords, tiersTaken,
+        allPlayers, unsettledWeeks, isSettled, markSettled, fixPositions, writeHistory, createRewards,
+        listRewards, findReward, insertWeekWithdrawal, payReward, selectWeekRecords;
 };
 
 GameService::GameService(const std::string& dbPath, ServerConfig config, const Clock& clock)
@@ -205,27 +275,95 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
     sqlite3_busy_timeout(_db, 5000);
     // WAL with full sync: a commit is on disk before the answer leaves.
     if (!Exec("PRAGMA journal_mode = WAL") || !Exec("PRAGMA synchronous = FULL") ||
+        !Exec("PRAGMA cache_size = -65536") || !Exec("PRAGMA wal_autocheckpoint = 0") ||
         !Exec("PRAGMA foreign_keys = ON") || !Exec(kSchema)) {
         sqlite3_close(_db);
         _db = nullptr;
         return;
+    }
+    for (const auto& [name, type] : kAddedColumns) {
+        Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = ?1");
+        if (has.ok() && has.Reset().Bind(1, std::string_view(name)).Step() && has.Int(0) == 0) {
+            Exec((std::string("ALTER TABLE players ADD COLUMN ") + name + " " + type).c_str());
+        }
     }
     _sql = std::make_unique<Statements>(_db);
     if (!_sql->ok()) {
         _sql.reset();
         sqlite3_close(_db);
         _db = nullptr;
+        return;
     }
+    LoadBoards();
+    _writer = std::thread([this] { WriterLoop(); });
+    _checkpointer = std::thread([this, dbPath] { CheckpointLoop(dbPath); });
+}
+
+void GameService::CheckpointLoop(const std::string& dbPath) {
+    // Copying the log back into the database happens here, on a connection of its own, so that the
+    // writer never stalls on it; a passive checkpoint waits for no one.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    std::unique_lock lock(_queueMutex);
+    while (!_stopping) {
+        _checkpointSignal.wait_for(lock, std::chrono::milliseconds(200));
+        lock.unlock();
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close(db);
 }
 
 GameService::~GameService() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _stopping = true;
+    }
+    _queueSignal.notify_all();
+    _checkpointSignal.notify_all();
+    if (_writer.joinable()) _writer.join();
+    if (_checkpointer.joinable()) _checkpointer.join();
     _sql.reset();
     if (_db != nullptr) sqlite3_close(_db);
 }
 
 void GameService::SetWarningSink(std::function<void(const std::string&)> sink) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(_sinkMutex);
     _warningSink = std::move(sink);
+}
+
+void GameService::LoadBoards() {
+    Statement& s = _sql->allPlayers.Reset();
+    while (s.Step()) {
+        RankBoards::Row row;
+        row.id = s.Int(0);
+        row.nickName = ColumnText(s, 1);
+        row.avatarUrl = ColumnText(s, 2);
+        row.bound = s.Int(3) != 0;
+        row.bestScore = s.Int(4);
+        row.weeklyBest = s.Int(5);
+        row.weeklyWeek = s.IsNull(6) ? std::numeric_limits<std::int64_t>::min() : s.Int(6);
+        row.totalPay = s.Int(7);
+        _boards.Put(row);
+    }
+    s.Reset();
+}
+
+void GameService::Remember(const Player& player) {
+    RankBoards::Row row;
+    row.id = player.id;
+    row.nickName = player.nickName;
+    row.avatarUrl = player.avatarUrl;
+    row.bound = player.openId.has_value();
+    row.bestScore = player.bestScore.value_or(0);
+    row.weeklyBest = player.weeklyBest.value_or(0);
+    row.weeklyWeek = player.weeklyWeek.value_or(std::numeric_limits<std::int64_t>::min());
+    row.totalPay = player.totalPay;
+    _afterCommit.push_back([this, row] { _boards.Put(row); });
 }
 
 bool GameService::Exec(const char* sql) {
@@ -237,6 +375,7 @@ bool GameService::Exec(const char* sql) {
 }
 
 void GameService::Warn(const std::string& text) {
+    std::lock_guard lock(_sinkMutex);
     if (_warningSink) {
         _warningSink(text);
     } else {
@@ -246,6 +385,24 @@ void GameService::Warn(const std::string& text) {
 
 std::int64_t GameService::DayOf(std::int64_t ms) const {
     return FloorDiv(ms + static_cast<std::int64_t>(_config.utcOffsetMinutes) * 60'000, kMsPerDay);
+}
+
+std::int64_t GameService::WeekOf(std::int64_t ms) const {
+    // Day 0 (1970-01-01) was a Thursday; weeks run Monday to Sunday.
+    return FloorDiv(DayOf(ms) + 3, 7);
+}
+
+std::string GameService::WeekDate(std::int64_t week) const {
+    std::time_t seconds = static_cast<std::time_t>((week * 7 - 3) * 86'400);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+std::int64_t GameService::WeekEndMs(std::int64_t week) const {
+    return ((week + 1) * 7 - 3) * kMsPerDay - static_cast<std::int64_t>(_config.utcOffsetMinutes) * 60'000;
 }
 
 std::string GameService::FormatTime(std::int64_t ms) const {
@@ -263,26 +420,160 @@ Json GameService::Handle(const Json& request) {
     auto action = json::String(request, "action");
     if (!action) return Answer(ec::kMissing);
     if (_db == nullptr) return Answer(ec::kServerError);
-    std::lock_guard lock(_mutex);
+    const std::string& a = *action;
     try {
-        const std::string& a = *action;
-        if (a == "login") return Login(request);
+        // Answers from the configuration, the clock and the in-memory boards need no database.
         if (a == "serverTimeStamp") return ServerTimeStamp();
-        if (a == "getPlayerData") return GetPlayerData(request);
-        if (a == "updatePlayerData") return UpdatePlayerData(request);
-        if (a == "bindWxOpenid") return BindWxOpenid(request);
         if (a == "getGameConfig") return GetGameConfig();
         if (a == "getWithdrawConfig") return GetWithdrawConfig();
-        if (a == "withdraw") return Withdraw(request);
-        if (a == "withdrawRecord") return WithdrawRecord(request);
         if (a == "getLate") return GetLate();
         if (a == "getAdId") return GetAdId();
+        if (a == "getWeekRankWithdrawConfig") return GetWeekRankWithdrawConfig(request);
         if (a == "rankGet") return RankGet(request);
     } catch (const std::exception& error) {
         Warn(std::string("action failed: ") + error.what());
         return Answer(ec::kServerError);
     }
+    static const char* const kStored[] = {"login",
+                                          "getPlayerData",
+                                          "updatePlayerData",
+                                          "bindWxOpenid",
+                                          "withdraw",
+                                          "withdrawRecord",
+                                          "getWeekRankCanWithdrawData",
+                                          "weekRankWithdraw",
+                                          "weekRankWithdrawRecord"};
+    for (const char* name : kStored) {
+        if (a == name) return Submit(&request);
+    }
     return Answer(ec::kUnknownAction);
+}
+
+Json GameService::Submit(const Json* request) {
+    Job job;
+    job.request = request;
+    std::future<Json> answer = job.answer.get_future();
+    {
+        std::lock_guard lock(_queueMutex);
+        if (_stopping) return Answer(ec::kServerError);
+        _queue.push_back(&job);
+    }
+    _queueSignal.notify_one();
+    return answer.get();
+}
+
+void GameService::WriterLoop() {
+    std::vector<Job*> group;
+    for (;;) {
+        {
+            std::unique_lock lock(_queueMutex);
+            _queueSignal.wait(lock, [&] { return _stopping || !_queue.empty(); });
+            if (_queue.empty()) return;  // stopping with nothing left to answer
+            size_t count = std::min(_queue.size(), kMaxGroup);
+            group.assign(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(count));
+            _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(count));
+        }
+        RunGroup(group);
+    }
+}
+
+void GameService::RunGroup(std::vector<Job*>& group) {
+    std::vector<Json> answers(group.size());
+    const std::optional<std::int64_t> settledBefore = _settledWeek;
+    _afterCommit.clear();
+    bool committed = false;
+    if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        for (size_t i = 0; i < group.size(); ++i) {
+            _now = _clock.NowMs();
+            try {
+                if (!CatchUpWeek()) {
+                    answers[i] = Answer(ec::kServerError);
+                } else if (group[i]->request != nullptr) {
+                    answers[i] = Dispatch(*group[i]->request);
+                } else {
+                    answers[i] = Answer(ec::kOk);
+                }
+            } catch (const std::exception& error) {
+                Warn(std::string("action failed: ") + error.what());
+                answers[i] = Answer(ec::kServerError);
+            }
+        }
+        committed = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!committed) {
+            Warn(std::string("commit failed: ") + sqlite3_errmsg(_db));
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (committed) {
+        for (auto& apply : _afterCommit) apply();
+    } else {
+        // Nothing of the group reached the disk, so none of it is answered as done.
+        _settledWeek = settledBefore;
+        for (Json& answer : answers) answer = Answer(ec::kServerError);
+    }
+    _afterCommit.clear();
+    for (size_t i = 0; i < group.size(); ++i) group[i]->answer.set_value(std::move(answers[i]));
+}
+
+Json GameService::Dispatch(const Json& request) {
+    const std::string a = json::String(request, "action").value_or("");
+    if (a == "login") return Login(request);
+    if (a == "getPlayerData") return GetPlayerData(request);
+    if (a == "updatePlayerData") return UpdatePlayerData(request);
+    if (a == "bindWxOpenid") return BindWxOpenid(request);
+    if (a == "withdraw") return Withdraw(request);
+    if (a == "withdrawRecord") return WithdrawRecord(request);
+    if (a == "getWeekRankCanWithdrawData") return GetWeekRankCanWithdrawData(request);
+    if (a == "weekRankWithdraw") return WeekRankWithdraw(request);
+    if (a == "weekRankWithdrawRecord") return WeekRankWithdrawRecord(request);
+    return Answer(ec::kUnknownAction);
+}
+
+bool GameService::CatchUpWeek() {
+    const std::int64_t week = WeekOf(_now);
+    if (_settledWeek == week) return true;
+    Transaction tx(_db);
+    if (!tx.open()) return false;
+    std::vector<std::int64_t> weeks;
+    Statement& s = _sql->unsettledWeeks.Reset().Bind(1, week);
+    while (s.Step()) weeks.push_back(s.Int(0));
+    if (s.failed()) return false;
+    s.Reset();
+    for (std::int64_t w : weeks) {
+        if (!SettleWeek(w)) return false;
+    }
+    if (!tx.Commit()) return false;
+    _settledWeek = week;
+    _afterCommit.push_back([this, week] { _boards.SetWeek(week); });
+    return true;
+}
+
+bool GameService::SettleWeek(std::int64_t week) {
+    Statement& settled = _sql->isSettled.Reset().Bind(1, week);
+    const bool done = settled.Step();
+    settled.Reset();
+    if (done) return true;
+    // A week settled late (the server was down at its end) still gets the whole claim period.
+    const std::int64_t validUntil =
+        std::max(WeekEndMs(week), _now) + _config.weekRankValidityDays * kMsPerDay;
+    const std::string recordDate = WeekDate(week);
+    if (!_sql->fixPositions.Reset().Bind(1, week).Run() || !_sql->writeHistory.Reset().Bind(1, week).Run()) {
+        return false;
+    }
+    for (const WeekRankBracket& bracket : _config.weekRankBrackets) {
+        if (!_sql->createRewards.Reset()
+                 .Bind(1, week)
+                 .Bind(2, std::string_view(kWeeklyBoard))
+                 .Bind(3, bracket.cash)
+                 .Bind(4, recordDate)
+                 .Bind(5, validUntil)
+                 .Bind(6, bracket.startIndex)
+                 .Bind(7, bracket.endIndex)
+                 .Run()) {
+            return false;
+        }
+    }
+    return _sql->markSettled.Reset().Bind(1, week).Bind(2, _now).Run();
 }
 
 bool GameService::LoadPlayer(std::int64_t id, Player& player) {
@@ -304,6 +595,9 @@ bool GameService::LoadPlayer(std::int64_t id, Player& player) {
     player.bestScore = number(11);
     player.weeklyBest = number(12);
     player.weeklyWeek = number(13);
+    player.weeklyPaid = s.Int(14);
+    player.historyWeek = number(15);
+    player.historyIndex = number(16);
     s.Reset();
     return true;
 }
@@ -313,7 +607,7 @@ Json GameService::Login(const Json& request) {
     auto version = json::Int(request, "version");
     auto channel = json::String(request, "channel");
     if (!playerId || !version || !channel || channel->size() > kMaxTextMember) return Answer(ec::kMissing);
-    const std::int64_t now = _clock.NowMs();
+    const std::int64_t now = _now;
     const std::int64_t today = DayOf(now);
     Transaction tx(_db);
     if (!tx.open()) return Answer(ec::kServerError);
@@ -343,6 +637,7 @@ Json GameService::Login(const Json& request) {
         !tx.Commit()) {
         return Answer(ec::kServerError);
     }
+    Remember(player);
     Json answer = Answer(ec::kOk);
     answer["playerid"] = player.id;
     return answer;
@@ -361,7 +656,7 @@ Json GameService::GetPlayerData(const Json& request) {
     Json keys;
     if (info->empty()) {
         keys = Json::array({"openid", "totalcash", "totalpay", "loginday", "continuousloginday", "videonum",
-                            "maxlevel", "withdrawalrecord"});
+                            "maxlevel", "withdrawalrecord", "historyRankIndex"});
     } else {
         auto parsed = json::Parse(*info);
         if (!parsed || !parsed->is_array() || parsed->size() > 64) return Answer(ec::kMissing);
@@ -369,7 +664,7 @@ Json GameService::GetPlayerData(const Json& request) {
     }
     Player player;
     if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
-    const std::int64_t week = WeekOf(DayOf(_clock.NowMs()));
+    const std::int64_t week = WeekOf(_now);
     auto textOrNull = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
 
     Json data = Json::object();
@@ -404,6 +699,16 @@ Json GameService::GetPlayerData(const Json& request) {
                 flags.push_back(std::find(taken.begin(), taken.end(), tier.id) != taken.end() ? 1 : 0);
             }
             data[key] = Json{{"cash", flags}};
+        } else if (key == "historyRankIndex") {
+            // The player's final place on the last settled weekly board they were ranked on.
+            if (!player.historyWeek) {
+                data[key] = nullptr;
+            } else {
+                Json history = Json::object();
+                history["date"] = WeekDate(*player.historyWeek);
+                history[kWeeklyBoard] = player.historyIndex.value_or(0);
+                data[key] = std::move(history);
+            }
         } else if (key == "bestScore") {
             data[key] = player.bestScore ? Json(*player.bestScore) : Json(nullptr);
         } else if (key == "weeklyBestScore") {
@@ -437,12 +742,12 @@ Json GameService::UpdatePlayerData(const Json& request) {
     if (event) {
         if (*event != "videonum") return Answer(ec::kMissing);
         if (!_sql->addVideo.Reset().Bind(1, player.id).Run() || !tx.Commit()) return Answer(ec::kServerError);
-        return Answer(ec::kOk);
+        return Answer(ec::kOk);  // the boards hold no video counts
     }
 
     auto values = json::Parse(info ? *info : *rankInfo);
     if (!values || !values->is_object()) return Answer(ec::kMissing);
-    const std::int64_t week = WeekOf(DayOf(_clock.NowMs()));
+    const std::int64_t week = WeekOf(_now);
     for (const auto& [key, value] : values->items()) {
         if (key == "nickname" || key == "avatarurl") {
             if (!value.is_string() || value.get_ref<const std::string&>().size() > kMaxTextMember) {
@@ -467,9 +772,9 @@ Json GameService::UpdatePlayerData(const Json& request) {
             player.weeklyWeek = week;
         } else {
             // The balance may rise only as far as the counted videos and the first-game gift explain,
-            // less what has been paid out already.
-            std::int64_t explained =
-                player.videoNum * _config.maxRedEnvelope + _config.firstGameGift - player.totalPay;
+            // less what has been paid out of it already (weekly rewards are paid on top, not from it).
+            std::int64_t explained = player.videoNum * _config.maxRedEnvelope + _config.firstGameGift -
+                                     (player.totalPay - player.weeklyPaid);
             std::int64_t accepted = *number;
             if (accepted > player.totalCash && accepted > explained) {
                 accepted = std::max(player.totalCash, explained);
@@ -503,6 +808,7 @@ Json GameService::UpdatePlayerData(const Json& request) {
     bindNumber(s, 7, player.weeklyBest);
     bindNumber(s, 8, player.weeklyWeek);
     if (!s.Run() || !tx.Commit()) return Answer(ec::kServerError);
+    Remember(player);
     return Answer(ec::kOk);
 }
 
@@ -530,6 +836,8 @@ Json GameService::BindWxOpenid(const Json& request) {
         !_sql->setOpenId.Reset().Bind(1, player.id).Bind(2, *openId).Run() || !tx.Commit()) {
         return Answer(ec::kServerError);
     }
+    player.openId = *openId;
+    Remember(player);
     answer["oldPlayerid"] = player.id;
     return answer;
 }
@@ -563,7 +871,7 @@ Json GameService::Withdraw(const Json& request) {
     auto degree = json::Int(request, "degree");
     if (!playerId || !type || !openId || !packageName || !degree || *type != "cash")
         return Answer(ec::kMissing);
-    const std::int64_t now = _clock.NowMs();
+    const std::int64_t now = _now;
     const std::int64_t today = DayOf(now);
     Transaction tx(_db);
     if (!tx.open()) return Answer(ec::kServerError);
@@ -612,6 +920,7 @@ Json GameService::Withdraw(const Json& request) {
     if (!tx.Commit()) return Answer(ec::kServerError);
     player.totalCash -= tier->cash;
     player.totalPay += tier->cash;
+    Remember(player);
     Json answer = refuse(0);
     answer["orderid"] = std::to_string(orderId);
     return answer;
@@ -670,54 +979,155 @@ Json GameService::RankGet(const Json& request) {
             if (key == "avatarurl") withAvatar = true;
         }
     }
-    size_t board = 0;
-    while (board < std::size(kBoards) && *rankName != kBoards[board].name) ++board;
-    if (board == std::size(kBoards)) return Answer(ec::kNoTier);
-    Player player;
-    if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
-    const std::int64_t week = WeekOf(DayOf(_clock.NowMs()));
+    auto board = RankBoards::FromName(*rankName);
+    if (!board) return Answer(ec::kNoTier);
+    // The first look at a new week settles the last one, through the writer, before answering.
+    if (_boards.week() != WeekOf(_clock.NowMs())) {
+        Json caughtUp = Submit(nullptr);
+        if (caughtUp["ec"] != ec::kOk) return caughtUp;
+    }
 
-    auto entry = [&](std::int64_t id, const std::optional<std::string>& nickName,
-                     const std::optional<std::string>& avatarUrl, std::int64_t index, std::int64_t value) {
+    RankBoards::Entry mine;
+    std::vector<RankBoards::Entry> entries;
+    if (!_boards.Query(*board, *playerId, wantsPage ? *beginIndex : 0,
+                       wantsPage ? std::min(*length, kMaxPage) : 0, mine, wantsPage ? &entries : nullptr)) {
+        return Answer(ec::kNoPlayer);
+    }
+    auto entry = [&](const RankBoards::Entry& e) {
         Json item = Json::object();
-        item["playerid"] = id;
-        if (withNickName) item["nickname"] = nickName ? Json(*nickName) : Json(nullptr);
-        if (withAvatar) item["avatarurl"] = avatarUrl ? Json(*avatarUrl) : Json(nullptr);
-        item["rankIndex"] = index;
-        item["value"] = value;
+        item["playerid"] = e.playerId;
+        if (withNickName) item["nickname"] = e.nickName ? Json(*e.nickName) : Json(nullptr);
+        if (withAvatar) item["avatarurl"] = e.avatarUrl ? Json(*e.avatarUrl) : Json(nullptr);
+        item["rankIndex"] = e.index;
+        item["value"] = e.value;
         return item;
     };
-
-    std::int64_t myValue = 0;
-    if (board == 0) {
-        myValue = player.openId && player.weeklyWeek == week ? player.weeklyBest.value_or(0) : 0;
-    } else if (board == 1) {
-        myValue = player.bestScore.value_or(0);
-    } else {
-        myValue = player.totalPay;
-    }
-    std::int64_t myIndex = 0;
-    if (myValue > 0) {
-        Statement& ahead = _sql->boardAhead[board]->Reset();
-        ahead.Bind(1, week).Bind(2, myValue).Bind(3, player.id);
-        if (!ahead.Step()) return Answer(ec::kServerError);
-        myIndex = ahead.Int(0) + 1;
-        ahead.Reset();
-    }
     Json answer = Answer(ec::kOk);
-    answer["mine"] = entry(player.id, player.nickName, player.avatarUrl, myIndex, myValue);
+    answer["mine"] = entry(mine);
     if (!wantsPage) return answer;
-
     Json page = Json::array();
-    Statement& s = _sql->boardPage[board]->Reset();
-    s.Bind(1, week).Bind(2, std::min(*length, kMaxPage)).Bind(3, *beginIndex - 1);
-    std::int64_t index = *beginIndex;
+    for (const RankBoards::Entry& e : entries) page.push_back(entry(e));
+    answer["data"] = std::move(page);
+    return answer;
+}
+
+Json GameService::GetWeekRankWithdrawConfig(const Json& request) {
+    if (!json::Int(request, "playerid")) return Answer(ec::kMissing);
+    Json brackets = Json::array();
+    for (const WeekRankBracket& bracket : _config.weekRankBrackets) {
+        Json item = Json::object();
+        item["degree"] = bracket.degree;
+        item["startIndex"] = bracket.startIndex;
+        item["endIndex"] = bracket.endIndex;
+        item["cash"] = bracket.cash;
+        item["title"] = bracket.title;
+        brackets.push_back(std::move(item));
+    }
+    Json boards = Json::object();
+    boards[kWeeklyBoard] = std::move(brackets);
+    Json answer = Answer(ec::kOk);
+    answer["withdrawConfig"] = std::move(boards);
+    return answer;
+}
+
+Json GameService::GetWeekRankCanWithdrawData(const Json& request) {
+    auto playerId = json::Int(request, "playerid");
+    if (!playerId) return Answer(ec::kMissing);
+    Player player;
+    if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
+    // Claimable rewards first, the one that ends soonest leading; then those paid or ended lately.
+    Json rewards = Json::array();
+    Statement& s =
+        _sql->listRewards.Reset().Bind(1, player.id).Bind(2, _now).Bind(3, _now - kListEndedRewardsMs);
     while (s.Step()) {
-        auto text = [&](int c) { return s.IsNull(c) ? std::nullopt : std::optional<std::string>(s.Text(c)); };
-        page.push_back(entry(s.Int(0), text(1), text(2), index++, s.Int(3)));
+        Json item = Json::object();
+        item["rankName"] = s.Text(0);
+        item["rankIndex"] = s.Int(1);
+        item["rankValue"] = s.Int(2);
+        item["cash"] = s.Int(3);
+        item["recordDate"] = s.Text(4);
+        item["validDay"] = FormatTime(s.Int(5));
+        item["isValid"] = s.Int(6) != 0 ? 1 : 0;
+        rewards.push_back(std::move(item));
     }
     if (s.failed()) return Answer(ec::kServerError);
-    answer["data"] = std::move(page);
+    Json answer = Answer(ec::kOk);
+    answer["data"] = std::move(rewards);
+    return answer;
+}
+
+Json GameService::WeekRankWithdraw(const Json& request) {
+    auto playerId = json::Int(request, "playerid");
+    auto openId = json::String(request, "openid");
+    auto packageName = json::String(request, "packagename");
+    auto rankName = json::String(request, "rankName");
+    auto rankIndex = json::Int(request, "rankIndex");
+    auto recordDate = json::String(request, "recordDate");
+    if (!playerId || !openId || !packageName || !rankName || !rankIndex || !recordDate ||
+        recordDate->size() > kMaxTextMember) {
+        return Answer(ec::kMissing);
+    }
+    Transaction tx(_db);
+    if (!tx.open()) return Answer(ec::kServerError);
+    Player player;
+    if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
+    if (!player.openId || openId->empty() || *player.openId != *openId) return Answer(ec::kOpenIdMismatch);
+    if (*rankName != kWeeklyBoard) return Answer(ec::kNoTier);
+
+    Statement& find = _sql->findReward.Reset().Bind(1, player.id).Bind(2, *rankName).Bind(3, *recordDate);
+    if (!find.Step()) return Answer(find.failed() ? ec::kServerError : ec::kNoReward);
+    const std::int64_t rewardId = find.Int(0), place = find.Int(1), cash = find.Int(2),
+                       validUntil = find.Int(3);
+    const bool taken = !find.IsNull(4);
+    find.Reset();
+    if (place != *rankIndex) return Answer(ec::kNoReward);
+    if (taken) return Answer(ec::kRewardTaken);
+    if (_now >= validUntil) return Answer(ec::kRewardExpired);
+    // The reward is paid to WeChat on top of the balance: it adds to the withdrawn total only. The
+    // record's unique reward id keeps a second payment out even if the checks above were wrong.
+    if (!_sql->insertWeekWithdrawal.Reset()
+             .Bind(1, rewardId)
+             .Bind(2, player.id)
+             .Bind(3, kRecordPaid)
+             .Bind(4, _now)
+             .Run()) {
+        return Answer(ec::kServerError);
+    }
+    const std::int64_t orderId = sqlite3_last_insert_rowid(_db);
+    if (!_sql->payReward.Reset().Bind(1, player.id).Bind(2, cash).Run() || sqlite3_changes(_db) != 1 ||
+        !tx.Commit()) {
+        return Answer(ec::kServerError);
+    }
+    player.totalPay += cash;
+    player.weeklyPaid += cash;
+    Remember(player);
+    Json answer = Answer(ec::kOk);
+    answer["totalpay"] = player.totalPay;
+    answer["orderid"] = orderId;
+    return answer;
+}
+
+Json GameService::WeekRankWithdrawRecord(const Json& request) {
+    auto playerId = json::Int(request, "playerid");
+    if (!playerId) return Answer(ec::kMissing);
+    Player player;
+    if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
+    Json records = Json::array();
+    Statement& s = _sql->selectWeekRecords.Reset().Bind(1, player.id);
+    while (s.Step()) {
+        Json item = Json::object();
+        item["orderid"] = s.Int(0);
+        item["status"] = s.Int(1);
+        item["rankName"] = s.Text(2);
+        item["rankIndex"] = s.Int(3);
+        item["cash"] = s.Int(4);
+        item["recordDate"] = s.Text(5);
+        item["insertTime"] = FormatTime(s.Int(6));
+        records.push_back(std::move(item));
+    }
+    if (s.failed()) return Answer(ec::kServerError);
+    Json answer = Answer(ec::kOk);
+    answer["data"] = std::move(records);
     return answer;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The game server's rules over its SQLite database: one JSON request in, one JSON answer out, for every
 // action the game sends. It owns one connection, guarded by a mutex, so Handle() may be called from any
-// number of threads; every change is one transaction and is on disk when Handle() returns (WAL with
-// full sync). It never trusts the client for money: balances only rise as far as counted videos explain,
-// and a withdrawal is checked and paid inside one transaction, so repeated requests pay at most once.
+// number of threads. Requests that touch the database queue for one writer thread, which runs each
+// waiting group in one transaction (every request in a savepoint of its own, so a refused one undoes
+// only itself) and answers them all after the group's commit: every change is on disk when Handle()
+// returns (WAL with full sync), and one sync serves many requests. The leaderboards answer from
+// memory (RankBoards), told of every committed change. It never trusts the client for money: balances only
+// rise as far as counted videos explain, and a withdrawal is checked and paid inside one transaction, so
+// repeated requests pay at most once.
 //
 // Result codes ("ec") common to every action:
 //    0 success; -1 a member is missing or has the wrong type; -2 no such player; -3 the open id does not
@@ -18,13 +22,18 @@
 
 #include "server/Clock.h"
 #include "server/Json.h"
+#include "server/RankBoards.h"
 #include "server/ServerConfig.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 
@@ -39,6 +48,9 @@ inline constexpr int kNoPlayer = -2;
 inline constexpr int kOpenIdMismatch = -3;
 inline constexpr int kServerError = -4;
 inline constexpr int kNoTier = -5;
+inline constexpr int kRewardTaken = -6;
+inline constexpr int kRewardExpired = -7;
+inline constexpr int kNoReward = -8;
 inline constexpr int kBadBody = -100;
 inline constexpr int kUnknownAction = -101;
 }  // namespace ec
@@ -62,10 +74,37 @@ public:
     std::int64_t DayOf(std::int64_t ms) const;
     /// "yyyy-MM-dd HH:mm:ss" of a moment in the server's time zone.
     std::string FormatTime(std::int64_t ms) const;
+    /// The week (Monday to Sunday, server time) of a moment; weeks are numbered from the one holding
+    /// 1970-01-01.
+    std::int64_t WeekOf(std::int64_t ms) const;
+    /// "yyyy-MM-dd" of a week's Monday: the "recordDate" of its rewards and the "date" of its
+    /// "historyRankIndex".
+    std::string WeekDate(std::int64_t week) const;
+    /// The moment a week ends (the next Monday 00:00 server time).
+    std::int64_t WeekEndMs(std::int64_t week) const;
+
+    /// Most requests the writer runs under one commit.
+    static constexpr size_t kMaxGroup = 256;
 
 private:
     struct Player;
     struct Statements;
+    struct Job {
+        const Json* request = nullptr;  // nullptr: only bring the week up to date
+        std::promise<Json> answer;
+    };
+
+    Json Submit(const Json* request);
+    void WriterLoop();
+    void CheckpointLoop(const std::string& dbPath);
+    void RunGroup(std::vector<Job*>& group);
+    Json Dispatch(const Json& request);
+    void LoadBoards();
+    /// Settles every week before the current one that has not been settled; in the open transaction.
+    bool CatchUpWeek();
+    bool SettleWeek(std::int64_t week);
+    /// Queues the player's ranked values and profile for the boards, applied after the commit.
+    void Remember(const Player& player);
 
     Json Login(const Json& request);
     Json ServerTimeStamp();
@@ -79,6 +118,10 @@ private:
     Json GetLate();
     Json GetAdId();
     Json RankGet(const Json& request);
+    Json GetWeekRankWithdrawConfig(const Json& request);
+    Json GetWeekRankCanWithdrawData(const Json& request);
+    Json WeekRankWithdraw(const Json& request);
+    Json WeekRankWithdrawRecord(const Json& request);
 
     bool LoadPlayer(std::int64_t id, Player& player);
     bool Exec(const char* sql);
@@ -88,8 +131,23 @@ private:
     const Clock& _clock;
     sqlite3* _db = nullptr;
     std::unique_ptr<Statements> _sql;
-    std::mutex _mutex;
+    RankBoards _boards;
     std::function<void(const std::string&)> _warningSink;
+    std::mutex _sinkMutex;
+
+    // The writer's queue.
+    std::mutex _queueMutex;
+    std::condition_variable _queueSignal;
+    std::vector<Job*> _queue;
+    bool _stopping = false;
+    std::thread _writer;
+    std::condition_variable _checkpointSignal;
+    std::thread _checkpointer;
+
+    // Writer-thread state.
+    std::int64_t _now = 0;                     // the clock when the current request started
+    std::optional<std::int64_t> _settledWeek;  // the week up to which settlement has run
+    std::vector<std::function<void()>> _afterCommit;
 };
 
 }  // namespace server

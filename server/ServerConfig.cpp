@@ -24,6 +24,54 @@ bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t
 }
 
 constexpr std::int64_t kMaxFen = 100'000'000;  // one million yuan: far above any real amount
+constexpr std::int64_t kMaxBracketIndex = 100'000;
+
+// Reads "weekRankBrackets" when present: positions from 1, ascending, not overlapping; an empty list
+// turns the weekly rewards off.
+bool ReadBrackets(const Json& document, std::vector<WeekRankBracket>& out, std::string& error) {
+    const Json* brackets = json::Find(document, "weekRankBrackets");
+    if (brackets == nullptr) return true;
+    if (!brackets->is_array() || brackets->size() > 100) {
+        error = "\"weekRankBrackets\" must be an array of at most 100 brackets";
+        return false;
+    }
+    std::vector<WeekRankBracket> result;
+    for (const Json& item : *brackets) {
+        WeekRankBracket bracket;
+        std::int64_t degree = static_cast<std::int64_t>(result.size()) + 1;
+        if (!item.is_object()) {
+            error = "every weekly bracket must be an object";
+            return false;
+        }
+        if (!ReadInt(item, "degree", 0, 1000, degree, error) ||
+            !ReadInt(item, "startIndex", 1, kMaxBracketIndex, bracket.startIndex, error) ||
+            !ReadInt(item, "endIndex", 1, kMaxBracketIndex, bracket.endIndex, error) ||
+            !ReadInt(item, "cash", 1, kMaxFen, bracket.cash, error)) {
+            return false;
+        }
+        if (!json::Find(item, "startIndex") || !json::Find(item, "cash")) {
+            error = "every weekly bracket needs \"startIndex\" and \"cash\"";
+            return false;
+        }
+        if (!json::Find(item, "endIndex")) bracket.endIndex = bracket.startIndex;
+        if (bracket.endIndex < bracket.startIndex ||
+            (!result.empty() && bracket.startIndex <= result.back().endIndex)) {
+            error = "weekly brackets must run in ascending positions without overlapping";
+            return false;
+        }
+        if (const Json* title = json::Find(item, "title")) {
+            if (!title->is_string()) {
+                error = "a weekly bracket's \"title\" must be text";
+                return false;
+            }
+            bracket.title = title->get<std::string>();
+        }
+        bracket.degree = static_cast<int>(degree);
+        result.push_back(std::move(bracket));
+    }
+    out = std::move(result);
+    return true;
+}
 
 }  // namespace
 
@@ -38,6 +86,11 @@ ServerConfig ServerConfig::Defaults() {
         {4, 1'000, 7, 120, 50'000, 1, 0},
         {5, 3'000, 15, 300, 200'000, 1, 0},
         {6, 5'000, 30, 600, 500'000, 1, 0},
+    };
+    // The weekly board pays its first hundred places, about 114 yuan a week in all.
+    config.weekRankBrackets = {
+        {1, 1, 1, 2'000, "冠军"},    {2, 2, 2, 1'000, "亚军"},      {3, 3, 3, 500, "季军"},
+        {4, 4, 10, 200, "第4-10名"}, {5, 11, 50, 100, "第11-50名"}, {6, 51, 100, 50, "第51-100名"},
     };
     config.gameConfig = Json::object();
     config.gameConfig["version"] = "0.0.0";
@@ -115,6 +168,10 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
             }
             config.tiers.push_back(tier);
         }
+    }
+    if (!ReadInt(document, "weekRankValidityDays", 1, 366, config.weekRankValidityDays, error) ||
+        !ReadBrackets(document, config.weekRankBrackets, error)) {
+        return std::nullopt;
     }
     return config;
 }

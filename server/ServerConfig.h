@@ -1,8 +1,9 @@
 #pragma once
 // Everything the server reads from its one JSON configuration file: the withdrawal tiers, the money
 // guard's amounts, the server's time zone, the answer scrambling, the custom values and the remote game
-// configuration document. Every key is optional; a missing key keeps the default documented in
-// server/README.md, so an empty object (or no file at all) gives a server a player can use locally.
+// configuration document, and the weekly board's reward brackets. Every key is optional; a missing key keeps
+// the default documented in server/README.md, so an empty object (or no file at all) gives a server a player
+// can use locally.
 
 #include "server/Json.h"
 
@@ -24,6 +25,16 @@ struct WithdrawTier {
     std::int64_t dailyAmountLimit = 0;  ///< fen this tier pays out per server day to all players; 0 = none
 };
 
+/// One reward bracket of the weekly board: the final positions `startIndex`..`endIndex` (inclusive,
+/// from 1) each receive `cash` fen.
+struct WeekRankBracket {
+    int degree = 0;  ///< the bracket's tier, which picks its icon in the game
+    std::int64_t startIndex = 0;
+    std::int64_t endIndex = 0;
+    std::int64_t cash = 0;
+    std::string title;
+};
+
 struct ServerConfig {
     /// Offset of the server's time zone from UTC; login days and record times use it.
     int utcOffsetMinutes = 480;
@@ -37,6 +48,10 @@ struct ServerConfig {
     std::int32_t encryptKey = 0;
     std::int32_t decryptKey = 0;
     std::vector<WithdrawTier> tiers;
+    /// The weekly board's reward brackets, in ascending positions, never overlapping.
+    std::vector<WeekRankBracket> weekRankBrackets;
+    /// How long a weekly reward can be claimed, counted from the week's end.
+    std::int64_t weekRankValidityDays = 7;
     std::int64_t late = 0;             ///< "late" of "getLate"
     std::int64_t realName = 0;         ///< "realname" of "getLate"
     Json adId = Json::object();        ///< "adid" of "getAdId"

@@ -157,6 +157,19 @@ TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
         "{\"action\":\"withdraw\",\"playerid\":" + p +
             ",\"type\":\"cash\",\"openid\":\"o\",\"packagename\":\"x\",\"degree\":\"1\"}",
         "{\"action\":\"withdrawRecord\"}",
+        "{\"action\":\"getWeekRankWithdrawConfig\"}",
+        "{\"action\":\"getWeekRankCanWithdrawData\",\"playerid\":\"" + p + "\"}",
+        "{\"action\":\"getWeekRankCanWithdrawData\",\"playerid\":424242}",
+        "{\"action\":\"weekRankWithdrawRecord\"}",
+        "{\"action\":\"weekRankWithdraw\",\"playerid\":" + p +
+            ",\"openid\":\"o\",\"packagename\":\"x\",\"rankName\":\"weeklyBestScore\",\"recordDate\":\"2026-"
+            "03-02\"}",
+        "{\"action\":\"weekRankWithdraw\",\"playerid\":" + p +
+            ",\"openid\":\"o\",\"packagename\":\"x\",\"rankName\":\"weeklyBestScore\",\"rankIndex\":\"1\","
+            "\"recordDate\":\"2026-03-02\"}",
+        "{\"action\":\"weekRankWithdraw\",\"playerid\":" + p +
+            ",\"openid\":\"o\",\"packagename\":\"x\",\"rankName\":\"weeklyBestScore\",\"rankIndex\":1,"
+            "\"recordDate\":20260302}",
         "{\"action\":\"getPlayerData\",\"playerid\":" + p + ",\"info\":\"" + std::string(70'000, ' ') +
             "[]\"}",
     };

@@ -54,6 +54,12 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         R"({"tiers":[{"cash":0}]})",
         R"({"tiers":[{"id":2,"cash":10},{"id":2,"cash":20}]})",
         R"({"gameConfig":"{}"})",
+        R"({"weekRankBrackets":[{"startIndex":1,"cash":0}]})",
+        R"({"weekRankBrackets":[{"startIndex":0,"cash":10}]})",
+        R"({"weekRankBrackets":[{"startIndex":5,"endIndex":4,"cash":10}]})",
+        R"({"weekRankBrackets":[{"startIndex":1,"endIndex":3,"cash":10},{"startIndex":3,"cash":5}]})",
+        R"({"weekRankBrackets":[{"cash":10}]})",
+        R"({"weekRankValidityDays":0})",
     };
     for (const char* text : documents) {
         std::string error;

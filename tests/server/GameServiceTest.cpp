@@ -1,0 +1,248 @@
+// The weekly board's settlement and rewards, through GameService directly: a fresh database per test
+// and a clock the test moves across the week's end.
+#include "server/GameService.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace server {
+namespace {
+
+constexpr std::int64_t kHourMs = 3'600'000;
+constexpr std::int64_t kDayMs = 24 * kHourMs;
+// 2026-03-04 (a Wednesday) 10:00 in the server's default zone (UTC+8); the week began on Monday
+// 2026-03-02 and ends at Monday 2026-03-09 00:00, 4 days and 14 hours later.
+constexpr std::int64_t kStartMs = 1'772'589'600'000;
+constexpr std::int64_t kWeekEndMs = kStartMs + 4 * kDayMs + 14 * kHourMs;
+
+ServerConfig TestConfig() {
+    ServerConfig config = ServerConfig::Defaults();
+    config.weekRankBrackets = {{1, 1, 1, 500, "first"}, {2, 2, 3, 200, "second"}, {3, 4, 5, 100, "third"}};
+    config.weekRankValidityDays = 3;
+    return config;
+}
+
+class GameServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        _dbPath =
+            (std::filesystem::temp_directory_path() /
+             ("honeycomb-service-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
+                .string();
+        Open();
+    }
+
+    void TearDown() override {
+        _service.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+    }
+
+    void Open() {
+        _service.reset();
+        _service = std::make_unique<GameService>(_dbPath, TestConfig(), _clock);
+        _service->SetWarningSink([](const std::string&) {});
+        ASSERT_TRUE(_service->ok());
+    }
+
+    Json Call(Json request) { return _service->Handle(request); }
+
+    // A player bound to WeChat as "wx-<id>" (unless `bind` is false) with this week's best `score`.
+    std::int64_t Player(std::int64_t score, bool bind = true) {
+        Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+        std::int64_t id = login["playerid"].get<std::int64_t>();
+        if (bind) {
+            EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}})["ec"], 0);
+        }
+        Json values = {{"weeklyBestScore", score}, {"bestScore", score}};
+        EXPECT_EQ(
+            Call({{"action", "updatePlayerData"}, {"playerid", id}, {"rankInfo", json::Write(values)}})["ec"],
+            0);
+        return id;
+    }
+
+    static std::string OpenId(std::int64_t id) { return "wx-" + std::to_string(id); }
+
+    Json History(std::int64_t id) {
+        Json answer =
+            Call({{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["historyRankIndex"])"}});
+        EXPECT_EQ(answer["ec"], 0);
+        return answer["data"]["historyRankIndex"];
+    }
+
+    Json Rewards(std::int64_t id) {
+        Json answer = Call({{"action", "getWeekRankCanWithdrawData"}, {"playerid", id}});
+        EXPECT_EQ(answer["ec"], 0);
+        return answer["data"];
+    }
+
+    Json Claim(std::int64_t id, std::int64_t rankIndex, const std::string& recordDate,
+               const std::string& rankName = "weeklyBestScore") {
+        return Call({{"action", "weekRankWithdraw"},
+                     {"playerid", id},
+                     {"openid", OpenId(id)},
+                     {"packagename", "com.example.honeycomb"},
+                     {"rankName", rankName},
+                     {"rankIndex", rankIndex},
+                     {"recordDate", recordDate}});
+    }
+
+    std::int64_t TotalPay(std::int64_t id) {
+        Json answer = Call({{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["totalpay"])"}});
+        return answer["data"]["totalpay"].get<std::int64_t>();
+    }
+
+    ManualClock _clock{kStartMs};
+    std::string _dbPath;
+    std::unique_ptr<GameService> _service;
+};
+
+TEST_F(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
+    // Scores with a tie (the lower id places first), a player without WeChat (not on the weekly board)
+    // and places beyond the last bracket.
+    const std::int64_t scores[] = {300, 900, 500, 500, 100, 700, 50};
+    std::vector<std::int64_t> ids;
+    for (std::int64_t score : scores) ids.push_back(Player(score));
+    const std::int64_t unbound = Player(5000, false);
+    const std::int64_t expectedPlace[] = {5, 1, 3, 4, 6, 2, 7};
+    const std::int64_t expectedCash[] = {100, 500, 200, 100, 0, 200, 0};
+
+    _clock.Set(kWeekEndMs - 1);
+    EXPECT_EQ(History(ids[1]), nullptr);
+    EXPECT_TRUE(Rewards(ids[1]).empty());
+
+    _clock.Set(kWeekEndMs);
+    // Many requests race to be the first of the new week; the week is settled once.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] { Rewards(ids[static_cast<size_t>(t) % ids.size()]); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    Open();  // a restart does not settle the week again
+
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE("score " + std::to_string(scores[i]));
+        EXPECT_EQ(json::Write(History(ids[i])),
+                  R"({"date":"2026-03-02","weeklyBestScore":)" + std::to_string(expectedPlace[i]) + "}");
+        Json rewards = Rewards(ids[i]);
+        if (expectedCash[i] == 0) {
+            EXPECT_TRUE(rewards.empty());
+            continue;
+        }
+        ASSERT_EQ(rewards.size(), 1u);
+        EXPECT_EQ(json::Write(rewards[0]),
+                  R"({"rankName":"weeklyBestScore","rankIndex":)" + std::to_string(expectedPlace[i]) +
+                      R"(,"rankValue":)" + std::to_string(scores[i]) + R"(,"cash":)" +
+                      std::to_string(expectedCash[i]) +
+                      R"(,"recordDate":"2026-03-02","validDay":"2026-03-12 00:00:00","isValid":1})");
+    }
+    EXPECT_EQ(History(unbound), nullptr);
+    EXPECT_TRUE(Rewards(unbound).empty());
+
+    // The new week's board starts empty; the best-ever board keeps its places.
+    Json weekly = Call({{"action", "rankGet"},
+                        {"rankName", "weeklyBestScore"},
+                        {"playerid", ids[1]},
+                        {"beginIndex", 1},
+                        {"length", 50},
+                        {"info", "[]"}});
+    EXPECT_TRUE(weekly["data"].empty());
+    EXPECT_EQ(weekly["mine"]["rankIndex"], 0);
+    Json best =
+        Call({{"action", "rankGet"}, {"rankName", "bestScore"}, {"playerid", ids[1]}, {"info", "[]"}});
+    EXPECT_EQ(best["mine"]["rankIndex"], 2);  // behind the unbound player's 5000
+}
+
+TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
+    const std::int64_t winner = Player(900);
+    const std::int64_t second = Player(800);
+    _clock.Set(kWeekEndMs + kHourMs);
+    ASSERT_EQ(Rewards(winner).size(), 1u);
+    const std::string date = "2026-03-02";
+
+    // Refusals in the game's codes, none of which pays.
+    EXPECT_EQ(Claim(winner, 1, date, "bestScore")["ec"], ec::kNoTier);
+    EXPECT_EQ(Claim(winner, 2, date)["ec"], ec::kNoReward);  // not the winner's place
+    EXPECT_EQ(Claim(winner, 1, "2026-02-23")["ec"], ec::kNoReward);
+    EXPECT_EQ(Claim(424242, 1, date)["ec"], ec::kNoPlayer);
+    Json wrongOpenId = Call({{"action", "weekRankWithdraw"},
+                             {"playerid", winner},
+                             {"openid", OpenId(second)},
+                             {"packagename", "p"},
+                             {"rankName", "weeklyBestScore"},
+                             {"rankIndex", 1},
+                             {"recordDate", date}});
+    EXPECT_EQ(wrongOpenId["ec"], ec::kOpenIdMismatch);
+    EXPECT_EQ(TotalPay(winner), 0);
+
+    // Concurrent claims of one reward: one pays, every other answers "already collected".
+    std::atomic<int> paid{0}, taken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 32; ++t) {
+        threads.emplace_back([&] {
+            Json answer = Claim(winner, 1, date);
+            if (answer["ec"] == 0) {
+                ++paid;
+                EXPECT_EQ(answer["totalpay"], 500);
+                EXPECT_TRUE(answer["orderid"].is_number_integer());
+            } else if (answer["ec"] == ec::kRewardTaken) {
+                ++taken;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(paid.load(), 1);
+    EXPECT_EQ(taken.load(), 31);
+    EXPECT_EQ(Claim(winner, 1, date)["ec"], ec::kRewardTaken);
+    EXPECT_EQ(TotalPay(winner), 500);
+    EXPECT_EQ(Rewards(winner)[0]["isValid"], 0);
+
+    Json records = Call({{"action", "weekRankWithdrawRecord"}, {"playerid", winner}});
+    ASSERT_EQ(records["data"].size(), 1u);
+    Json record = records["data"][0];
+    record.erase("orderid");
+    EXPECT_EQ(
+        json::Write(record),
+        R"({"status":1,"rankName":"weeklyBestScore","rankIndex":1,"cash":500,"recordDate":"2026-03-02",)"
+        R"("insertTime":"2026-03-09 01:00:00"})");
+
+    // The reward counts on the withdrawn-total board, and does not shrink the balance a video explains:
+    // one video explains 100 fen plus the 200 fen first-game gift.
+    Json pay = Call({{"action", "rankGet"}, {"rankName", "totalPay"}, {"playerid", winner}, {"info", "[]"}});
+    EXPECT_EQ(pay["mine"]["value"], 500);
+    EXPECT_EQ(pay["mine"]["rankIndex"], 1);
+    Call({{"action", "updatePlayerData"}, {"playerid", winner}, {"event", "videonum"}});
+    Call({{"action", "updatePlayerData"}, {"playerid", winner}, {"info", R"({"totalcash":300})"}});
+    EXPECT_EQ(Call({{"action", "getPlayerData"},
+                    {"playerid", winner},
+                    {"info", R"(["totalcash"])"}})["data"]["totalcash"],
+              300);
+}
+
+TEST_F(GameServiceTest, ARewardEndsWithItsValidityPeriod) {
+    const std::int64_t id = Player(900);
+    // Settled a day late (the server was down at the week's end): the claim period starts then.
+    const std::int64_t settledMs = kWeekEndMs + kDayMs;
+    _clock.Set(settledMs);
+    Json rewards = Rewards(id);
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_EQ(rewards[0]["validDay"], "2026-03-13 00:00:00");
+
+    _clock.Set(settledMs + 3 * kDayMs - 1);
+    EXPECT_EQ(Rewards(id)[0]["isValid"], 1);
+    _clock.Set(settledMs + 3 * kDayMs);
+    EXPECT_EQ(Rewards(id)[0]["isValid"], 0);
+    EXPECT_EQ(Claim(id, 1, "2026-03-02")["ec"], ec::kRewardExpired);
+    EXPECT_EQ(TotalPay(id), 0);
+    // An ended reward stays listed for a week, then drops out of the list.
+    _clock.Advance(7 * kDayMs);
+    EXPECT_TRUE(Rewards(id).empty());
+}
+
+}  // namespace
+}  // namespace server
