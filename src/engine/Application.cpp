@@ -28,6 +28,19 @@ constexpr int kIdleWaitMs = 100;       // about 10 frames a second while nothing
 constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
 constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
+int gTargetFrameRate = 0;
+bool gScreenSleepAllowed = true;
+bool gScreenSleepChosen = false;  // until a choice is made SDL's own default holds
+
+// Applies the screen-sleep choice when video runs; before SDL starts, Init applies it later.
+void ApplyScreenSleep() {
+    if (!gScreenSleepChosen || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (gScreenSleepAllowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 SDL_Window* W(void* p) {
     return static_cast<SDL_Window*>(p);
 }
@@ -85,6 +98,24 @@ std::string Application::PrefPath(const std::string& organisation, const std::st
     return out;
 }
 
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    gTargetFrameRate = std::max(0, framesPerSecond);
+}
+
+int Application::targetFrameRate() {
+    return gTargetFrameRate;
+}
+
+void Application::SetScreenSleepAllowed(bool allowed) {
+    gScreenSleepAllowed = allowed;
+    gScreenSleepChosen = true;
+    ApplyScreenSleep();
+}
+
+bool Application::screenSleepAllowed() {
+    return gScreenSleepAllowed;
+}
+
 bool Application::Init() {
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -100,6 +131,7 @@ bool Application::Init() {
         return false;
     }
     _sdlStarted = true;
+    ApplyScreenSleep();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) log::Warn("no audio: {0}", SDL_GetError());
 
     if (_options.headless) {
@@ -161,6 +193,12 @@ int Application::Run(const Setup& setup) {
         double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
         last = now;
         Frame(dt);
+        if (mayWait && gTargetFrameRate > 0) {
+            // Without working vsync a window would spin as fast as it can draw; hold it to the target.
+            double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
+            double wait = 1.0 / gTargetFrameRate - spent;
+            if (wait > 0.001) SDL_Delay(Uint32(wait * 1000));
+        }
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
         idle = mayWait && ShouldIdle();

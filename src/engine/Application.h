@@ -73,6 +73,14 @@ public:
     /// trailing separator; empty when it cannot be had.
     static std::string PrefPath(const std::string& organisation, const std::string& app);
 
+    /// Frames per second the windowed real-time loop does not exceed (0: no cap beyond vsync).
+    /// Headless and fixed-step runs are never slowed. May be called before Run.
+    static void SetTargetFrameRate(int framesPerSecond);
+    static int targetFrameRate();
+    /// Whether the desktop may blank the screen or start its screen saver while the game runs.
+    static void SetScreenSleepAllowed(bool allowed);
+    static bool screenSleepAllowed();
+
 private:
     bool Init();
     void Shutdown();

@@ -1,5 +1,6 @@
 #include "platform/PlatformManager.h"
 
+#include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/device/Device.h"
 #include "framework/Framework.h"
@@ -49,9 +50,8 @@ const std::string& PlatformManager::ANDROID_CLASS() {
 }
 
 void PlatformManager::Initialize() {
-    // The desktop loop paces itself and has no screen sleep to hold off; a phone host applies both.
-    engine::log::Info("PlatformManager: frame-rate target {0}, screen sleep time-out {1} (never)",
-                      kTargetFrameRate, kSleepTimeoutNever);
+    engine::Application::SetTargetFrameRate(kTargetFrameRate);
+    engine::Application::SetScreenSleepAllowed(false);  // the screen never sleeps during play
     Instance()->Init();
 }
 

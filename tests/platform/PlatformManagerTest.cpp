@@ -1,5 +1,7 @@
 #include "platform/PlatformManager.h"
 
+#include "engine/Application.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/World.h"
@@ -64,7 +66,11 @@ TEST_F(PlatformManagerTest, WithoutAHostEveryCallTakesItsOffAPhoneAnswer) {
     engine::World world;
     HostPlugin::Select("none", HostSettings{});
     ASSERT_EQ(HostPlugin::Current(), nullptr);
+    engine::Application::SetTargetFrameRate(0);
+    engine::Application::SetScreenSleepAllowed(true);
     PlatformManager::Initialize();
+    EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+    EXPECT_FALSE(engine::Application::screenSleepAllowed());
     PlatformManager::LoginEvent().AddListener([&](const std::string& id) { logins.push_back(id); });
 
     EXPECT_FALSE(PlatformManager::IsMobile());
