@@ -17,6 +17,7 @@
 #include "framework/PopupManager.h"
 #include "framework/SaveStoreService.h"
 #include "platform/HostPlugin.h"
+#include "platform/sim/SimAdOverlay.h"
 #include "puzzle/screens/CommentBorderUI.h"
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LogoffBorder.h"
@@ -82,6 +83,12 @@ TEST_F(MainSceneTest, TheStartScreenAndEveryDialogBuildWithTheirPartsBound) {
     ASSERT_TRUE(settings->txtId && settings->txtVersion);
     EXPECT_EQ(settings->txtId->text, "10000001");
     EXPECT_EQ(settings->txtVersion->text, "1.0.0");
+    // The interstitial the dialog asks for once it is open; closed as a player would.
+    auto overlays = world.FindObjectsOfType<SimAdOverlay>();
+    ASSERT_EQ(overlays.size(), 1u);
+    ASSERT_NE(overlays.front()->closeButton(), nullptr);
+    overlays.front()->closeButton()->Click();
+    Frames(5);
     Shot("settings_dialog.png");
 
     HabitChoose* habit = popups->ShowDialog<HabitChoose>();

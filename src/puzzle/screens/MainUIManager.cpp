@@ -1,0 +1,107 @@
+#include "puzzle/screens/MainUIManager.h"
+
+#include "engine/Input.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
+#include "framework/GameTips.h"
+#include "framework/PopupManager.h"
+#include "platform/AdManager.h"
+#include "platform/PlatformManager.h"
+#include "puzzle/screens/LogoffBorder.h"
+#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/server/UserGameDataManager.h"
+
+namespace {
+
+// The tutorial has three steps; a larger step means it is done.
+constexpr int kLastTutorialStep = 3;
+
+void ShowButton(engine::Button* button, bool shown) {
+    if (button) button->gameObject().SetActive(shown);
+}
+
+}  // namespace
+
+void MainUIManager::OnStart() {
+    RefreshLoginButtons();
+    UserGameDataManager* user = UserGameDataManager::Instance();
+    if (toggleAgree) toggleAgree->SetIsOnWithoutNotify(user->data.isAgreePrivacy);
+    if (user->data.tutorialStep > kLastTutorialStep)
+        if (AdManager* ads = AdManager::Instance()) ads->ShowBanner(false);
+}
+
+void MainUIManager::RefreshLoginButtons() {
+    bool cash = PlatformManager::IsRedPackVersion();
+    bool loggedIn = UserGameDataManager::Instance()->IsLogin();
+    ShowButton(btnWeiXinLogin.Get(), cash && !loggedIn);
+    ShowButton(btnLogout.Get(), cash && loggedIn);
+}
+
+void MainUIManager::OnEnable() {
+    _loginListener =
+        PlatformManager::LoginEvent().AddListener([this](const std::string& id) { OnLogin(id); });
+}
+
+void MainUIManager::OnDisable() {
+    if (_loginListener >= 0) PlatformManager::LoginEvent().RemoveListener(_loginListener);
+    _loginListener = -1;
+}
+
+void MainUIManager::Update() {
+    if (engine::Input::GetKeyDown(engine::Key::Back)) PlatformManager::OnBackPressed();
+}
+
+void MainUIManager::OnLogin(const std::string& id) {
+    if (id.empty()) return;
+    UserGameDataManager::Instance()->data.openId = id;
+    ScreenCalls::BindWechat();
+    ShowButton(btnWeiXinLogin.Get(), false);
+    // Bound now, so the way back out is offered at once.
+    ShowButton(btnLogout.Get(), PlatformManager::IsRedPackVersion());
+    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kBoundTip);
+}
+
+void MainUIManager::WeiXinLogin() {
+    if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
+    ScreenCalls::PlayButtonSound();
+}
+
+void MainUIManager::OnClickLogout() {
+    ScreenCalls::PlayButtonSound();
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<LogoffBorder>();
+}
+
+void MainUIManager::GameStart() {
+    ScreenCalls::PlayButtonSound();
+    world().LoadScene(ScreenCalls::kGameScene);
+}
+
+void MainUIManager::OnClickStart() {
+    if (!startNeedsAgreement || UserGameDataManager::Instance()->data.isAgreePrivacy) {
+        GameStart();
+        return;
+    }
+    ScreenCalls::PlayButtonSound();
+    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kAgreeFirstTip);
+    if (toggleAgree) {
+        engine::Transform& box = toggleAgree->transform();
+        world().tweens().KillTweensOf(&box.gameObject(), true);
+        box.SetLocalScale(1);
+        world().tweens().Scale(box, 1.3f, 0.12f).SetLoops(2, engine::LoopType::Yoyo).SetUpdate(true);
+    }
+}
+
+void MainUIManager::OnAgree() {
+    bool& agreed = UserGameDataManager::Instance()->data.isAgreePrivacy;
+    agreed = !agreed;
+}
+
+void MainUIManager::OnUserInfo() {
+    PlatformManager::ShowUserAgreement();
+}
+
+void MainUIManager::OnSecretInfo() {
+    PlatformManager::ShowPrivacyPolicy();
+}
