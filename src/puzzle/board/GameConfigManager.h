@@ -1,0 +1,39 @@
+#pragma once
+// Holder of the game configuration record: applies configuration documents from the game server and
+// answers the difficulty table's questions (weights at a score, the weighted shape draw).
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/DataSingleton.h"
+#include "puzzle/board/GameConfig.h"
+
+namespace Puzzle {
+
+class GameConfigManager : public OrvoFramework::DataSingleton<GameConfigManager, GameConfig> {
+public:
+    /// Applies a configuration document (JSON object text). Nothing changes when its "version" equals the
+    /// stored one or the text is not an object. A scalar member of the wrong type is logged and the
+    /// scalars after it keep their values; the table is applied in any case, rows whose weight text
+    /// cannot be read left out (logged). Raises DataChanged; the record is stored at the next save.
+    void OnReceiveRemoteConfig(const std::string& jsonText);
+
+    /// Weights of the first row whose maxScore is at least `score` (rows whose weights cannot be read
+    /// are skipped, logged once); empty when there is none.
+    std::vector<int> GetWeights(int score);
+    /// A shape number drawn by the weights at `score` (uniform r in 0..T over the running sums, so shape 1
+    /// wins r = 0 even at weight 0); -1 without weights.
+    int GetRandomGroupId(int score);
+    /// Weight of shape `id` (from 1) at `score`; 0 outside the row.
+    int GetGroupWeight(int id, int score);
+
+protected:
+    /// A copy of the GameConfigDefault asset's record.
+    GameConfig Default() override;
+
+private:
+    std::set<std::string> _reportedRatios;
+};
+
+}  // namespace Puzzle

@@ -1,0 +1,8 @@
+#include "puzzle/session/GameManager.h"
+
+#include "engine/Time.h"
+#include "engine/World.h"
+
+void GameManager::Update() {
+    _curTime += world().time().deltaTime;
+}
