@@ -1,0 +1,148 @@
+#pragma once
+// The game's side of the game server: the login, a clock kept by the server, the merge of the player's
+// stored values into the player record, the uploads of changed values, and one operation per further
+// action the game uses (remote configuration, withdrawal tiers and withdrawals, their records, the
+// leaderboards, the weekly rewards and their claim). Every request goes through
+// OrvoFramework::RqServerManager, whose built-in actions report back here (IRqServerListener).
+//
+// Every operation returns at once and reports through its callbacks on the main thread, between frames.
+// An exchange that fails completes nothing (its callbacks do not run), except the withdrawal, which shows
+// a network-error tip. The player id and open id sent are those of the live player record.
+//
+// Server clock: each successful login starts one routine on the service (stopping the one before) that
+// asks for "serverTimeStamp" and then advances Now() by one second per second of real time. A failed or
+// stampless answer is asked again after a back-off of 1 s, doubling up to 60 s, so that a server that
+// refuses connections is not sent a request every frame. Until the first stamp Now() is the device's
+// time taken by Login().
+
+#include "engine/Routine.h"
+#include "engine/json/Json.h"
+#include "engine/time/DateTime.h"
+#include "engine/ui/UiEvent.h"
+#include "framework/IRqServerListener.h"
+#include "framework/VelaSingleton.h"
+#include "puzzle/cash/WithdrawRecordData.h"
+#include "puzzle/ranking/RankData.h"
+#include "puzzle/ranking/WeeklyWithdrawRecord.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RqServerHelper : public OrvoFramework::VelaSingleton<RqServerHelper>,
+                       public OrvoFramework::IRqServerListener {
+public:
+    using Callback = std::function<void()>;
+    using RankCallback = std::function<void(const std::optional<Puzzle::RankData>& mine,
+                                            const std::vector<Puzzle::RankData>& list)>;
+    using MyRankCallback = std::function<void(const std::optional<Puzzle::RankData>& mine)>;
+
+    /// Game seconds between a successful withdrawal or weekly claim and the comment dialog.
+    static constexpr float kCommentDelaySeconds = 4;
+    /// Real seconds before the clock asks again after a failed exchange; doubles up to the maximum.
+    static constexpr float kClockRetryFirstSeconds = 1;
+    static constexpr float kClockRetryMaxSeconds = 60;
+    /// The leaderboard page asked for: from position 1, 50 entries.
+    static constexpr int kRankBeginIndex = 1;
+    static constexpr int kRankPageLength = 50;
+    /// Sent as the app version when the host gives none.
+    static constexpr const char* kDefaultVersionName = "1.0.0";
+    /// The running app's id when ConstantSetting's constants have no "PACKAGE_NAME".
+    static constexpr const char* kDefaultPackageName = "com.orvo.honeycomb";
+    /// Name of a player whose WeChat nickname is unknown: this, then the player id.
+    static constexpr const char* kAnonymousName = "Player";
+
+    /// Raised after the server has confirmed a WeChat binding (and the data requests were sent).
+    static engine::UiEvent<>& bindWechatEvent();
+    /// The server clock, local time.
+    static engine::DateTime Now();
+    /// True once a server stamp has arrived since the last Login().
+    static bool HasServerTime();
+
+    /// Replaces the URL of every ConstantSetting server entry for this process (the launcher's --server);
+    /// empty keeps the configured entries. Takes effect at the next Login().
+    static void SetServerUrl(std::string url);
+    /// The running app's id (sent as "packagename").
+    static std::string PackageName();
+
+    /// Start-up and log-off entry: Now() := device time; hands the platform's values to the transport and
+    /// makes this service its listener; sends "login" with the record's player id (0 for a new player),
+    /// then "getLate", "getAdId" and "getGameConfig". The login answer (OnLogin) goes on.
+    static void Login();
+    /// Asks for every UserDataKey value; the answer is merged by OnPlayerData.
+    static void GetPlayerData();
+    /// Uploads `key` = `value` as a player value, or as a leaderboard value when `isRank`.
+    static void UploadUserData(const std::string& key, const engine::OrderedJson& value, bool isRank);
+    /// Counts one watched red-envelope video on the server.
+    static void UploadVideoEvent();
+    /// Binds the open id that the host's WeChat login put into the player record.
+    static void BindWechat();
+    /// Asks for the server's time; `callback` gets it as local time. `failCallback` gets the error text
+    /// of a failed exchange. An answer without a readable "timestamp" calls neither.
+    static void GetServerTime(std::function<void(engine::DateTime)> callback,
+                              std::function<void(const std::string&)> failCallback);
+    /// Asks for the remote game configuration and hands it to GameConfigManager.
+    static void RequestGameConfig();
+    /// Refills RedPackManager's tiers from the server.
+    static void GetWithdrawConfig();
+    /// Withdraws tier `id` to the bound WeChat account. Shows the outcome as a tip; on success applies
+    /// the new balance and withdrawn total, uploads the total and calls `successCallback` (kept until the
+    /// next withdrawal, so it runs even when the screen that asked has closed).
+    static void WithdrawCash(int id, Callback successCallback);
+    /// The player's tier withdrawals. `failCall` runs when the answer's "ec" is negative.
+    static void GetWithdrawRecord(std::function<void(const std::vector<WithdrawRecordData>&)> successCall,
+                                  Callback failCall);
+    /// One leaderboard entry object as a RankData, its members read in order.
+    static Puzzle::RankData GetRankData(const engine::OrderedJson& object);
+    /// The first page (50 entries) of board `rankName` and the player's own entry.
+    static void GetRank(const std::string& rankName, RankCallback callback);
+    /// The player's own entry on board `rankName`.
+    static void GetMyRank(const std::string& rankName, MyRankCallback callback);
+    /// Refills RankManager's reward brackets.
+    static void GetWeeklyRankWithdrawConfig();
+    /// Refills RankManager's rewards of the player, then calls `listener` (may be empty). An answer
+    /// without rewards changes nothing and calls nothing.
+    static void GetMyWeeklyRewardData(Callback listener = {});
+    /// The player's weekly-reward claims. `failCall` runs when the answer's "ec" is negative.
+    static void GetWeeklyWithdrawRecord(
+        std::function<void(const std::vector<Puzzle::WeeklyWithdrawRecord>&)> successCall, Callback failCall);
+    /// Claims RankManager::MyReward. Without one: the tip "奖励不存在" and nothing is sent. A refusal
+    /// shows its tip; anything else counts as success and calls `successCall`.
+    static void WeeklyWithdraw(Callback successCall);
+    /// Opens the comment dialog.
+    void GoComment();
+
+    // The transport's built-in actions.
+    /// Stores the id, starts the server clock and asks for the player data, the tiers, the weekly
+    /// brackets and the weekly rewards.
+    void OnLogin(int playerId) override;
+    /// Stores the id of the player bound to the WeChat identity, asks again for the player data, tiers
+    /// and weekly brackets, then raises bindWechatEvent.
+    void OnBindWechat(int playerId) override;
+    /// Merges the server's values into the player record, in the members' order, uploading what the
+    /// server lacks; then sets UserGameDataManager::isGetPlayerData.
+    void OnPlayerData(const engine::OrderedJson& data) override;
+    void OnWithdrawCash(int status, int balance, int totalPay, const std::string& orderId) override;
+
+    /// The tip for a withdrawal status (-1 to -6, -10); absent for 0 and unlisted statuses.
+    static std::optional<std::string> WithdrawTip(int status);
+    /// The tip for a weekly-claim "ec" (-1 to -8); absent for every other code.
+    static std::optional<std::string> WeeklyWithdrawTip(int ec);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    static void SendServerTimeStamp(std::function<void(engine::DateTime)> callback,
+                                    std::function<void(const std::string&)> failCallback,
+                                    Callback noStampCallback);
+    static void ShowTip(const std::string& text);
+    engine::Routine ServerClock();
+    engine::Routine CommentLater();
+    void OnCustomData(const std::string& text);
+
+    engine::RoutineHandle _clockRoutine;
+    int _customDataListener = -1;
+};

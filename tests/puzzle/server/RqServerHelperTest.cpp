@@ -1,0 +1,524 @@
+// The game-server helper against the reference server, run in this process on a free loopback port with
+// a fresh database and a clock the test moves. The helper talks to it through a recording relay, so the
+// tests see every request the game sent.
+#include "puzzle/server/RqServerHelper.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/json/Json.h"
+#include "framework/Framework.h"
+#include "framework/GameTips.h"
+#include "framework/SaveStoreService.h"
+#include "framework/TimeManager.h"
+#include "platform/HostPlugin.h"
+#include "puzzle/board/GameConfigManager.h"
+#include "puzzle/cash/RedPackManager.h"
+#include "puzzle/ranking/RankManager.h"
+#include "puzzle/server/UserGameDataManager.h"
+#include "server/GameServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using engine::OrderedJson;
+namespace json = engine::json;
+
+namespace {
+
+// 2026-03-04 (a Wednesday) 10:00 in the server's zone (UTC+8).
+constexpr int64_t kStartMs = 1'772'589'600'000;
+constexpr int64_t kDayMs = 86'400'000;
+
+// A loopback HTTP server that answers POST /api through `answer` and keeps every request it answered.
+class LoopbackServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+    };
+    using Answer = std::function<Reply(const std::string& body)>;
+
+    explicit LoopbackServer(Answer answer) : _answer(std::move(answer)) {
+        _http.Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
+            Reply reply = _answer(request.body);
+            response.status = reply.status;
+            response.set_content(reply.body, "application/json");
+            std::lock_guard lock(_mutex);
+            _requests.push_back(json::Parse(request.body).value_or(OrderedJson()));
+        });
+        _port = _http.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _http.listen_after_bind(); });
+    }
+    ~LoopbackServer() {
+        _http.stop();
+        _thread.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/api"; }
+    std::vector<OrderedJson> requests() const {
+        std::lock_guard lock(_mutex);
+        return _requests;
+    }
+    /// The answered requests of `action`, in arrival order.
+    std::vector<OrderedJson> requests(const std::string& action) const {
+        std::vector<OrderedJson> found;
+        for (const OrderedJson& r : requests())
+            if (json::String(r, "action") == action) found.push_back(r);
+        return found;
+    }
+
+private:
+    Answer _answer;
+    httplib::Server _http;
+    std::thread _thread;
+    int _port = 0;
+    mutable std::mutex _mutex;
+    std::vector<OrderedJson> _requests;
+};
+
+// Answers the host's nickname query; everything else as a host that has nothing.
+class NicknameHost : public HostPlugin {
+public:
+    explicit NicknameHost(std::string nickName) : _nickName(std::move(nickName)) {}
+    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
+        if (method == "getNickName") return _nickName;
+        return {};
+    }
+
+private:
+    std::string _nickName;
+};
+
+class RqServerHelperTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _dir = std::filesystem::temp_directory_path() /
+               ("honeycomb_rqhelper_" + std::to_string(getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir);
+        OrvoFramework::SetDataDir(_dir.string());
+        OrvoFramework::SaveStoreService::Reset();
+        HostPlugin::SetCurrent(nullptr);
+        engine::log::SetSink([this](engine::LogLevel, const std::string& line) {
+            if (line.rfind("UploadPlayerData:", 0) == 0) _uploadsLogged++;
+        });
+    }
+
+    void TearDown() override {
+        world.reset();
+        _relay.reset();
+        _server.reset();
+        engine::log::SetSink({});
+        HostPlugin::SetCurrent(nullptr);
+        RqServerHelper::SetServerUrl("");
+        OrvoFramework::SaveStoreService::Reset();
+        OrvoFramework::SetDataDir(".");
+        std::filesystem::remove_all(_dir);
+    }
+
+    // The reference server with `config`, reached through a recording relay; then the game's world.
+    void StartServer(server::ServerConfig config) {
+        _server =
+            std::make_unique<server::GameServer>((_dir / "server.db").string(), std::move(config), _clock);
+        _server->SetLogSink({});
+        _server->service().SetWarningSink({});
+        ASSERT_TRUE(_server->Start("127.0.0.1", 0));
+        const int port = _server->port();
+        _relay = std::make_unique<LoopbackServer>([port](const std::string& body) {
+            httplib::Client client("127.0.0.1", port);
+            auto result = client.Post("/api", body, "application/json;charset=utf-8");
+            if (!result) return LoopbackServer::Reply{502, ""};
+            return LoopbackServer::Reply{result->status, result->body};
+        });
+        StartWorld(_relay->url());
+    }
+
+    void StartWorld(const std::string& url) {
+        RqServerHelper::SetServerUrl(url);
+        world = std::make_unique<engine::World>();
+    }
+
+    // Steps the world (20 ms frames) until `done`, at most `frames` frames. The short pause per frame
+    // lets the loopback exchanges finish on their threads.
+    bool Pump(const std::function<bool()>& done, int frames = 1500) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            world->Step(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // Steps `seconds` of real time with no pause.
+    void Advance(double seconds) {
+        for (double t = 0; t < seconds - 1e-6; t += 0.02) world->Step(0.02f);
+    }
+
+    // Logs in and waits for the server clock and the merged player data.
+    void LogIn() {
+        UserGameDataManager::isGetPlayerData() = false;
+        RqServerHelper::Login();
+        ASSERT_TRUE(
+            Pump([] { return RqServerHelper::HasServerTime() && UserGameDataManager::isGetPlayerData(); }));
+    }
+    // Waits until the relay has answered every upload the transport has logged and every video event.
+    void SettleUploads() {
+        ASSERT_TRUE(Pump([this] {
+            return int(_relay->requests("updatePlayerData").size()) >= _uploadsLogged + _videoEvents;
+        }));
+    }
+    void UploadVideoEvent() {
+        RqServerHelper::UploadVideoEvent();
+        _videoEvents++;
+    }
+    // Asks for the player data again and waits for the merge.
+    void Refresh() {
+        UserGameDataManager::isGetPlayerData() = false;
+        RqServerHelper::GetPlayerData();
+        ASSERT_TRUE(Pump([] { return UserGameDataManager::isGetPlayerData(); }));
+    }
+    void BindWechat(const std::string& openId) {
+        bool bound = false;
+        int id = RqServerHelper::bindWechatEvent().AddListener([&bound] { bound = true; });
+        Record().openId = openId;
+        UserGameDataManager::isGetPlayerData() = false;
+        RqServerHelper::BindWechat();
+        ASSERT_TRUE(Pump([&bound] { return bound && UserGameDataManager::isGetPlayerData(); }));
+        RqServerHelper::bindWechatEvent().RemoveListener(id);
+    }
+
+    static UserGameData& Record() { return UserGameDataManager::Instance()->data; }
+    static std::string Tip() {
+        auto* tips = OrvoFramework::GameTips::Instance();
+        if (!tips || !tips->tipText() || !tips->tipText()->tipText) return "";
+        return tips->tipText()->tipText->text;
+    }
+    static void ClearTip() {
+        auto* tips = OrvoFramework::GameTips::Instance();
+        if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
+    }
+    bool PumpUntilTip(const std::string& tip) {
+        return Pump([&tip] { return Tip() == tip; });
+    }
+    // The rank uploads the relay answered under `key`, as their values.
+    std::vector<OrderedJson> RankUploads(const std::string& key) const {
+        std::vector<OrderedJson> values;
+        for (const OrderedJson& r : _relay->requests("updatePlayerData")) {
+            std::optional<OrderedJson> info = json::Parse(json::String(r, "rankInfo"));
+            if (info && info->is_object() && json::Find(*info, key)) values.push_back((*info)[key]);
+        }
+        return values;
+    }
+
+    std::filesystem::path _dir;
+    server::ManualClock _clock{kStartMs};
+    std::unique_ptr<server::GameServer> _server;
+    std::unique_ptr<LoopbackServer> _relay;
+    int _uploadsLogged = 0;
+    int _videoEvents = 0;
+    std::unique_ptr<engine::World> world;  // last: goes first, before the servers it talks to
+};
+
+TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheNewId) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.gameConfig = {{"version", "1.0.7"}, {"videoForItemNum", 3}};
+    StartServer(std::move(config));
+    LogIn();
+
+    const std::vector<OrderedJson> sent = _relay->requests();
+    ASSERT_FALSE(sent.empty());
+    const int playerId = Record().playerId;
+    ASSERT_GT(playerId, 0);
+    std::vector<OrderedJson> logins = _relay->requests("login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(json::Int(logins[0], "playerid"), 0);
+    for (const char* action : {"getLate", "getAdId", "getGameConfig"})
+        EXPECT_EQ(_relay->requests(action).size(), 1u) << action;
+    for (const char* action : {"getPlayerData", "getWithdrawConfig", "getWeekRankWithdrawConfig",
+                               "getWeekRankCanWithdrawData", "serverTimeStamp"}) {
+        std::vector<OrderedJson> found = _relay->requests(action);
+        ASSERT_EQ(found.size(), 1u) << action;
+        EXPECT_EQ(json::Int(found[0], "playerid"), playerId) << action;
+    }
+    // The tiers of the server's default configuration arrived in its order.
+    RedPackManager* cash = RedPackManager::Instance();
+    ASSERT_FALSE(cash->configs.empty());
+    EXPECT_EQ(cash->configs[0].id, "1");
+    EXPECT_EQ(cash->configs[0].cash, 30);
+    // The remote game configuration was applied.
+    ASSERT_TRUE(Pump([] { return Puzzle::GameConfigManager::Instance()->data.version == "1.0.7"; }));
+    EXPECT_EQ(Puzzle::GameConfigManager::Instance()->data.videoForItemNum, 3);
+}
+
+TEST_F(RqServerHelperTest, NicknameIsPlayerAndIdWithoutAHostNameAndTheHostNameOtherwise) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    SettleUploads();
+    const std::string anonymous = "Player" + std::to_string(Record().playerId);
+    EXPECT_EQ(Record().nickName, anonymous);
+    auto nicknameUploads = [this] {
+        int count = 0;
+        for (const OrderedJson& r : _relay->requests("updatePlayerData"))
+            if (json::String(r, "info").find("nickname") != std::string::npos) count++;
+        return count;
+    };
+    EXPECT_EQ(nicknameUploads(), 0);
+
+    // A host name the server lacks is uploaded; once the server holds it, it is only taken.
+    HostPlugin::SetCurrent(std::make_unique<NicknameHost>("小蜜蜂"));
+    Refresh();
+    SettleUploads();
+    EXPECT_EQ(Record().nickName, "小蜜蜂");
+    EXPECT_EQ(nicknameUploads(), 1);
+    Refresh();
+    SettleUploads();
+    EXPECT_EQ(Record().nickName, "小蜜蜂");
+    EXPECT_EQ(nicknameUploads(), 1);
+}
+
+TEST_F(RqServerHelperTest, RankTotalPayIsUploadedWhenTheServerLacksItOrDiffers) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    SettleUploads();
+    struct Case {
+        const char* data;
+        int localTotalPay;
+        bool uploads;
+        int totalPayAfter;
+    };
+    const Case cases[] = {
+        {R"({"totalPay":250})", 250, false, 250},
+        {R"({})", 250, true, 250},
+        {R"({"totalPay":null})", 250, true, 250},
+        {R"({"totalPay":100})", 250, true, 250},
+        // The stored total comes first and is what the leaderboard value is compared with.
+        {R"({"totalpay":100,"totalPay":100})", 250, false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        Record().totalPay = c.localTotalPay;
+        const size_t before = RankUploads("totalPay").size();
+        RqServerHelper::Instance()->OnPlayerData(*json::Parse(c.data));
+        SettleUploads();
+        std::vector<OrderedJson> uploads = RankUploads("totalPay");
+        ASSERT_EQ(uploads.size(), before + (c.uploads ? 1 : 0));
+        if (c.uploads) {
+            EXPECT_EQ(uploads.back(), c.localTotalPay);
+        }
+        EXPECT_EQ(Record().totalPay, c.totalPayAfter);
+    }
+}
+
+TEST_F(RqServerHelperTest, WeeklyBestAboveTheBestRaisesTheBestWithoutUpload) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    RqServerHelper::UploadUserData("bestScore", 700, true);
+    RqServerHelper::UploadUserData("weeklyBestScore", 900, true);
+    SettleUploads();
+    const size_t bestUploads = RankUploads("bestScore").size();
+    const size_t weeklyUploads = RankUploads("weeklyBestScore").size();
+    Record().bestScore = 700;
+    Record().weeklyBest = 0;
+
+    Refresh();
+    SettleUploads();
+    EXPECT_EQ(Record().weeklyBest, 900);
+    EXPECT_EQ(Record().bestScore, 900);
+    EXPECT_EQ(RankUploads("bestScore").size(), bestUploads);
+    EXPECT_EQ(RankUploads("weeklyBestScore").size(), weeklyUploads);
+}
+
+TEST_F(RqServerHelperTest, WithdrawalRefusalsShowTheirTipAndSuccessPays) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.tiers = {
+        {1, 30, 1, 2, 0, 1, 0},     // payable
+        {2, 30, 2, 0, 0, 1, 0},     // two login days
+        {3, 30, 1, 3, 0, 1, 0},     // three videos
+        {4, 30, 1, 0, 1000, 1, 0},  // level 1000
+        {5, 10000, 1, 0, 0, 1, 0},  // more than the balance
+        {6, 30, 1, 0, 0, 1, 10},    // a day budget below the amount
+    };
+    StartServer(std::move(config));
+    LogIn();
+    BindWechat("wx-open-1");
+    UploadVideoEvent();
+    UploadVideoEvent();
+    SettleUploads();
+    RqServerHelper::UploadUserData("totalcash", 400, false);  // two videos and the first-game gift
+    SettleUploads();
+    Refresh();
+    ASSERT_EQ(Record().totalCash, 400);
+
+    int successes = 0;
+    struct Refusal {
+        int tier;
+        const char* tip;
+    };
+    const Refusal refusals[] = {{2, "累计登录天数不够!"},
+                                {3, "观看视频次数不够!"},
+                                {4, "游戏等级不够!"},
+                                {5, "余额不足!"},
+                                {6, "超过该门槛提现总金额上限!"}};
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.tier);
+        ClearTip();
+        RqServerHelper::WithdrawCash(r.tier, [&successes] { successes++; });
+        ASSERT_TRUE(PumpUntilTip(r.tip)) << Tip();
+        EXPECT_EQ(Record().totalCash, 400);
+        EXPECT_EQ(Record().totalPay, 0);
+    }
+    EXPECT_EQ(successes, 0);
+
+    Record().isComment = true;  // no comment dialog in this test
+    ClearTip();
+    RqServerHelper::WithdrawCash(1, [&successes] { successes++; });
+    ASSERT_TRUE(PumpUntilTip("提现成功!")) << Tip();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(Record().totalCash, 370);
+    EXPECT_EQ(Record().totalPay, 30);
+    SettleUploads();
+    ASSERT_FALSE(RankUploads("totalPay").empty());
+    EXPECT_EQ(RankUploads("totalPay").back(), 30);
+
+    ClearTip();
+    RqServerHelper::WithdrawCash(1, [&successes] { successes++; });
+    ASSERT_TRUE(PumpUntilTip("超过该门槛提现次数上限!")) << Tip();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(Record().totalCash, 370);
+
+    // The server's tier flags reach the record with the next player data.
+    Refresh();
+    EXPECT_EQ(Record().withdrawRecord[0], 1);
+    EXPECT_EQ(Record().withdrawRecord[1], 0);
+    EXPECT_EQ(Record().totalPay, 30);
+    EXPECT_EQ(Record().totalCash, 370);
+}
+
+TEST_F(RqServerHelperTest, WeeklyWithdrawWithoutARewardSendsNothing) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    ASSERT_EQ(Puzzle::RankManager::Instance()->MyReward(), nullptr);
+    bool succeeded = false;
+    RqServerHelper::WeeklyWithdraw([&succeeded] { succeeded = true; });
+    EXPECT_EQ(Tip(), "奖励不存在");
+    // A request sent later than the claim would have been has arrived; the claim has not.
+    bool answered = false;
+    RqServerHelper::GetMyRank("bestScore",
+                              [&answered](const std::optional<Puzzle::RankData>&) { answered = true; });
+    ASSERT_TRUE(Pump([&answered] { return answered; }));
+    Pump([] { return false; }, 10);
+    EXPECT_TRUE(_relay->requests("weekRankWithdraw").empty());
+    EXPECT_FALSE(succeeded);
+}
+
+TEST_F(RqServerHelperTest, ServerClockRunsOnRealTimeAndRestartsWithANewLogin) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    const int firstId = Record().playerId;
+    auto offset = [](int64_t stampMs) {
+        return (RqServerHelper::Now() - OrvoFramework::TimeManager::GetTime(stampMs)).TotalSeconds();
+    };
+    // The stamp plus the time the answer took.
+    EXPECT_GE(offset(kStartMs), 0.0);
+    EXPECT_LT(offset(kStartMs), 5.0);
+    const engine::DateTime before = RqServerHelper::Now();
+    Advance(5.0);
+    double advanced = (RqServerHelper::Now() - before).TotalSeconds();
+    EXPECT_GE(advanced, 4.0);
+    EXPECT_LE(advanced, 5.0);
+
+    // Log-off: a new player, a day later on the server.
+    const int tutorialStep = Record().tutorialStep;
+    UserGameDataManager::Instance()->ResetData();
+    Record().tutorialStep = tutorialStep;
+    _clock.Advance(kDayMs);
+    UserGameDataManager::isGetPlayerData() = false;
+    RqServerHelper::Login();
+    EXPECT_FALSE(RqServerHelper::HasServerTime());
+    ASSERT_TRUE(
+        Pump([] { return RqServerHelper::HasServerTime() && UserGameDataManager::isGetPlayerData(); }));
+    EXPECT_NE(Record().playerId, firstId);
+    EXPECT_GE(offset(kStartMs + kDayMs), 0.0);
+    EXPECT_LT(offset(kStartMs + kDayMs), 5.0);
+    const engine::DateTime relogged = RqServerHelper::Now();
+    Advance(5.0);
+    advanced = (RqServerHelper::Now() - relogged).TotalSeconds();
+    EXPECT_GE(advanced, 4.0);
+    EXPECT_LE(advanced, 5.0);  // one clock only: the first login's routine is gone
+}
+
+TEST_F(RqServerHelperTest, ServerClockBacksOffWhileTheTimeRequestFails) {
+    // A server that logs in but refuses every time request; the arrival times are the game's real time.
+    std::atomic<double> realTime{0};
+    std::mutex timesMutex;
+    std::vector<double> attempts;
+    LoopbackServer scripted([&](const std::string& body) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        if (action == "serverTimeStamp") {
+            std::lock_guard lock(timesMutex);
+            attempts.push_back(realTime.load());
+            return LoopbackServer::Reply{500, ""};
+        }
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    RqServerHelper::Login();
+    for (int i = 0; i < 2000; ++i) {  // 40 s
+        realTime = world->time().realtimeSinceStartup;
+        world->Step(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(RqServerHelper::HasServerTime());
+    std::lock_guard lock(timesMutex);
+    // Asked at about 0, 1, 3, 7, 15 and 31 s: never more often than the doubling back-off allows.
+    ASSERT_GE(attempts.size(), 3u);
+    EXPECT_LE(attempts.size(), 6u);
+    for (size_t i = 1; i < attempts.size(); ++i)
+        EXPECT_GE(attempts[i] - attempts[i - 1], double(1 << (i - 1)) - 0.05) << "attempt " << i;
+}
+
+TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.weekRankBrackets = {{1, 1, 3, 500, "前三名"}};
+    StartServer(std::move(config));
+    LogIn();
+    BindWechat("wx-open-2");
+    RqServerHelper::UploadUserData("weeklyBestScore", 900, true);
+    SettleUploads();
+
+    // Next Monday 01:00: the week has ended and is settled at the next request.
+    _clock.Set(kStartMs + 4 * kDayMs + 15 * 3'600'000);
+    bool loaded = false;
+    RqServerHelper::GetMyWeeklyRewardData([&loaded] { loaded = true; });
+    ASSERT_TRUE(Pump([&loaded] { return loaded; }));
+    const Puzzle::WeeklyRewardData* reward = Puzzle::RankManager::Instance()->MyReward();
+    ASSERT_NE(reward, nullptr);
+    EXPECT_EQ(reward->rankIndex, 1);
+    EXPECT_EQ(reward->reward, 500);
+
+    Record().isComment = true;
+    int successes = 0;
+    RqServerHelper::WeeklyWithdraw([&successes] { successes++; });
+    ASSERT_TRUE(Pump([&successes] { return successes == 1; }));
+    EXPECT_EQ(Record().totalPay, 500);
+
+    ClearTip();
+    RqServerHelper::WeeklyWithdraw([&successes] { successes++; });
+    ASSERT_TRUE(PumpUntilTip("该周排行榜记录已领取")) << Tip();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(Record().totalPay, 500);
+}
+
+}  // namespace
