@@ -22,6 +22,6 @@ else
   echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset); running headless instead."
   shot="$out_dir/headless.png"
   "$bin/honeycomb" --headless --seed 1 --fixed-dt 0.0166667 --data-dir "$out_dir/data" --host sim --edition "${EDITION:-cash}" \
-    --input-script scripts/demo-input.txt --screenshot-at "2.0:$shot" --quit-after 2.5
+    --scene game --input-script scripts/demo-input.txt --screenshot-at "2.0:$shot" --quit-after 2.5
   echo "run: headless screenshot written to $shot"
 fi

@@ -1,7 +1,9 @@
 #include "app/Game.h"
 
 #include "app/AssetPaths.h"
-#include "app/DemoScene.h"
+#include "app/EndGameTemplates.h"
+#include "app/GameScene.h"
+#include "app/MainScene.h"
 #include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -10,6 +12,7 @@
 #include "engine/ResourceTable.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "engine/device/Localization.h"
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
 #include "framework/TimeManager.h"
@@ -17,6 +20,8 @@
 #include "platform/AdManager.h"
 #include "platform/HostPlugin.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/server/RqServerHelper.h"
+#include "puzzle/session/SceneIndex.h"
 
 namespace app {
 
@@ -31,11 +36,12 @@ void RunStartupEntries() {
     AdHelper::Initialize();
 }
 
-// Called once right after the first scene has loaded. The touch feedback
-// (UserOperationManager::Initialize) and the game-server login (RqServerHelper::Login) belong here too,
-// after the loading view is gone.
+// Called once right after the first scene has loaded: the loading view goes, then the game-server login
+// (which fetches the player data, tiers and remote configuration in the background). The touch feedback
+// (UserOperationManager::Initialize) belongs here too.
 void OnFirstSceneLoaded() {
     PlatformManager::HideLoadingView();
+    RqServerHelper::Login();
 }
 
 // --debug-video-at: asks for one rewarded video at a given loop time, the way a game screen does, so the
@@ -68,6 +74,8 @@ int RunGame(const LaunchOptions& options) {
     engine::SetParticleSeed(seed);
     engine::ResourceTable::Instance().SetAssetDir(AssetDir());
     OrvoFramework::SetDataDir(options.dataDir);
+    // Every screen is written in Chinese, so terms read in Chinese whatever the desktop's language is.
+    engine::Localization::Current().SetLanguage("zh");
     OrvoFramework::TimeManager::SetTimeHost(options.timeHost);
 
     engine::Application application(options.ToRunOptions());
@@ -75,8 +83,11 @@ int RunGame(const LaunchOptions& options) {
         // The host comes first: the start-up entries ask it whether a phone host runs.
         HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
         RunStartupEntries();
-        RegisterDemoScene(world);
-        world.LoadSceneNow(0);
+        RqServerHelper::SetServerUrl(options.server);
+        RegisterMainScene(world);
+        RegisterGameScene(world);
+        RegisterEndGameTemplates(engine::ResourceTable::Instance());
+        world.LoadSceneNow(int(options.startScene == StartScene::Game ? SceneIndex::Game : SceneIndex::Login));
         OnFirstSceneLoaded();
         if (options.debugVideoAt) {
             engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");

@@ -94,6 +94,16 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
                  return Format("{0} expects 'cash' or 'plain', got '{1}'", flag, v);
              return {};
          }},
+        {"--scene",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v == "main")
+                 o.startScene = StartScene::Main;
+             else if (v == "game")
+                 o.startScene = StartScene::Game;
+             else
+                 return Format("{0} expects 'main' or 'game', got '{1}'", flag, v);
+             return {};
+         }},
         {"--server", [](LaunchOptions& o, const std::string& flag,
                         const std::string& v) { return Url(flag, v, o.server); }},
         {"--time-host", [](LaunchOptions& o, const std::string& flag,
@@ -227,6 +237,7 @@ std::string LaunchOptions::Usage() {
            "  --data-dir DIR          where saves and logs go (default: the per-user app folder)\n"
            "  --host sim|none         the phone host: simulated, or none (default sim)\n"
            "  --edition cash|plain    the edition (default plain)\n"
+           "  --scene main|game       open the start screen (default) or go straight to the board\n"
            "  --server URL            the game server (default http://127.0.0.1:8765/api)\n"
            "  --time-host URL         the network time host (default http://127.0.0.1:8765/)\n"
            "  --app-version TEXT      version name the simulated host reports (default 1.0.0)\n"

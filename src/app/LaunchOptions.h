@@ -14,6 +14,8 @@ namespace app {
 
 enum class HostKind { Sim, None };
 enum class Edition { Plain, Cash };
+/// The scene a run opens with: the start screen, or straight into the board (tests, benchmarks).
+enum class StartScene { Main, Game };
 
 struct LaunchParse;
 
@@ -43,6 +45,7 @@ struct LaunchOptions {
     /// Development aid: at this loop time the launcher asks for a rewarded video (placement "Debug") the
     /// way a game screen does, and logs when its reward is granted.
     std::optional<double> debugVideoAt;
+    StartScene startScene = StartScene::Main;
 
     /// Parses the arguments that follow the program name. Reads and checks the input script, so a bad
     /// script is refused here with its line number. Fills the data folder and seed defaults.

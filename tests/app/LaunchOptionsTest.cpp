@@ -62,6 +62,7 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
         {{"--host", "none", "--host", "sim"},
          [](const LaunchOptions& o) { EXPECT_EQ(o.host, HostKind::Sim); }},
         {{"--edition", "cash"}, [](const LaunchOptions& o) { EXPECT_EQ(o.edition, Edition::Cash); }},
+        {{"--scene", "game"}, [](const LaunchOptions& o) { EXPECT_EQ(o.startScene, StartScene::Game); }},
         {{"--server", "https://game.example/api"},
          [](const LaunchOptions& o) { EXPECT_EQ(o.server, "https://game.example/api"); }},
         {{"--time-host", "http://10.0.0.2:80/"},
@@ -179,6 +180,7 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
         {{"--quit-after", "-1"}, "--quit-after must not be negative, got '-1'"},
         {{"--host", "phone"}, "--host expects 'sim' or 'none', got 'phone'"},
         {{"--edition", "gold"}, "--edition expects 'cash' or 'plain', got 'gold'"},
+        {{"--scene", "1"}, "--scene expects 'main' or 'game', got '1'"},
         {{"--server", "127.0.0.1:8765"}, "--server expects an http:// or https:// URL, got '127.0.0.1:8765'"},
         {{"--time-host", ""}, "--time-host expects an http:// or https:// URL, got ''"},
         {{"--data-dir="}, "--data-dir expects a folder"},
@@ -232,7 +234,7 @@ TEST(LaunchOptions, HelpStopsParsingAndExitsZero) {
     }
     std::string usage = LaunchOptions::Usage();
     for (const char* flag :
-         {"--headless", "--data-dir", "--host", "--edition", "--server", "--time-host", "--seed",
+         {"--headless", "--data-dir", "--host", "--edition", "--scene", "--server", "--time-host", "--seed",
           "--fixed-dt", "--input-script", "--screenshot-at", "--quit-after", "--app-version", "--channel",
           "--player-id", "--nickname", "--avatar", "--debug-video-at", "--help"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;

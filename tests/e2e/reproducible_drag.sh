@@ -1,6 +1,6 @@
 #!/bin/sh
-# The demo's scripted drag, run twice with the same seed and fixed step, draws the same pixels; and the
-# drag really moved the piece (the frame differs from one without input).
+# A scripted drag on the board, run twice from fresh data with the same seed and fixed step, draws the
+# same pixels; and the drag really moved a piece (the frame differs from one without input).
 # usage: reproducible_drag.sh GAME SCRIPT OUT_DIR
 set -u
 game=$1
@@ -9,12 +9,14 @@ out=$3
 rm -rf "$out"
 mkdir -p "$out"
 run() {
-    "$game" --headless --data-dir "$out/data" --seed 1 --fixed-dt 0.0166667 --quit-after 1.5 "$@" >/dev/null 2>&1 ||
+    name=$1
+    shift
+    "$game" --headless --scene game --data-dir "$out/data-$name" --seed 1 --fixed-dt 0.0166667 --quit-after 1.5 "$@" >/dev/null 2>&1 ||
         { echo "run failed: $*" >&2; exit 1; }
 }
-run --input-script "$script" --screenshot-at "1.0:$out/first.png"
-run --input-script "$script" --screenshot-at "1.0:$out/second.png"
-run --screenshot-at "1.0:$out/still.png"
+run first --input-script "$script" --screenshot-at "1.0:$out/first.png"
+run second --input-script "$script" --screenshot-at "1.0:$out/second.png"
+run still --screenshot-at "1.0:$out/still.png"
 cmp -s "$out/first.png" "$out/second.png" || { echo "the same run drew different pixels" >&2; exit 1; }
 if cmp -s "$out/first.png" "$out/still.png"; then
     echo "the scripted drag changed nothing on screen" >&2
