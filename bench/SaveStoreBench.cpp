@@ -68,16 +68,18 @@ private:
     std::string _path;
 };
 
+// Argument 0: a synced save (pause, quit); 1: a deferred one (the saves made during play).
 void BM_SaveStoreSavePlayerRecord(benchmark::State& state) {
     TempFolder folder;
     engine::SaveStore store(folder.path());
     UserGameData record = FullRecord();
+    auto durability = state.range(0) ? engine::Durability::Deferred : engine::Durability::Synced;
     for (auto _ : state) {
         ++record.gameCount;
-        if (!store.SaveRecord("UserGameData", record)) state.SkipWithError("save failed");
+        if (!store.SaveRecord("UserGameData", record, durability)) state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_SaveStoreSavePlayerRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveStoreSavePlayerRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveStoreLoadPlayerRecord(benchmark::State& state) {
     TempFolder folder;

@@ -49,9 +49,11 @@ public:
     static const std::string& Key() { return engine::SimpleTypeName<D>(); }
 
     /// OnPreSave, then stores `data` under Key(). False (logged) when the store refused or failed.
-    bool Save() {
+    /// Saves made during play may pass Deferred: they survive a crash of the app at once and a power cut
+    /// from the next synced save on (every pause and quit save is synced).
+    bool Save(engine::Durability durability = engine::Durability::Synced) {
         OnPreSave();
-        bool saved = SaveStoreService::Store().SaveRecord(Key(), data);
+        bool saved = SaveStoreService::Store().SaveRecord(Key(), data, durability);
         if (!saved) engine::log::Warn("{0}: the record was not saved", Key());
         return saved;
     }

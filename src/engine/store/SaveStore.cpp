@@ -27,7 +27,7 @@ std::optional<std::string> SaveStore::Load(std::string_view key) {
     return text;
 }
 
-bool SaveStore::Save(std::string_view key, std::string_view text) {
+bool SaveStore::Save(std::string_view key, std::string_view text, Durability durability) {
     if (_protected.find(key) != _protected.end()) {
         log::Error(
             "save store: not saving {0}: its stored row could not be read or kept aside, and this save "
@@ -35,7 +35,7 @@ bool SaveStore::Save(std::string_view key, std::string_view text) {
             key);
         return false;
     }
-    return _database->Put(StoreTable::Records, key, text);
+    return _database->Put(StoreTable::Records, key, text, durability);
 }
 
 bool SaveStore::Delete(std::string_view key) {

@@ -61,7 +61,7 @@ public:
     std::optional<std::string> Load(std::string_view key);
     /// Stores `text` under `key`, replacing any earlier value, in one transaction. False (logged) when
     /// the write failed or the key is protected (see LoadResult::Unreadable).
-    bool Save(std::string_view key, std::string_view text);
+    bool Save(std::string_view key, std::string_view text, Durability durability = Durability::Synced);
     /// Deletes `key`; true also when it was not there.
     bool Delete(std::string_view key);
     /// Every record key, in key order.
@@ -83,8 +83,8 @@ public:
 
     /// Saves `value` under `key` as compact JSON with every declared field.
     template <class T>
-    bool SaveRecord(std::string_view key, const T& value) {
-        return Save(key, json::Write(record::Encode(value)));
+    bool SaveRecord(std::string_view key, const T& value, Durability durability = Durability::Synced) {
+        return Save(key, json::Write(record::Encode(value)), durability);
     }
 
     /// Every bad row kept aside, oldest first.

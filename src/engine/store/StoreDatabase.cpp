@@ -361,8 +361,18 @@ StoreDatabase::Read StoreDatabase::Exists(StoreTable table, std::string_view key
     return Read::Failed;
 }
 
-bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value) {
+bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value, Durability durability) {
     if (!Writable("write")) return false;
+    // In WAL mode synchronous=NORMAL commits without flushing the journal; the next FULL commit flushes
+    // it together with every deferred commit before it.
+    const bool deferred = durability == Durability::Deferred && Exec("PRAGMA synchronous=NORMAL");
+    struct RestoreSync {
+        StoreDatabase* db;
+        bool active;
+        ~RestoreSync() {
+            if (active) db->Exec("PRAGMA synchronous=FULL");
+        }
+    } restore{this, deferred};
     // One statement in autocommit mode is one transaction: the row is replaced whole or not at all.
     sqlite3_stmt* statement = Statement(std::string("INSERT INTO ") + TableName(table) +
                                         " (key, value) VALUES (?1, ?2) "

@@ -28,6 +28,11 @@ namespace engine {
 /// preferences (key, value).
 enum class StoreTable { Records, Preferences };
 
+/// How far a write is taken before it returns. Synced: the write survives a power cut (the journal is
+/// flushed to the disk). Deferred: the write survives the process being killed, and becomes power-safe
+/// with the next synced write; it skips the disk flush, which costs milliseconds on phone storage.
+enum class Durability { Synced, Deferred };
+
 /// A bad stored value copied aside, with why and when (Unix seconds).
 struct QuarantinedRow {
     std::int64_t id = 0;
@@ -59,7 +64,8 @@ public:
     /// Whether `key` has a row; Failed when the read failed.
     Read Exists(StoreTable table, std::string_view key);
     /// Inserts or replaces one row, as its own transaction. False (logged) when the write failed.
-    bool Put(StoreTable table, std::string_view key, std::string_view value);
+    bool Put(StoreTable table, std::string_view key, std::string_view value,
+             Durability durability = Durability::Synced);
     /// Deletes one row; true also when there was none.
     bool Remove(StoreTable table, std::string_view key);
     /// Deletes every row of `table` in one transaction.

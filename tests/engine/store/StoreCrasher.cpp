@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < deadline) {
         ++counter;
         std::string text = engine::json::Write(engine::record::Encode(crashtest::MakeCrashRecord(counter)));
+        // Every other round defers the disk flush, as saves during play do: a kill must never tell.
+        auto durability = counter % 2 ? engine::Durability::Deferred : engine::Durability::Synced;
         for (const char* key : crashtest::kKeys) {
-            if (!store.Save(key, text)) return 5;
+            if (!store.Save(key, text, durability)) return 5;
         }
     }
     return 0;
