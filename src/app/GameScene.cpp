@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/GameHud.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -45,84 +46,6 @@ SpriteRenderer* AddSprite(GameObject* object, std::string_view art, int order) {
     return sprite;
 }
 
-RectTransform* UiObject(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size) {
-    RectTransform* rt = RectTransform::Create(name, parent);
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(position);
-    return rt;
-}
-
-struct TitleText {
-    Text* face = nullptr;
-    Text* shadow = nullptr;
-};
-
-// A centred one-line label over a soft dark copy of itself a few units lower, so that it stands out on
-// any background.
-TitleText AddTitleText(Transform* parent, const char* name, Vec2 position, int size, Color color,
-                       const std::string& content) {
-    const Vec2 box{320, float(size) * 1.6f};
-    auto make = [&](const char* objectName, Vec2 at, Color tint) {
-        auto* text = UiObject(objectName, parent, {0.5f, 0.5f}, at, box)->gameObject().AddComponent<Text>();
-        text->text = content;
-        text->fontSize = size;
-        text->color = tint;
-        text->alignment = TextAnchor::MiddleCenter;
-        text->horizontalOverflow = HorizontalWrapMode::Overflow;
-        text->verticalOverflow = VerticalWrapMode::Overflow;
-        text->raycastTarget = false;
-        return text;
-    };
-    TitleText out;
-    out.shadow = make("Shadow", {position.x, position.y - float(size) * 0.07f}, Color::Hex(0x0C0830, 0.75f));
-    out.face = make(name, position, color);
-    return out;
-}
-
-/// The score at the top of the screen: counts up to the current score of the unfinished-game record,
-/// swells a little on each gain, and logs every change (one per placement).
-class ScoreDisplay : public Component {
-public:
-    Text* face = nullptr;
-    Text* shadow = nullptr;
-
-protected:
-    void Start() override {
-        _target = _shown = GameDataManager::Data().curScore;
-        Show();
-    }
-    void LateUpdate() override {
-        int score = GameDataManager::Data().curScore;
-        if (score != _target) {
-            log::Info("score {0} (+{1})", score, score - _target);
-            _from = _shown;
-            _target = score;
-            _elapsed = 0;
-        }
-        if (_shown == _target && _elapsed >= kCountTime) return;
-        _elapsed = std::min(kCountTime, _elapsed + world().time().deltaTime);
-        float t = _elapsed / kCountTime;
-        float eased = 1 - (1 - t) * (1 - t);
-        _shown = t >= 1 ? _target : _from + int(std::lround(float(_target - _from) * eased));
-        // A swell that peaks early and settles as the count finishes.
-        transform().SetLocalScale(1 + 0.16f * std::sin(std::min(1.f, t * 1.6f) * 3.14159265f));
-        Show();
-    }
-
-private:
-    static constexpr float kCountTime = 0.45f;
-
-    void Show() {
-        std::string text = std::to_string(_shown);
-        if (face) face->text = text;
-        if (shadow) shadow->text = text;
-    }
-
-    int _target = 0, _shown = 0, _from = 0;
-    float _elapsed = kCountTime;
-};
-
 void BuildCamera(World& world) {
     GameObject* cameraObject = world.CreateObject("Main Camera");
     cameraObject->transform().SetLocalPosition({0, 0, -10});
@@ -161,40 +84,16 @@ bool BuildBoard(World& world) {
 
 void BuildInterface(World& world) {
     world.CreateObject("EventSystem")->AddComponent<EventSystem>();
-    GameObject* canvasObject = world.CreateObject("Canvas");
-    canvasObject->AddComponent<RectTransform>();
-    canvasObject->AddComponent<Canvas>()->sortingOrder = 1;
-    canvasObject->AddComponent<CanvasScaler>()->screenMatchMode = ScreenMatchMode::Expand;
-    canvasObject->AddComponent<GameUIManager>();
-    Transform* root = &canvasObject->transform();
-
-    RectTransform* scoreRoot = UiObject("Score", root, {0.5f, 1}, {0, -150}, {280, 100});
-    RectTransform* plate = UiObject("Plate", &scoreRoot->transform(), {0.5f, 0.5f}, {0, 0}, {280, 100});
-    auto* plateImage = plate->gameObject().AddComponent<Image>();
-    plateImage->sprite = ResourceTable::Instance().LoadSprite("art/ui/score_plate");
-    plateImage->raycastTarget = false;
-
-    AddTitleText(&scoreRoot->transform(), "ScoreTitle", {0, 78}, 34, Color::Hex(0xFFD66B), "得分");
-    TitleText number = AddTitleText(&plate->transform(), "Value", {0, 2}, 60, Color::White(), "0");
-    auto* display = plate->gameObject().AddComponent<ScoreDisplay>();
-    display->face = number.face;
-    display->shadow = number.shadow;
+    BuildGameHud(world);
 }
 
-// Starts play at once: the unfinished game when one was saved, else a fresh set of pieces.
-void StartPlay(World& world) {
+// The game session: GameManager starts the first game at the scene's first frame (the unfinished game,
+// a fresh one, or the tutorial step for a new player), GameDataManager runs it, TutorialManager guides.
+void BuildSession(World& world) {
     GameObject* controller = world.CreateObject("GameManager");
-    controller->AddComponent<GameManager>();
+    controller->AddComponent<GameDataManager>();
     controller->AddComponent<TutorialManager>();
-    auto* game = controller->AddComponent<GameDataManager>();
-    Puzzle::HexField* field = Puzzle::HexField::inst();
-    if (!field) return;
-    game->Inits();
-    field->ClearGroups();
-    field->ResetField();
-    // The saved cells and pieces; with none saved (or a record that does not fit) a fresh set is drawn.
-    field->LoadGameData();
-    log::Info("game scene: score {0}", GameDataManager::Data().curScore);
+    controller->AddComponent<GameManager>();
 }
 
 void BuildGameScene(World& world) {
@@ -205,7 +104,7 @@ void BuildGameScene(World& world) {
         return;
     }
     BuildInterface(world);
-    StartPlay(world);
+    BuildSession(world);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The game scene (scene 1) as it plays before the game session runs it: the board from its layout
-// asset, the three piece slots, the score at the top, and a game that starts at once (the unfinished
-// game when one is saved, else a fresh set of pieces). Every placement logs the new score.
+// The game scene (scene 1): the board from its layout asset, the three piece slots, the heads-up screen,
+// and the game session, which starts the first game at the scene's first frame (the tutorial step for a
+// new player, else the unfinished game when one is saved, else a fresh set of pieces).
 
 namespace engine {
 class World;

@@ -90,6 +90,10 @@ record = {"gridData": grid_data, "groupData": group_data, "curScore": 120, "cont
 con = sqlite3.connect(db)
 con.execute("INSERT OR REPLACE INTO records (key, value) VALUES ('GameSaveData', ?)",
             (json.dumps(record, separators=(",", ":")),))
+# A player past the tutorial, so that the game scene resumes the prepared game.
+user = json.loads(con.execute("SELECT value FROM records WHERE key = 'UserGameData'").fetchone()[0])
+user["tutorialStep"] = 4
+con.execute("UPDATE records SET value = ? WHERE key = 'UserGameData'", (json.dumps(user, separators=(",", ":")),))
 con.commit()
 con.close()
 

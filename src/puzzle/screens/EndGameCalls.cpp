@@ -14,33 +14,6 @@
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/GameManager.h"
 
-namespace {
-
-// The in-game screen's count-up rule, for the screen's own NumAdd to replace: steps of at least 1,
-// proportional to the time since the last step, ending on the target after `maxDuration`.
-engine::Routine LocalCountUp(engine::Ref<engine::Text> txt, int startValue, int targetValue,
-                             float maxDuration, float interval) {
-    engine::World& world = engine::World::Current();
-    const double start = world.time().time;
-    double previous = start;
-    double cur = startValue;
-    while (txt) {
-        const double now = world.time().time;
-        if (now - start >= maxDuration || cur >= targetValue) {
-            txt->text = std::to_string(targetValue);
-            co_return;
-        }
-        double step = (now - previous) / maxDuration * (targetValue - startValue);
-        if (step >= -1 && step <= 1) step = step < 0 ? -1 : 1;
-        previous = now;
-        cur += step;
-        txt->text = std::to_string(int(cur));
-        co_await engine::WaitSeconds(interval);
-    }
-}
-
-}  // namespace
-
 void EndGameCalls::PlaySound(const char* key) {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(std::string_view(key));
 }
@@ -51,23 +24,27 @@ engine::Component* EndGameCalls::GameScreen() {
 
 engine::Routine EndGameCalls::CountUp(engine::Text* txt, int startValue, int targetValue, float maxDuration,
                                       float interval) {
-    return LocalCountUp(txt, startValue, targetValue, maxDuration, interval);
+    return GameUIManager::NumAdd(txt, startValue, targetValue, maxDuration, interval);
 }
 
 bool EndGameCalls::IsShowTopScoreAnim() {
-    return false;
+    GameUIManager* screen = GameUIManager::inst();
+    return screen && screen->isShowTopScoreAnim;
 }
 
 bool EndGameCalls::IsShowWeeklyTopScoreAnim() {
-    return false;
+    GameUIManager* screen = GameUIManager::inst();
+    return screen && screen->isShowWeeklyTopScoreAnim;
 }
 
 engine::RectTransform* EndGameCalls::CashWidget() {
-    return nullptr;
+    GameUIManager* screen = GameUIManager::inst();
+    return screen ? screen->cash.Get() : nullptr;
 }
 
 engine::RectTransform* EndGameCalls::TopInfo() {
-    return nullptr;
+    GameUIManager* screen = GameUIManager::inst();
+    return screen ? screen->topInfo.Get() : nullptr;
 }
 
 void EndGameCalls::CloseRefreshHint() {
@@ -87,7 +64,7 @@ void EndGameCalls::RefreshBlock() {
 }
 
 void EndGameCalls::RestartGame() {
-    engine::log::Warn("next game: GameManager.Restart is not built yet");
+    if (GameManager* game = GameManager::inst()) game->Restart();
 }
 
 void EndGameCalls::SetGameing() {

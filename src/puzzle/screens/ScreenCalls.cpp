@@ -1,46 +1,61 @@
 #include "puzzle/screens/ScreenCalls.h"
 
 #include "engine/Log.h"
+#include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/GameManager.h"
 
 // Stand-ins: until the session, sound and server services are part of the game, these calls only log, and
 // the switches go straight to the player record (which is what the sound player stores them in).
 
 void ScreenCalls::PlayButtonSound() {
-    engine::log::Info("sound: {0}", "btn");
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
 }
 
 bool ScreenCalls::IsMusicOn() {
-    return UserGameDataManager::Instance()->data.isMusicOn;
+    SoundManager* sounds = SoundManager::Instance();
+    return sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance()->data.isMusicOn;
 }
 bool ScreenCalls::IsSoundOn() {
-    return UserGameDataManager::Instance()->data.isSoundOn;
+    SoundManager* sounds = SoundManager::Instance();
+    return sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance()->data.isSoundOn;
 }
 void ScreenCalls::SetMusicOn(bool on) {
-    UserGameDataManager::Instance()->data.isMusicOn = on;
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->SetTurnOnMusic(on);
+    else
+        UserGameDataManager::Instance()->data.isMusicOn = on;
 }
 void ScreenCalls::SetSoundOn(bool on) {
-    UserGameDataManager::Instance()->data.isSoundOn = on;
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->SetTurnOnSound(on);
+    else
+        UserGameDataManager::Instance()->data.isSoundOn = on;
 }
 
 void ScreenCalls::RestartGame() {
-    engine::log::Info("screens: {0}", "restart the game");
+    if (GameManager* game = GameManager::inst()) game->Restart();
 }
 void ScreenCalls::SaveUnfinishedGame() {
-    engine::log::Info("screens: {0}", "save the unfinished game");
+    Puzzle::GameSaveDataManager::Instance()->Save();
 }
 void ScreenCalls::ResetUnfinishedGame() {
-    engine::log::Info("screens: {0}", "reset the unfinished game");
+    Puzzle::GameSaveDataManager* holder = Puzzle::GameSaveDataManager::Instance();
+    holder->ResetData();
+    holder->Save();
 }
 void ScreenCalls::RedrawRefreshCount() {
-    engine::log::Info("screens: {0}", "redraw the refresh counter");
+    if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshItem();
 }
 
 void ScreenCalls::BindWechat() {
-    engine::log::Info("server: {0}", "bind WeChat");
+    RqServerHelper::BindWechat();
 }
 void ScreenCalls::ServerLogin() {
-    engine::log::Info("server: {0}", "login");
+    RqServerHelper::Login();
 }
 
 std::string ScreenCalls::ConfigVersion() {

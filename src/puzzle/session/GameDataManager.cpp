@@ -3,9 +3,15 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/json/Json.h"
 #include "framework/RunLocal.h"
+#include "platform/TrackHelper.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/screens/GameSettings.h"
+#include "puzzle/server/RqServerHelper.h"
+#include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/SessionCalls.h"
 
 namespace {
 struct ProcessState {
@@ -32,6 +38,7 @@ void GameDataManager::Inits() {
         engine::log::Info("GameDataManager: the game left during the revival offer is discarded");
         Puzzle::GameSaveDataManager::Instance()->ResetData();
     }
+    _popupDelay.Stop();
     SetGameProcess(GameProcess::Gameing);
     _combo = 0;
     _comboMax = 0;
@@ -56,22 +63,99 @@ void GameDataManager::CalcCrushCount(int crushCount) {
     }
 }
 
+bool GameDataManager::QualifiesForRevival() const {
+    const ReliveLimit& limit = GameSettings::Instance().reliveLimit;
+    const Puzzle::GameSaveData& data = Data();
+    return duration >= float(limit.gameTime) && data.curScore >= limit.score && !data.isRevival;
+}
+
 void GameDataManager::CheckOver(bool hasEnableGroup, bool isRevialGiveup) {
     if (gameProcess() != GameProcess::Gameing) return;
+    if (QualifiesForRevival()) {
+        Data().isRevival = true;
+        SetGameProcess(GameProcess::Revival);
+        engine::log::Info("GameDataManager: no move left at score {0} after {1} s; the revival is offered",
+                          Data().curScore, int(duration));
+        _popupDelay.Stop();
+        _popupDelay = StartRoutine(DelayRevivalBorder());
+        return;
+    }
     if (hasEnableGroup) return;
     SetGameProcess(GameProcess::Over);
     engine::log::Info("GameDataManager: no move left, game over at score {0} (revival given up: {1})",
                       Data().curScore, isRevialGiveup);
+    OnGameFail(isRevialGiveup);
 }
 
 void GameDataManager::RecordTheTop(bool isUpload) {
     UserGameDataManager* user = UserGameDataManager::Instance();
     const int score = Data().curScore;
-    if (isUpload && score > user->data.bestScore) user->data.bestScore = score;
-    if (isUpload && score > user->data.weeklyBest) user->data.weeklyBest = score;
-    user->Save();
+    if (isUpload && score > user->data.bestScore) {
+        user->data.bestScore = score;
+        RqServerHelper::UploadUserData(Puzzle::UserDataKey::kBestScore, score, true);
+    }
+    if (isUpload && score > user->data.weeklyBest) {
+        user->data.weeklyBest = score;
+        RqServerHelper::UploadUserData(Puzzle::UserDataKey::kWeeklyBestScore, score, true);
+    }
+    // The save after each placement skips the disk flush (milliseconds on phone storage, every drop); the
+    // end-of-game save and the next pause save are flushed.
+    user->Save(isUpload ? engine::Durability::Synced : engine::Durability::Deferred);
+}
+
+void GameDataManager::OnGameFail(bool isRevialGiveup) {
+    RecordTheTop(true);
+    _popupDelay.Stop();
+    _popupDelay = StartRoutine(DelayPassBorder(isRevialGiveup));
+    const UserGameData& user = UserGameDataManager::Instance()->data;
+    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore, user.totalScore, false);
+
+    const Puzzle::GameSaveData& data = Data();
+    TrackHelper::GameOverStats stats;
+    stats.duration = duration;
+    stats.step = data.step;
+    stats.crush = data.totalCrush;
+    stats.lots_crush2 = data.lots_crush2;
+    stats.lots_crush3 = data.lots_crush3;
+    stats.lots_crush4 = data.lots_crush4;
+    stats.score = data.curScore;
+    stats.refreshItem = data.refreshItem;
+    stats.is_revival = data.isLoseOnce;
+    stats.is_first = user.gameCount < 2;
+    stats.comboCnt = _combo;
+    stats.comboMax = _comboMax;
+    TrackHelper::ReportLoss(user.totalScore, user.bestScore, stats);
+}
+
+engine::Routine GameDataManager::DelayRevivalBorder() {
+    SessionCalls::PlaySound("game_over");
+    SessionCalls::ShowOverTip();
+    co_await engine::WaitSeconds(kPopupDelaySeconds);
+    if (gameProcess() == GameProcess::Revival) SessionCalls::OpenRevival();
+}
+
+engine::Routine GameDataManager::DelayPassBorder(bool isRevialGiveup) {
+    if (!isRevialGiveup) {
+        SessionCalls::ShowOverTip();
+        co_await engine::WaitSeconds(kPopupDelaySeconds);
+    }
+    if (gameProcess() == GameProcess::Over) SessionCalls::OpenPass();
+}
+
+void GameDataManager::OnLeaveApp() {
+    TrackHelper::Track(TrackHelper::kAppEnd);
+    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore,
+                                   UserGameDataManager::Instance()->data.totalScore, false);
 }
 
 void GameDataManager::Update() {
     duration += world().time().deltaTime;
+}
+
+void GameDataManager::OnApplicationPause(bool paused) {
+    if (paused) OnLeaveApp();
+}
+
+void GameDataManager::OnApplicationQuit() {
+    OnLeaveApp();
 }

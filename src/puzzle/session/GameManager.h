@@ -1,6 +1,7 @@
 #pragma once
-// The game starter of the board scene. For now it keeps the in-game advertising counter and the time of
-// the current game; starting and restarting games come with the session's own work.
+// The game starter of the board scene: starts the first game when the scene has loaded (the unfinished
+// game, a fresh one, or the tutorial step, as HexField::Init decides) and every game after it (Restart),
+// and keeps the in-game advertising counter and the time of the current game.
 
 #include "framework/MonoSimpleSingleton.h"
 
@@ -15,7 +16,17 @@ public:
     /// Seconds since the current game was started in this scene.
     float curTime() const { return _curTime; }
 
+    /// Starts a game: "game_start", the sound "new_game", counters to 0, the player's game count + 1,
+    /// HexField::Init, then the in-game screen's Inits.
+    void Inits();
+    /// Abandons or closes the current game and starts a new one: its score counts for the best scores,
+    /// the unfinished-game record is reset, the new-best celebration stops, the start-of-game red
+    /// envelope is offered (cash edition, outside the tutorial, after enough play), then Inits.
+    void Restart();
+
 protected:
+    void OnAwake() override;
+    void OnStart() override;
     void Update() override;
 
 private:

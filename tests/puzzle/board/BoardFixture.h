@@ -83,6 +83,7 @@ inline Scene BuildScene(engine::ResourceTable& table) {
     engine::GameObject* session = engine::GameObject::Create("Session");
     s.game = session->AddComponent<GameDataManager>();
     s.manager = session->AddComponent<GameManager>();
+    s.manager->SetEnabled(false);  // it would start a game at the first frame; these tests arrange the board
     s.ui = session->AddComponent<GameUIManager>();
     s.tutorial = session->AddComponent<TutorialManager>();
     s.field = engine::GameObject::Create("HexField")->AddComponent<HexField>();

@@ -234,6 +234,13 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     config.gameConfig = {{"version", "1.0.7"}, {"videoForItemNum", 3}};
     StartServer(std::move(config));
     LogIn();
+    // The requests of the login sequence travel together but may arrive in any order.
+    ASSERT_TRUE(Pump([this] {
+        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+            if (_relay->requests(action).empty()) return false;
+        return true;
+    }));
 
     const std::vector<OrderedJson> sent = _relay->requests();
     ASSERT_FALSE(sent.empty());
@@ -252,7 +259,7 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     }
     // The tiers of the server's default configuration arrived in its order.
     RedPackManager* cash = RedPackManager::Instance();
-    ASSERT_FALSE(cash->configs.empty());
+    ASSERT_TRUE(Pump([cash] { return !cash->configs.empty(); }));  // its answer may come after the others
     EXPECT_EQ(cash->configs[0].id, "1");
     EXPECT_EQ(cash->configs[0].cash, 30);
     // The remote game configuration was applied.

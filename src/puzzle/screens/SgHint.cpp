@@ -1,0 +1,44 @@
+#include "puzzle/screens/SgHint.h"
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/device/NumberFormat.h"
+#include "engine/ui/UiTweens.h"
+#include "framework/UpdateManager.h"
+#include "puzzle/cash/RedPackManager.h"
+#include "puzzle/server/UserGameDataManager.h"
+
+void SgHint::OnEnable() {
+    if (_tickId != 0) return;
+    engine::Ref<SgHint> self(this);
+    if (auto* ticks = OrvoFramework::UpdateManager::Instance())
+        _tickId = ticks->AddEvent([self] {
+            if (self) self->Tick();
+        });
+}
+
+void SgHint::OnDisable() {
+    if (_tickId == 0) return;
+    if (auto* ticks = OrvoFramework::UpdateManager::Instance()) ticks->RemoveEvent(_tickId);
+    _tickId = 0;
+}
+
+void SgHint::Tick() {
+    if (!sgGetCashHint) return;
+    RedPackManager* rules = RedPackManager::Instance();
+    const bool canWithdraw = rules && rules->CheckGetCash();
+    sgGetCashHint->gameObject().SetActive(canWithdraw);
+    // Set again every tick so the attention loop starts over once a second.
+    if (canWithdraw) sgGetCashHint->SetAnimation(0, "animation", true);
+}
+
+void SgHint::ShowAddCash(int cash) {
+    if (txtAddCash) {
+        txtAddCash->text = "+" + engine::NumberFormat::Hundredths(cash);
+        world().tweens().KillTweensOf(txtAddCash.Get());
+        txtAddCash->color.a = 1;
+        engine::UiTweens::Fade(*txtAddCash, 0, 2).SetEase(engine::Ease::InOutCirc);
+    }
+    if (txtCash)
+        txtCash->text = engine::NumberFormat::Hundredths(UserGameDataManager::Instance()->data.totalCash);
+}

@@ -1,0 +1,67 @@
+#include "puzzle/session/GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+
+namespace {
+
+using session_test::SessionTest;
+
+// A restart (settings dialog mid-game, or the game-over screen) counts the current score for the best
+// and weekly best scores, then starts a clean game.
+TEST_F(SessionTest, RestartRecordsTheCurrentScoreAsBestThenStartsACleanGame) {
+    StepFor(kFrame);
+    struct Case {
+        const char* name;
+        int score, best, weekly;
+        int expectedBest, expectedWeekly;
+    };
+    const Case cases[] = {
+        {"beats both", 300, 200, 250, 300, 300},
+        {"beats only the weekly best", 220, 400, 100, 400, 220},
+        {"beats neither", 50, 400, 100, 400, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user().bestScore = c.best;
+        user().weeklyBest = c.weekly;
+        save().curScore = c.score;
+        save().continueCrush = 3;
+        manager->step = 4;
+        StepFor(0.5f);
+        const int games = user().gameCount;
+
+        manager->Restart();
+        EXPECT_EQ(user().bestScore, c.expectedBest);
+        EXPECT_EQ(user().weeklyBest, c.expectedWeekly);
+        EXPECT_EQ(save().curScore, 0);
+        EXPECT_EQ(save().continueCrush, -1);
+        EXPECT_EQ(manager->step, 0);
+        EXPECT_EQ(manager->curTime(), 0);
+        EXPECT_EQ(user().gameCount, games + 1);
+        EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
+        int offered = 0;
+        for (const auto& piece : field->hexGroups) offered += bool(piece);
+        EXPECT_EQ(offered, int(field->groupPivots.size()));
+    }
+}
+
+// A restart while the game-over popup is still waiting for its delay starts the new game, and the popup
+// of the game that was left does not open over it.
+TEST_F(SessionTest, RestartDuringTheGameOverDelayKeepsThePopupClosed) {
+    StepFor(kFrame);
+    save().curScore = 40;
+    game->CheckOver(false, false);
+    ASSERT_EQ(GameDataManager::gameProcess(), GameProcess::Over);
+    StepFor(0.5f);
+
+    manager->Restart();
+    StepFor(GameDataManager::kPopupDelaySeconds + 0.5f);
+    EXPECT_FALSE(PassOpen());
+    EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
+    EXPECT_EQ(save().curScore, 0);
+    EXPECT_EQ(user().bestScore, 40);
+}
+
+}  // namespace
