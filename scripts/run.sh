@@ -19,9 +19,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec_args=("$bin/honeycomb" --data-dir "$out_dir/data" --host sim --edition "${EDITION:-cash}")
   "${exec_args[@]}"
 else
-  echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset); running headless instead."
-  shot="$out_dir/headless.png"
-  "$bin/honeycomb" --headless --seed 1 --fixed-dt 0.0166667 --data-dir "$out_dir/data" --host sim --edition "${EDITION:-cash}" \
-    --scene game --input-script scripts/demo-input.txt --screenshot-at "2.0:$shot" --quit-after 2.5
-  echo "run: headless screenshot written to $shot"
+  echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset); a self-driven game plays headless instead."
+  scripts/autoplay.sh "$build_dir" "$out_dir/run" --autoplay-games 1 --autoplay-careless-after 15
 fi

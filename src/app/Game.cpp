@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/AssetPaths.h"
+#include "app/AutoPlayer.h"
 #include "app/EndGameTemplates.h"
 #include "app/GameScene.h"
 #include "app/MainScene.h"
@@ -20,12 +21,22 @@
 #include "platform/AdManager.h"
 #include "platform/HostPlugin.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/screens/GameSettings.h"
+#include "puzzle/screens/MainUIManager.h"
 #include "puzzle/server/RqServerHelper.h"
+#include "puzzle/session/GameLaunch.h"
 #include "puzzle/session/SceneIndex.h"
+#include "puzzle/session/SessionTemplates.h"
+#include "puzzle/session/UserOperationManager.h"
+
+#include <chrono>
 
 namespace app {
 
 namespace {
+
+// Taken while the program is being loaded, before main: the start of the run as near as the game sees it.
+const auto kProcessStart = std::chrono::steady_clock::now();
 
 // Start-up entries, called once before the first scene loads: the services that receive host callbacks
 // exist from here on, and network time starts polling.
@@ -36,12 +47,20 @@ void RunStartupEntries() {
     AdHelper::Initialize();
 }
 
-// Called once right after the first scene has loaded: the loading view goes, then the game-server login
-// (which fetches the player data, tiers and remote configuration in the background). The touch feedback
-// (UserOperationManager::Initialize) belongs here too.
+// Called once right after the first scene has loaded: the loading view goes, the touch feedback starts,
+// then the game-server login (which fetches the player data, tiers and remote configuration in the
+// background).
 void OnFirstSceneLoaded() {
     PlatformManager::HideLoadingView();
+    UserOperationManager::Initialize();
     RqServerHelper::Login();
+}
+
+// The launch scene: only the launch component, which opens the main scene at its first frame.
+constexpr int kLaunchScene = -1;
+
+void BuildLaunchScene(engine::World& world) {
+    world.CreateObject("GameLaunch")->AddComponent<GameLaunch>();
 }
 
 // --debug-video-at: asks for one rewarded video at a given loop time, the way a game screen does, so the
@@ -62,9 +81,29 @@ private:
     bool _done = false;
 };
 
+// --first-frame-exit: once the start screen has been drawn and shown, logs the time since start-up and
+// ends the run.
+class FirstFrameReporter : public engine::Component {
+protected:
+    void Update() override {
+        if (!MainUIManager::Instance()) return;
+        if (!_drawn) {  // this frame draws the start screen for the first time
+            _drawn = true;
+            return;
+        }
+        auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
+        engine::log::Info("first frame: start screen shown {0} ms after start-up",
+                          std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 1000.0);
+        world().RequestQuit();
+    }
+
+private:
+    bool _drawn = false;
+};
+
 }  // namespace
 
-int RunGame(const LaunchOptions& options) {
+void PrepareGame(const LaunchOptions& options) {
     engine::log::Info("seed {0}{1}, data in {2}", options.seed, options.seedGiven ? "" : " (from the clock)",
                       options.dataDir);
     // Every random draw of the run comes from sources seeded here, so a seeded headless run repeats exactly.
@@ -77,24 +116,52 @@ int RunGame(const LaunchOptions& options) {
     // Every screen is written in Chinese, so terms read in Chinese whatever the desktop's language is.
     engine::Localization::Current().SetLanguage("zh");
     OrvoFramework::TimeManager::SetTimeHost(options.timeHost);
+}
 
+void BuildGame(const LaunchOptions& options, engine::World& world) {
+    // The host comes first: the start-up entries ask it whether a phone host runs.
+    HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
+    RunStartupEntries();
+    RqServerHelper::SetServerUrl(options.server);
+    RegisterMainScene(world);
+    RegisterGameScene(world);
+    RegisterEndGameTemplates(engine::ResourceTable::Instance());
+    Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
+    world.RegisterScene(kLaunchScene, BuildLaunchScene);
+    // The launch scene opens the main scene; a run asked to start in the game scene goes there at once.
+    world.LoadSceneNow(options.startScene == StartScene::Game ? int(SceneIndex::Game) : kLaunchScene);
+    OnFirstSceneLoaded();
+    if (options.revivalLimits) {
+        GameSettings::Instance().reliveLimit.score = options.revivalLimits->first;
+        GameSettings::Instance().reliveLimit.gameTime = options.revivalLimits->second;
+        engine::log::Info("revival limits for this run: score {0}, {1} s", options.revivalLimits->first,
+                          options.revivalLimits->second);
+    }
+    if (options.autoplay) {
+        AutoPlaySettings play;
+        play.games = options.autoplayGames;
+        play.extraMoves = options.autoplayExtraMoves;
+        play.carelessAfter = options.autoplayCarelessAfter;
+        play.watchRevival = options.autoplayWatchRevival;
+        play.shotsDir = options.shotsDir;
+        AutoPlayer::Create(world, play);
+    }
+    if (options.firstFrameExit) {
+        engine::GameObject* reporter = world.CreateObject("FirstFrameReporter");
+        reporter->AddComponent<FirstFrameReporter>();
+        world.DontDestroyOnLoad(reporter);
+    }
+    if (options.debugVideoAt) {
+        engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");
+        trigger->AddComponent<DebugVideoTrigger>()->at = *options.debugVideoAt;
+        world.DontDestroyOnLoad(trigger);
+    }
+}
+
+int RunGame(const LaunchOptions& options) {
+    PrepareGame(options);
     engine::Application application(options.ToRunOptions());
-    return application.Run([&options](engine::World& world) {
-        // The host comes first: the start-up entries ask it whether a phone host runs.
-        HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
-        RunStartupEntries();
-        RqServerHelper::SetServerUrl(options.server);
-        RegisterMainScene(world);
-        RegisterGameScene(world);
-        RegisterEndGameTemplates(engine::ResourceTable::Instance());
-        world.LoadSceneNow(int(options.startScene == StartScene::Game ? SceneIndex::Game : SceneIndex::Login));
-        OnFirstSceneLoaded();
-        if (options.debugVideoAt) {
-            engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");
-            trigger->AddComponent<DebugVideoTrigger>()->at = *options.debugVideoAt;
-            world.DontDestroyOnLoad(trigger);
-        }
-    });
+    return application.Run([&options](engine::World& world) { BuildGame(options, world); });
 }
 
 }  // namespace app

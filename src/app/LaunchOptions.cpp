@@ -49,6 +49,15 @@ std::string Seconds(const std::string& flag, const std::string& value, double& o
     return {};
 }
 
+// A whole number from 0 up that fits an int.
+std::string Count(const std::string& flag, const std::string& value, int& out) {
+    uint64_t n = 0;
+    if (!ToUnsigned(value, n) || n > 1000000)
+        return Format("{0} expects a whole number from 0 to 1000000, got '{1}'", flag, value);
+    out = int(n);
+    return {};
+}
+
 std::string Url(const std::string& flag, const std::string& value, std::string& out) {
     if (!IsHttpUrl(value)) return Format("{0} expects an http:// or https:// URL, got '{1}'", flag, value);
     out = value;
@@ -157,6 +166,40 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
              o.screenshots.push_back({t, v.substr(colon + 1)});
              return {};
          }},
+        {"--autoplay-games", [](LaunchOptions& o, const std::string& flag,
+                                const std::string& v) { return Count(flag, v, o.autoplayGames); }},
+        {"--autoplay-extra-moves", [](LaunchOptions& o, const std::string& flag,
+                                      const std::string& v) { return Count(flag, v, o.autoplayExtraMoves); }},
+        {"--autoplay-careless-after",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             return Count(flag, v, o.autoplayCarelessAfter);
+         }},
+        {"--autoplay-revival",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v == "watch")
+                 o.autoplayWatchRevival = true;
+             else if (v == "giveup")
+                 o.autoplayWatchRevival = false;
+             else
+                 return Format("{0} expects 'giveup' or 'watch', got '{1}'", flag, v);
+             return {};
+         }},
+        {"--shots",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v.empty()) return Format("{0} expects a folder", flag);
+             o.shotsDir = v;
+             return {};
+         }},
+        {"--revival-limits",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             size_t colon = v.find(':');
+             int score = 0, seconds = 0;
+             if (colon == std::string::npos || !Count(flag, v.substr(0, colon), score).empty() ||
+                 !Count(flag, v.substr(colon + 1), seconds).empty())
+                 return Format("{0} expects SCORE:SECONDS (whole numbers from 0 up), got '{1}'", flag, v);
+             o.revivalLimits = std::make_pair(score, seconds);
+             return {};
+         }},
         {"--input-script",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v.empty()) return Format("{0} expects a file", flag);
@@ -200,10 +243,19 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        if (name == "--help" || name == "-h" || name == "--headless") {
+        if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
+            name == "--first-frame-exit") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
+                continue;
+            }
+            if (name == "--autoplay") {
+                o.autoplay = true;
+                continue;
+            }
+            if (name == "--first-frame-exit") {
+                o.firstFrameExit = true;
                 continue;
             }
             result.outcome = LaunchParse::Outcome::Help;
@@ -254,6 +306,20 @@ std::string LaunchOptions::Usage() {
            "  --quit-after S          end after S seconds of loop time\n"
            "  --debug-video-at T      development aid: at loop time T ask for a rewarded video\n"
            "                          (placement Debug); its reward logs \"debug video: reward granted\"\n"
+           "  --autoplay              a self-driven player plays: start screen, tutorial, games\n"
+           "  --autoplay-games N      games it plays to their game-over screen (default 1); then it\n"
+           "                          presses 再来一局 and quits\n"
+           "  --autoplay-extra-moves N  placements it makes in that next game before quitting,\n"
+           "                          leaving it unfinished (default 0; it goes on, up to 12 more,\n"
+           "                          until a clearing streak runs)\n"
+           "  --autoplay-careless-after N  from N placements in a game on it plays badly, so that\n"
+           "                          the game ends soon (default 0: never)\n"
+           "  --autoplay-revival giveup|watch  on the first revival offer (default giveup)\n"
+           "  --shots DIR             the self-driven player's screenshots of the screens it passes\n"
+           "  --revival-limits SCORE:SECONDS\n"
+           "                          development aid: the revival is offered from this score and\n"
+           "                          game time on, for this run only (default from GameSettings)\n"
+           "  --first-frame-exit      log the time from start-up to the first frame shown, then quit\n"
            "  --help                  show this text\n"
            "\n"
            "A bad command line or input script exits with code 2.\n";

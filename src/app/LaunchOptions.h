@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -46,6 +47,24 @@ struct LaunchOptions {
     /// way a game screen does, and logs when its reward is granted.
     std::optional<double> debugVideoAt;
     StartScene startScene = StartScene::Main;
+    /// --autoplay: the self-driven player plays the run (see AutoPlayer).
+    bool autoplay = false;
+    /// Games the self-driven player finishes (--autoplay-games).
+    int autoplayGames = 1;
+    /// Placements it makes in the game after the last finished one, then quits (--autoplay-extra-moves).
+    int autoplayExtraMoves = 0;
+    /// From this many placements in a game on it plays badly so that games end soon; 0 never
+    /// (--autoplay-careless-after).
+    int autoplayCarelessAfter = 0;
+    /// On the first revival offer it watches the video instead of giving up (--autoplay-revival watch).
+    bool autoplayWatchRevival = false;
+    /// Where the self-driven player writes its screenshots (--shots); empty: none.
+    std::string shotsDir;
+    /// Development aid (--revival-limits SCORE:SECONDS): replaces GameSettings' reliveLimit for this run,
+    /// so that a short game is offered the revival.
+    std::optional<std::pair<int, int>> revivalLimits;
+    /// --first-frame-exit: log the time since start-up once the first frame is on screen, then quit.
+    bool firstFrameExit = false;
 
     /// Parses the arguments that follow the program name. Reads and checks the input script, so a bad
     /// script is refused here with its line number. Fills the data folder and seed defaults.

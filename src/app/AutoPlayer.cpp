@@ -1,0 +1,729 @@
+#include "app/AutoPlayer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/GraphicsDevice.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Transform.h"
+#include "engine/TypeName.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
+#include "framework/PopupBase.h"
+#include "framework/PopupManager.h"
+#include "platform/sim/SimAdOverlay.h"
+#include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/board/HexBlock.h"
+#include "puzzle/board/HexField.h"
+#include "puzzle/board/HexGrid.h"
+#include "puzzle/board/HexGroup.h"
+#include "puzzle/board/HexGroupConfig.h"
+#include "puzzle/screens/CrushCombo.h"
+#include "puzzle/screens/MainUIManager.h"
+#include "puzzle/screens/PassBorderUI.h"
+#include "puzzle/screens/RevivalBorderUI.h"
+#include "puzzle/screens/SettingBorderUI.h"
+#include "puzzle/session/GameDataManager.h"
+#include "puzzle/session/TutorialManager.h"
+#include "puzzle/session/TutorialSetting.h"
+
+namespace app {
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+using Puzzle::HexCoord;
+using Puzzle::HexField;
+using Puzzle::HexGrid;
+using Puzzle::HexGroup;
+
+// Pointer moves of one drag, and the pause after a drop for the landing, the clear and the refill.
+constexpr int kDragSteps = 6;
+constexpr float kSettleSeconds = 0.45f;
+// Placements the player may add to an unfinished game to leave it with a streak running.
+constexpr int kStreakSearch = 12;
+// Longest wait for anything the game is expected to do by itself (game seconds).
+constexpr float kPatience = 20;
+
+constexpr HexCoord kNeighbours[6] = {{1, -1, 0}, {1, 0, -1}, {0, 1, -1}, {-1, 1, 0}, {-1, 0, 1}, {0, -1, 1}};
+
+HexField* Field() {
+    return HexField::inst();
+}
+
+HexGroup* PieceIn(int slot) {
+    HexField* field = Field();
+    if (!field || slot < 0 || slot >= int(field->hexGroups.size())) return nullptr;
+    return field->hexGroups[size_t(slot)].Get();
+}
+
+// A piece back in its slot and not held: the one a player could pick up now.
+bool Resting(const HexGroup* piece) {
+    if (!piece || piece->isHeld() || !piece->gameObject().activeInHierarchy() || !piece->Data()) return false;
+    Vec3 p = piece->transform().localPosition();
+    return std::abs(p.x) < 0.01f && std::abs(p.y) < 0.01f;
+}
+
+Vec2 WorldToScreen(Vec3 world) {
+    engine::Camera* camera = engine::Camera::main();
+    return camera ? camera->WorldToScreenPoint(world) : Vec2{};
+}
+
+Vec2 ScreenToWorld(Vec2 screen) {
+    engine::Camera* camera = engine::Camera::main();
+    return camera ? camera->ScreenToWorldPoint(screen).xy() : Vec2{};
+}
+
+Vec2 CentreOnScreen(const engine::GameObject& object) {
+    auto* rt = object.GetComponent<engine::RectTransform>();
+    if (!rt) return WorldToScreen(object.transform().position());
+    return rt->LocalToScreen().Apply(rt->rect().Center());
+}
+
+// The active button named `name` under `root` (anywhere when root is null).
+engine::Button* FindButton(const engine::GameObject* root, const std::string& name) {
+    std::vector<engine::Button*> buttons;
+    if (root)
+        root->GetComponentsInChildren(buttons);
+    else
+        buttons = engine::World::Current().FindObjectsOfType<engine::Button>();
+    for (engine::Button* button : buttons)
+        if (button->gameObject().name() == name && button->gameObject().activeInHierarchy()) return button;
+    return nullptr;
+}
+
+// The pooled popup named after its class while it is on screen.
+template <class T>
+T* OpenPopup() {
+    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::Instance();
+    if (!manager) return nullptr;
+    auto* popup = dynamic_cast<T*>(manager->Pooled(engine::SimpleTypeName<T>()));
+    return popup && popup->gameObject().activeInHierarchy() ? popup : nullptr;
+}
+
+bool AnyPopupShowing() {
+    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::Instance();
+    return manager && manager->IsShowing();
+}
+
+int Score() {
+    return Puzzle::GameSaveDataManager::Instance()->data.curScore;
+}
+
+// The board as the player sees it: which cells hold a block or accept one, where each cube coordinate
+// is, and where each offered shape would land from every anchor cell (worked out once per look, so that
+// judging a placement is array reads only).
+struct BoardView {
+    std::vector<char> taken, valid;
+    std::vector<std::array<int, 6>> neighbours;  // cell ids around each cell, -1 off the board
+    /// Per slot, per anchor cell: the cell ids of the piece's blocks in piece order, or empty when one
+    /// lies off the board. Empty for a slot without a piece.
+    std::vector<std::vector<std::vector<int>>> layouts;
+
+    BoardView(const HexField& field, const std::vector<const Puzzle::HexGroupConfig*>& shapes) {
+        std::map<std::pair<int, int>, int> index;
+        size_t n = field.grids.size();
+        taken.resize(n);
+        valid.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const HexGrid* cell = field.grids[i];
+            taken[i] = cell->block != nullptr;
+            valid[i] = cell->isValid;
+            index.try_emplace({cell->pos.x, cell->pos.y}, int(i));
+        }
+        auto find = [&index](HexCoord c) {
+            auto it = index.find({c.x, c.y});
+            return it == index.end() ? -1 : it->second;
+        };
+        neighbours.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k = 0; k < 6; ++k) neighbours[i][k] = find(field.grids[i]->pos + kNeighbours[k]);
+        layouts.resize(shapes.size());
+        for (size_t slot = 0; slot < shapes.size(); ++slot) {
+            if (!shapes[slot]) continue;
+            layouts[slot].resize(n);
+            for (size_t a = 0; a < n; ++a) {
+                std::vector<int>& cells = layouts[slot][a];
+                for (HexCoord d : shapes[slot]->deltaPos) {
+                    int id = find(field.grids[a]->pos + d);
+                    if (id < 0) {
+                        cells.clear();
+                        break;
+                    }
+                    cells.push_back(id);
+                }
+            }
+        }
+    }
+
+    /// Whether blocks may land on every one of `cells` (a non-empty layout) with `occupied` cells taken.
+    bool Free(const std::vector<int>& cells, const std::vector<char>& occupied, bool needValid = true) const {
+        if (cells.empty()) return false;
+        for (int id : cells)
+            if (occupied[size_t(id)] || (needValid && !valid[size_t(id)])) return false;
+        return true;
+    }
+    bool Free(const std::vector<int>& cells, bool needValid = true) const {
+        return Free(cells, taken, needValid);
+    }
+
+    bool FitsAnywhere(size_t slot, const std::vector<char>& occupied) const {
+        for (const std::vector<int>& cells : layouts[slot])
+            if (Free(cells, occupied)) return true;
+        return false;
+    }
+};
+
+// The shapes of the pieces a player could pick up now, by slot (null for the others).
+std::vector<const Puzzle::HexGroupConfig*> RestingShapes(const HexField& field) {
+    std::vector<const Puzzle::HexGroupConfig*> shapes(field.hexGroups.size(), nullptr);
+    for (size_t slot = 0; slot < shapes.size(); ++slot)
+        if (HexGroup* piece = PieceIn(int(slot)); Resting(piece)) shapes[slot] = piece->Data();
+    return shapes;
+}
+
+}  // namespace
+
+AutoPlayer* AutoPlayer::Create(engine::World& world, AutoPlaySettings settings) {
+    engine::GameObject* object = world.CreateObject("AutoPlayer");
+    world.DontDestroyOnLoad(object);
+    auto* player = object->AddComponent<AutoPlayer>();
+    player->settings = std::move(settings);
+    return player;
+}
+
+std::vector<AutoPlayer::Move> AutoPlayer::FindMoves(bool careless) {
+    std::vector<Move> moves;
+    HexField* field = Field();
+    if (!field) return moves;
+    std::vector<const Puzzle::HexGroupConfig*> shapes = RestingShapes(*field);
+    BoardView board(*field, shapes);
+    std::vector<int> cleared;
+    for (size_t slot = 0; slot < shapes.size(); ++slot) {
+        if (!shapes[slot]) continue;
+        for (const std::vector<int>& cells : board.layouts[slot]) {
+            if (!board.Free(cells)) continue;
+            std::vector<char> after = board.taken;
+            for (int id : cells) after[size_t(id)] = 1;
+            // Lines the drop completes, then cleared as the board clears them.
+            int lines = 0;
+            cleared.clear();
+            for (const Puzzle::CrushGroup& line : field->crushGroups) {
+                bool full = !line.grids.empty();
+                bool touched = false;
+                for (const HexGrid* g : line.grids) {
+                    full = full && after[size_t(g->id)];
+                    touched = touched || std::find(cells.begin(), cells.end(), g->id) != cells.end();
+                }
+                if (!full || !touched) continue;
+                ++lines;
+                for (const HexGrid* g : line.grids) cleared.push_back(g->id);
+            }
+            for (int id : cleared) after[size_t(id)] = 0;
+            // Compactness: sides of the new blocks against blocks or the board's edge.
+            int snug = 0;
+            for (int id : cells)
+                for (int n : board.neighbours[size_t(id)]) snug += n < 0 || after[size_t(n)];
+            int stranded = 0;
+            for (size_t other = 0; other < shapes.size(); ++other)
+                if (other != slot && shapes[other] && !board.FitsAnywhere(other, after)) ++stranded;
+            Move move;
+            move.slot = int(slot);
+            for (int id : cells) move.cells.push_back(field->grids[size_t(id)]);
+            move.lines = lines;
+            move.value = float(lines * 100 + snug * 2 - stranded * 60);
+            if (careless) move.value = float(-lines * 100 - snug * 2);
+            moves.push_back(std::move(move));
+        }
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Move& a, const Move& b) { return a.value > b.value; });
+    return moves;
+}
+
+std::string AutoPlayer::DescribeBoard() {
+    HexField* field = Field();
+    if (!field) return "no board";
+    std::string text = "cells";
+    int count = 0;
+    for (const HexGrid* cell : field->grids)
+        if (cell->block) {
+            text += engine::Format(" {0}:{1}", cell->id, int(cell->block->color));
+            ++count;
+        }
+    if (count == 0) text += " none";
+    text += " | pieces";
+    for (int slot = 0; slot < int(field->hexGroups.size()); ++slot) {
+        HexGroup* piece = PieceIn(slot);
+        if (piece && piece->Data())
+            text += engine::Format(" {0}:{1}:{2}", slot, piece->id, int(piece->color));
+        else
+            text += engine::Format(" {0}:-", slot);
+    }
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    return text + engine::Format(" | score {0} streak {1}", data.curScore, data.continueCrush);
+}
+
+void AutoPlayer::Start() {
+    if (!settings.shotsDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(settings.shotsDir, error);
+    }
+    StartRoutine(Play());
+}
+
+void AutoPlayer::LateUpdate() {
+    if (_pendingShot.empty()) return;
+    std::string path = (std::filesystem::path(settings.shotsDir) / (_pendingShot + ".png")).string();
+    _pendingShot.clear();
+    engine::GraphicsDevice* device = engine::GraphicsDevice::Current();
+    if (!device) return;
+    // Draw this frame's final state now, as the loop is about to, and keep it.
+    engine::RenderFrame(*device);
+    if (device->SavePng(path))
+        engine::log::Info("autoplay: screenshot {0}", path);
+    else
+        engine::log::Warn("autoplay: screenshot {0} could not be written", path);
+}
+
+void AutoPlayer::Shot(const std::string& name) {
+    if (!settings.shotsDir.empty()) _pendingShot = name;
+}
+
+void AutoPlayer::GiveUpRun(const std::string& why) {
+    engine::log::Error("autoplay: stopped: {0}", why);
+    world().RequestQuit();
+}
+
+engine::Routine AutoPlayer::Play() {
+    co_await PlayStartScreen();
+    bool ok = false;
+    co_await WaitFor([] { return Field() != nullptr && GameDataManager::inst() != nullptr; }, kPatience,
+                     "the game scene", ok);
+    if (!ok) co_return;
+    co_await engine::WaitSeconds(0.6f);  // the slots fill and the start animation plays
+    if (TutorialManager::IsGuiding()) co_await PlayTutorial();
+    if (world().quitRequested()) co_return;
+
+    bool resumed = Score() > 0 || DescribeBoard().find("cells none") == std::string::npos;
+    engine::log::Info("autoplay: game {0} {1}: {2}", 1, resumed ? "resumed" : "started", DescribeBoard());
+    for (int game = 1; game <= settings.games; ++game) {
+        bool over = false;
+        co_await PlayGame(game, -1, over);
+        if (!over || world().quitRequested()) co_return;
+        co_await HandleGameOver(game);
+        if (world().quitRequested()) co_return;
+        co_await WaitFor(
+            [] {
+                return !OpenPopup<PassBorderUI>() && GameDataManager::gameProcess() == GameProcess::Gameing;
+            },
+            kPatience, "the next game", ok);
+        if (!ok) co_return;
+        co_await engine::WaitSeconds(0.6f);
+        engine::log::Info("autoplay: game {0} started: {1}", game + 1, DescribeBoard());
+    }
+    if (settings.extraMoves > 0) {
+        bool over = false;
+        co_await PlayGame(settings.games + 1, settings.extraMoves, over);
+        if (world().quitRequested()) co_return;
+        if (over) {
+            GiveUpRun("the game to be left unfinished ended");
+            co_return;
+        }
+        co_await engine::WaitSeconds(kSettleSeconds);
+        engine::log::Info("autoplay: leaving the game unfinished: {0}", DescribeBoard());
+    }
+    engine::log::Info("autoplay: done after {0} finished game(s)", _gamesOver);
+    world().RequestQuit();
+}
+
+engine::Routine AutoPlayer::PlayStartScreen() {
+    bool ok = false;
+    co_await WaitFor([] { return MainUIManager::Instance() != nullptr || Field() != nullptr; }, kPatience,
+                     "the start screen", ok);
+    if (!ok || !MainUIManager::Instance()) co_return;  // a run that opens the board directly
+    co_await engine::WaitSeconds(0.8f);                // the screen's entrance
+    MainUIManager* screen = MainUIManager::Instance();
+    if (!screen) co_return;
+    engine::Toggle* agree = screen->toggleAgree.Get();
+    if (agree && !agree->isOn()) {
+        co_await Tap(CentreOnScreen(agree->gameObject()));
+        co_await engine::WaitSeconds(0.2f);
+        engine::log::Info("autoplay: agreement box {0}", agree->isOn() ? "ticked" : "still not ticked");
+    }
+    Shot("01_start_screen");
+    co_await engine::NextFrame();
+    engine::Button* start = FindButton(nullptr, "btnStart");
+    if (!start) {
+        GiveUpRun("no start button on the start screen");
+        co_return;
+    }
+    co_await TapButton(start);
+    engine::log::Info("autoplay: start pressed");
+}
+
+engine::Routine AutoPlayer::PlayTutorial() {
+    bool ok = false;
+    while (TutorialManager::IsGuiding() && !world().quitRequested()) {
+        TutorialManager* tutorial = TutorialManager::Instance();
+        int step = tutorial->currentStep();
+        int slot = step - 1;
+        co_await WaitFor([slot] { return Resting(PieceIn(slot)); }, kPatience, "the guided piece", ok);
+        if (!ok) co_return;
+        // The finger waits 0.6 s, then carries the piece copy for 1 s: catch it on its way.
+        co_await engine::WaitSeconds(1.1f);
+        tutorial = TutorialManager::Instance();
+        engine::log::Info("autoplay: tutorial step {0}: finger guide {1}", step,
+                          tutorial && tutorial->guideVisible() ? "shown" : "not shown");
+        Shot(engine::Format("0{0}_tutorial_step{1}", step + 1, step));
+        co_await engine::NextFrame();
+        if (step == 1) {
+            bool refused = false;
+            co_await DropWrongly(slot, refused);
+            tutorial = TutorialManager::Instance();
+            bool guide = tutorial && tutorial->guideVisible();
+            engine::log::Info("autoplay: tutorial step 1: wrong drop {0}, finger guide {1}",
+                              refused ? "refused" : "accepted", guide ? "shown again" : "not shown");
+        }
+        std::vector<Move> moves = FindMoves(false);
+        auto guided =
+            std::find_if(moves.begin(), moves.end(), [slot](const Move& m) { return m.slot == slot; });
+        if (guided == moves.end()) {
+            GiveUpRun(engine::Format("tutorial step {0}: the guided piece fits nowhere", step));
+            co_return;
+        }
+        int done = TutorialManager::Instance()->nextStepCount();
+        bool dropped = false;
+        co_await PlaceMove(*guided, dropped);
+        co_await WaitFor(
+            [done] {
+                TutorialManager* t = TutorialManager::Instance();
+                return t && t->nextStepCount() > done;
+            },
+            kPatience, "the step's completion", ok);
+        if (!ok) co_return;
+        engine::log::Info("autoplay: tutorial step {0} done ({1} line(s))", step, guided->lines);
+        // The next step (or the game) is set up after a second.
+        co_await WaitFor(
+            [step] {
+                TutorialManager* t = TutorialManager::Instance();
+                return !TutorialManager::IsGuiding() || (t && t->currentStep() != step);
+            },
+            kPatience, "the next step", ok);
+        if (!ok) co_return;
+    }
+    co_await WaitFor([] { return Resting(PieceIn(0)) || Resting(PieceIn(1)) || Resting(PieceIn(2)); },
+                     kPatience, "the first game's pieces", ok);
+    int blocks = 0;
+    for (const HexGrid* cell : Field()->grids) blocks += cell->block != nullptr;
+    engine::log::Info("autoplay: tutorial over: board {0} ({1} blocks), score {2}",
+                      blocks == 0 ? "empty" : "not empty", blocks, Score());
+}
+
+engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) {
+    over = false;
+    _lines = 0;
+    _placements = 0;
+    float idle = 0;
+    while (!world().quitRequested()) {
+        co_await CloseAdverts();
+        if (OpenPopup<PassBorderUI>()) {
+            over = true;
+            co_return;
+        }
+        if (OpenPopup<RevivalBorderUI>()) {
+            co_await HandleRevival();
+            continue;
+        }
+        // Leave the game with a clearing streak running when one comes within a few placements.
+        if (stopAfter >= 0 && _placements >= stopAfter &&
+            (Puzzle::GameSaveDataManager::Instance()->data.continueCrush >= 0 ||
+             _placements >= stopAfter + kStreakSearch))
+            co_return;
+        if (GameDataManager::gameProcess() != GameProcess::Gameing || AnyPopupShowing()) {
+            idle += world().time().deltaTime;
+            if (idle > kPatience) {
+                GiveUpRun("the game neither goes on nor ends");
+                co_return;
+            }
+            co_await engine::NextFrame();
+            continue;
+        }
+        if (!_settingsVisited && !settings.shotsDir.empty() && _placements == 2) {
+            co_await VisitSettings();
+            continue;
+        }
+        // The game to be left unfinished is played well, so that it stays unfinished.
+        bool careless = stopAfter < 0 && settings.carelessAfter > 0 && _placements >= settings.carelessAfter;
+        std::vector<Move> moves = FindMoves(careless);
+        if (moves.empty()) {
+            // Nothing fits (the game reports it by itself) or the pieces are still on their way.
+            idle += world().time().deltaTime;
+            if (idle > kPatience) {
+                GiveUpRun("no move and no game over");
+                co_return;
+            }
+            co_await engine::NextFrame();
+            continue;
+        }
+        idle = 0;
+        const Move& move = moves.front();
+        int streakBefore = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
+        bool dropped = false;
+        co_await PlaceMove(move, dropped);
+        if (!dropped) {
+            engine::log::Warn("autoplay: game {0}: a drop on free cells was refused", gameNumber);
+            continue;
+        }
+        ++_placements;
+        _lines += move.lines;
+        int streak = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
+        if (!_comboShot && move.lines > 0 && streak >= 1 && streak > streakBefore) {
+            // The combo pop-up is on screen for a moment after the drop.
+            co_await engine::WaitSeconds(0.25f);
+            bool combo = !world().FindObjectsOfType<CrushCombo>().empty();
+            if (combo) {
+                _comboShot = true;
+                Shot("05_game_combo");
+                engine::log::Info("autoplay: game {0}: combo pop-up shown (streak {1})", gameNumber, streak);
+                co_await engine::NextFrame();
+            }
+        }
+        co_await engine::WaitSeconds(kSettleSeconds);
+    }
+}
+
+engine::Routine AutoPlayer::PlaceMove(const Move& move, bool& dropped) {
+    co_await DragPieceOnto(move.slot, move.cells, dropped);
+}
+
+engine::Routine AutoPlayer::DropWrongly(int slot, bool& refused) {
+    refused = false;
+    HexField* field = Field();
+    HexGroup* piece = PieceIn(slot);
+    if (!field || !piece) co_return;
+    // A place where the piece would sit on free cells of the board, but not on the step's targets.
+    std::vector<const Puzzle::HexGroupConfig*> shapes(field->hexGroups.size(), nullptr);
+    shapes[size_t(slot)] = piece->Data();
+    BoardView board(*field, shapes);
+    std::vector<HexGrid*> wrong;
+    for (const std::vector<int>& cells : board.layouts[size_t(slot)]) {
+        if (!board.Free(cells, false) || board.Free(cells)) continue;
+        for (int id : cells) wrong.push_back(field->grids[size_t(id)]);
+        break;
+    }
+    if (wrong.empty()) co_return;
+    int done = TutorialManager::Instance()->nextStepCount();
+    bool dropped = false;
+    co_await DragPieceOnto(slot, wrong, dropped);
+    co_await engine::WaitSeconds(0.4f);
+    refused = !dropped && Resting(PieceIn(slot)) && TutorialManager::Instance()->nextStepCount() == done;
+}
+
+engine::Routine AutoPlayer::DragPieceOnto(int slot, const std::vector<HexGrid*>& cells, bool& dropped) {
+    dropped = false;
+    HexGroup* piece = PieceIn(slot);
+    if (!piece || cells.size() != piece->blocks.size()) co_return;
+    engine::Ref<HexGroup> held(piece);
+    Vec2 from = WorldToScreen(piece->transform().position());
+    engine::Input::PointerDown(from);
+    co_await engine::NextFrame();
+    // The blocks' offsets from the piece's origin at drag scale, and where the origin must go.
+    auto target = [&]() -> Vec2 {
+        HexGroup* p = held.Get();
+        Vec2 sum{0, 0};
+        if (!p) return sum;
+        Vec2 origin = p->transform().position().xy();
+        for (size_t k = 0; k < cells.size(); ++k) {
+            Vec2 offset = p->blocks[k]->transform().position().xy() - origin;
+            sum = sum + (cells[k]->transform().position().xy() - offset);
+        }
+        return {sum.x / float(cells.size()), sum.y / float(cells.size())};
+    };
+    // How far the game holds the piece from the pointer, learnt from each drag step.
+    Vec2 hold = piece->MoveOffset();
+    Vec2 startWorld = ScreenToWorld(from);
+    Vec2 last = from;
+    for (int i = 1; i <= kDragSteps; ++i) {
+        if (!held.Get()) co_return;
+        Vec2 goal = target() - hold;
+        float t = float(i) / kDragSteps;
+        Vec2 world{engine::Lerp(startWorld.x, goal.x, t), engine::Lerp(startWorld.y, goal.y, t)};
+        last = WorldToScreen({world.x, world.y, 0});
+        engine::Input::PointerMove(last);
+        co_await engine::NextFrame();  // the held frame drags the piece
+        if (HexGroup* p = held.Get(); p && p->isHeld())
+            hold = p->transform().position().xy() - ScreenToWorld(last);
+    }
+    // A last correction with the offset the game really used, then release there.
+    if (HexGroup* p = held.Get(); p && p->isHeld()) {
+        last = WorldToScreen({(target() - hold).x, (target() - hold).y, 0});
+        engine::Input::PointerMove(last);
+        co_await engine::NextFrame();
+    }
+    engine::Input::PointerUp(last);
+    co_await engine::NextFrame();
+    HexGroup* after = PieceIn(slot);
+    dropped = after != held.Get() || !held.Get() || !held->gameObject().activeInHierarchy();
+}
+
+engine::Routine AutoPlayer::HandleRevival() {
+    bool ok = false;
+    co_await engine::WaitSeconds(0.6f);  // the popup's entrance
+    if (!_revivalShot) {
+        _revivalShot = true;
+        Shot("06_revival");
+        co_await engine::NextFrame();
+    }
+    RevivalBorderUI* popup = OpenPopup<RevivalBorderUI>();
+    if (!popup) co_return;
+    engine::log::Info("autoplay: revival offered at score {0}", Score());
+    if (settings.watchRevival && !_revivalWatched) {
+        _revivalWatched = true;
+        engine::Button* watch = FindButton(&popup->gameObject(), "btnVideoRevial");
+        if (watch) {
+            co_await TapButton(watch);
+            SimAdOverlay* video = nullptr;
+            co_await WaitFor(
+                [&video] {
+                    for (SimAdOverlay* o : engine::World::Current().FindObjectsOfType<SimAdOverlay>())
+                        if (o->options().kind == SimAdOverlay::Kind::RewardedVideo && !o->closed()) video = o;
+                    return video != nullptr;
+                },
+                3, "the revival video", ok);
+            if (ok) {
+                engine::Ref<SimAdOverlay> ref(video);
+                co_await WaitFor([ref] { return !ref.Get() || ref->watched(); }, kPatience, "the video's end",
+                                 ok);
+                if (ref.Get() && ref->closeButton()) co_await TapButton(ref->closeButton());
+                co_await WaitFor([] { return !OpenPopup<RevivalBorderUI>(); }, kPatience, "the revival", ok);
+                engine::log::Info(
+                    "autoplay: revival video watched, game {0}",
+                    GameDataManager::gameProcess() == GameProcess::Gameing ? "goes on" : "ends");
+                co_return;
+            }
+        }
+    }
+    co_await WaitFor(
+        [] {
+            RevivalBorderUI* p = OpenPopup<RevivalBorderUI>();
+            return !p || (p->btnClose.Get() && p->btnClose->activeInHierarchy());
+        },
+        kPatience, "the give-up button", ok);
+    popup = OpenPopup<RevivalBorderUI>();
+    if (!popup) co_return;  // the offer lapsed
+    if (engine::Button* giveUp = FindButton(&popup->gameObject(), "btnClose")) co_await TapButton(giveUp);
+    engine::log::Info("autoplay: revival given up");
+    co_await WaitFor([] { return !OpenPopup<RevivalBorderUI>(); }, kPatience, "the revival popup to close",
+                     ok);
+}
+
+engine::Routine AutoPlayer::HandleGameOver(int gameNumber) {
+    bool ok = false;
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    int score = data.curScore;
+    engine::log::Info("autoplay: game {0} over, score {1}, lines {2}, placements {3}", gameNumber, score,
+                      _lines, _placements);
+    ++_gamesOver;
+    co_await WaitFor(
+        [] {
+            PassBorderUI* p = OpenPopup<PassBorderUI>();
+            return p && p->button.Get() && p->button->activeInHierarchy();
+        },
+        kPatience, "the next-game button", ok);
+    if (!ok) co_return;
+    co_await CloseAdverts();  // the game-over interstitial
+    co_await engine::WaitSeconds(0.3f);
+    co_await CloseAdverts();
+    if (_gamesOver == 1) {
+        Shot("07_game_over");
+        co_await engine::NextFrame();
+    }
+    PassBorderUI* popup = OpenPopup<PassBorderUI>();
+    engine::Button* again = popup ? FindButton(&popup->gameObject(), "btnRestart") : nullptr;
+    if (!again) {
+        GiveUpRun("no 再来一局 button on the game-over screen");
+        co_return;
+    }
+    co_await TapButton(again);
+    engine::log::Info("autoplay: 再来一局 pressed");
+}
+
+engine::Routine AutoPlayer::VisitSettings() {
+    _settingsVisited = true;
+    engine::Button* open = FindButton(nullptr, "btnSetting");
+    if (!open) {
+        engine::log::Warn("autoplay: no settings button");
+        co_return;
+    }
+    co_await TapButton(open);
+    bool ok = false;
+    co_await WaitFor([] { return OpenPopup<SettingBorderUI>() != nullptr; }, 3, "the settings dialog", ok);
+    if (!ok) co_return;
+    co_await engine::WaitSeconds(0.6f);
+    co_await CloseAdverts();  // the host may show an interstitial over the dialog
+    co_await engine::WaitSeconds(0.4f);
+    Shot("08_settings");
+    co_await engine::NextFrame();
+    SettingBorderUI* dialog = OpenPopup<SettingBorderUI>();
+    engine::Button* close = dialog ? FindButton(&dialog->gameObject(), "btnClose") : nullptr;
+    if (close) co_await TapButton(close);
+    co_await WaitFor([] { return !OpenPopup<SettingBorderUI>() && !AnyPopupShowing(); }, 3,
+                     "the settings dialog to close", ok);
+    engine::log::Info("autoplay: settings dialog opened and {0}", ok ? "closed" : "left open");
+}
+
+engine::Routine AutoPlayer::CloseAdverts() {
+    for (int guard = 0; guard < 4; ++guard) {
+        SimAdOverlay* advert = nullptr;
+        for (SimAdOverlay* o : world().FindObjectsOfType<SimAdOverlay>())
+            if (!o->closed() && o->closeButton() && o->closeButton()->gameObject().activeInHierarchy() &&
+                o->options().kind != SimAdOverlay::Kind::RewardedVideo &&
+                o->options().kind != SimAdOverlay::Kind::Banner)
+                advert = o;
+        if (!advert) co_return;
+        engine::log::Info("autoplay: closing the {0} advert", advert->options().adType);
+        co_await TapButton(advert->closeButton());
+        co_await engine::WaitSeconds(0.2f);
+    }
+}
+
+engine::Routine AutoPlayer::Tap(Vec2 screen) {
+    engine::Input::PointerDown(screen);
+    co_await engine::NextFrame();
+    engine::Input::PointerUp(screen);
+    co_await engine::NextFrame();
+}
+
+engine::Routine AutoPlayer::TapButton(engine::Button* button) {
+    if (!button) co_return;
+    co_await Tap(CentreOnScreen(button->gameObject()));
+}
+
+engine::Routine AutoPlayer::WaitFor(std::function<bool()> condition, float seconds, const char* what,
+                                    bool& ok) {
+    ok = false;
+    float waited = 0;
+    while (!condition()) {
+        if (waited > seconds) {
+            GiveUpRun(engine::Format("waited {0} s for {1}", seconds, what));
+            co_return;
+        }
+        waited += world().time().deltaTime;
+        co_await engine::NextFrame();
+    }
+    ok = true;
+}
+
+}  // namespace app
