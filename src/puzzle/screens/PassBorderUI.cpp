@@ -209,7 +209,7 @@ void PassBorderUI::ShowScoreAnim() {
     // Hosted by the in-game screen, so the fade (and with it the interstitial and the controls) still
     // completes when this popup closes first.
     engine::Component* host = EndGameCalls::GameScreen();
-    (host ? host : static_cast<engine::Component*>(this))->StartRoutine(FadeScoreAnim(_scoreAnim));
+    (host ? host : static_cast<engine::Component*>(this))->StartRoutine(FadeScoreAnim(_scoreAnim.Get()));
 
     engine::TweenManager& tweens = world().tweens();
     tweens.Sequence()
@@ -218,7 +218,10 @@ void PassBorderUI::ShowScoreAnim() {
         .SetTarget(&copyRect->gameObject());
 }
 
-engine::Routine PassBorderUI::FadeScoreAnim(engine::Ref<GameObject> copy) {
+engine::Routine PassBorderUI::FadeScoreAnim(GameObject* target) {
+    // A plain pointer parameter and a local Ref: GCC 12 may destroy a by-value class parameter of a
+    // coroutine twice.
+    engine::Ref<GameObject> copy(target);
     while (copy) {
         Text* text = copy->GetComponent<Text>();
         if (!text || text->color.a <= kFadeFloor) break;

@@ -113,7 +113,7 @@ private:
     engine::Routine DelayScoreAnim();
     void ShowScoreAnim();
     void PlayScoreBurst();
-    engine::Routine FadeScoreAnim(engine::Ref<engine::GameObject> copy);
+    engine::Routine FadeScoreAnim(engine::GameObject* target);
     void ShowBadge(engine::GameObject* badge, bool show);
 
     bool _isGet = false;
