@@ -22,6 +22,7 @@
 #include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroupConfig.h"
 #include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/GameManager.h"
 #include "puzzle/session/TutorialManager.h"
@@ -56,6 +57,12 @@ engine::UiEvent<HexGroup*>& HexGroup::GroupPutEvent() {
 
 engine::Vec2 HexGroup::MoveOffset() const {
     return {0, radius() + 0.5f};
+}
+
+engine::Vec2 HexGroup::HoldOffset() const {
+    constexpr int kUnderFinger = 1;
+    return UserGameDataManager::Instance()->data.operationHabit == kUnderFinger ? engine::Vec2{0, 0}
+                                                                                 : MoveOffset();
 }
 
 float HexGroup::radius() const {
@@ -207,7 +214,7 @@ void HexGroup::DragTo(engine::Vec2 worldPointer) {
         return;
     }
     Larger();
-    engine::Vec2 offset = MoveOffset();
+    engine::Vec2 offset = HoldOffset();
     transform().SetPosition({worldPointer.x + offset.x, worldPointer.y + offset.y, 0});
     _draggedThisHold = true;
     GroupDragEvent().Invoke(this);

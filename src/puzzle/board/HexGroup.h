@@ -52,6 +52,10 @@ public:
     const HexGroupConfig* Data() const { return _config; }
     /// (0, radius + 0.5): how far above the pointer the held piece floats.
     engine::Vec2 MoveOffset() const;
+    /// Where the held piece sits relative to the pointer under the player's drag style (the settings'
+    /// operationHabit): MoveOffset for 0 (held above the finger, so the finger does not hide it), zero for
+    /// 1 (held under the finger).
+    engine::Vec2 HoldOffset() const;
     /// The collider radius computed by Init (1.0 at least).
     float radius() const;
 

@@ -109,7 +109,7 @@ void TutorialManager::Init() {
         world().Destroy(copy);
         return;
     }
-    const engine::Vec2 offset = guided->MoveOffset();
+    const engine::Vec2 offset = guided->HoldOffset();
     guide->AddAttachment(copy, {offset.x, offset.y, 0});
     guide->FingerMove(guided->transform().position(),
                       {_targetPoint.x - offset.x, _targetPoint.y - offset.y, 0}, kFingerMoveSeconds);

@@ -4,6 +4,7 @@
 
 #include "BoardFixture.h"
 #include "engine/Transform.h"
+#include "puzzle/server/UserGameDataManager.h"
 
 namespace {
 
@@ -50,6 +51,23 @@ TEST_F(HexGroupTest, RadiusSetsRestingScaleAndLift) {
         EXPECT_FLOAT_EQ(piece->MoveOffset().y, c.radius + 0.5f);
         piece->Larger();
         EXPECT_FLOAT_EQ(piece->transform().localScale().x, 1.0f);
+    }
+}
+
+TEST_F(HexGroupTest, DragStyleHoldsThePieceAboveOrUnderTheFinger) {
+    struct Case {
+        int habit;
+        float lift;  // world units between the pointer and the held piece's origin
+    };
+    for (const Case& c : {Case{0, 1.5f}, Case{1, 0.0f}}) {
+        SCOPED_TRACE(c.habit);
+        UserGameDataManager::Instance()->data.operationHabit = c.habit;
+        HexGroup* piece = Offer(0, 1);  // a single block: radius 1
+        ASSERT_TRUE(piece->PickUp());
+        piece->DragTo({0.3f, -2.0f});
+        EXPECT_FLOAT_EQ(piece->transform().position().x, 0.3f);
+        EXPECT_FLOAT_EQ(piece->transform().position().y, -2.0f + c.lift);
+        piece->Release({50, 50});
     }
 }
 
