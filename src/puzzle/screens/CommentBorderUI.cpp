@@ -1,17 +1,17 @@
 #include "puzzle/screens/CommentBorderUI.h"
 
 #include "platform/PlatformManager.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 void CommentBorderUI::OnClickCommentBtn() {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     UserGameDataManager::Instance()->data.isComment = true;
     PlatformManager::GoGameComment();
     Close();
 }
 
 void CommentBorderUI::OnClickCloseBtn() {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

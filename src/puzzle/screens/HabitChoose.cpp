@@ -2,7 +2,7 @@
 
 #include "engine/Routine.h"
 #include "engine/Transform.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 namespace {
@@ -45,7 +45,7 @@ void HabitChoose::Regular() {
 }
 
 void HabitChoose::Choose(int habit) {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     isChoose = true;
     DrawSelected(habit);
     UserGameDataManager* user = UserGameDataManager::Instance();

@@ -3,26 +3,31 @@
 #include "engine/World.h"
 #include "framework/SaveStoreService.h"
 #include "platform/PlatformManager.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/SceneIndex.h"
 
 void LogoffBorder::OnClickConfirm() {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     UserGameDataManager* user = UserGameDataManager::Instance();
     int tutorialStep = user->data.tutorialStep;
     OrvoFramework::SaveStoreService::Store().preferences().DeleteAll();
-    ScreenCalls::ResetUnfinishedGame();
+    Puzzle::GameSaveDataManager* unfinished = Puzzle::GameSaveDataManager::Instance();
+    unfinished->ResetData();
+    unfinished->Save();
     user->ResetData();
     user->data.tutorialStep = tutorialStep;
     // Stored at once: a log-off must not come back if the app is killed before its next pause.
     user->Save();
-    world().LoadScene(ScreenCalls::kLoginScene);
+    world().LoadScene(int(SceneIndex::Login));
     Close();
     if (PlatformManager* platform = PlatformManager::Instance()) platform->Logout();
-    ScreenCalls::ServerLogin();
+    RqServerHelper::Login();
 }
 
 void LogoffBorder::OnClickCancel() {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

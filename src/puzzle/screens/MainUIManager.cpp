@@ -10,8 +10,10 @@
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/screens/LogoffBorder.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/SceneIndex.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ void MainUIManager::Update() {
 void MainUIManager::OnLogin(const std::string& id) {
     if (id.empty()) return;
     UserGameDataManager::Instance()->data.openId = id;
-    ScreenCalls::BindWechat();
+    RqServerHelper::BindWechat();
     ShowButton(btnWeiXinLogin.Get(), false);
     // Bound now, so the way back out is offered at once.
     ShowButton(btnLogout.Get(), PlatformManager::IsRedPackVersion());
@@ -65,17 +67,17 @@ void MainUIManager::OnLogin(const std::string& id) {
 
 void MainUIManager::WeiXinLogin() {
     if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
 }
 
 void MainUIManager::OnClickLogout() {
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<LogoffBorder>();
 }
 
 void MainUIManager::GameStart() {
-    ScreenCalls::PlayButtonSound();
-    world().LoadScene(ScreenCalls::kGameScene);
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    world().LoadScene(int(SceneIndex::Game));
 }
 
 void MainUIManager::OnClickStart() {
@@ -83,7 +85,7 @@ void MainUIManager::OnClickStart() {
         GameStart();
         return;
     }
-    ScreenCalls::PlayButtonSound();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
     if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kAgreeFirstTip);
     if (toggleAgree) {
         engine::Transform& box = toggleAgree->transform();

@@ -11,9 +11,12 @@
 #include "engine/ui/Text.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/cash/RedPackManager.h"
-#include "puzzle/screens/EndGameCalls.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/GameManager.h"
 
 using engine::GameObject;
 using engine::RectTransform;
@@ -64,22 +67,24 @@ std::string PassBorderUI::CashText(int fen) {
 void PassBorderUI::OnEnableProc() {
     if (button) button->SetActive(false);
 
-    const int curScore = EndGameCalls::CurScore();
+    const int curScore = Puzzle::GameSaveDataManager::Instance()->data.curScore;
     if (txtScore) {
         txtScore->text = "0";
         _countUp.Stop();
         _countUp = StartRoutine(
-            EndGameCalls::CountUp(txtScore.Get(), 0, curScore, kCountUpSeconds, kCountUpInterval));
+            GameUIManager::NumAdd(txtScore.Get(), 0, curScore, kCountUpSeconds, kCountUpInterval));
     }
-    EndGameCalls::PlaySound("score_add");
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("score_add");
     _scoreAnimDelay.Stop();
     _scoreAnimDelay = StartRoutine(DelayScoreAnim());
 
     const UserGameData& user = UserGameDataManager::Instance()->data;
     if (txtTopScore) txtTopScore->text = std::to_string(user.bestScore);
     if (txtWeekTopScore) txtWeekTopScore->text = std::to_string(user.weeklyBest);
-    ShowBadge(newRecordAnim.Get(), EndGameCalls::IsShowTopScoreAnim());
-    ShowBadge(newRecordAnim2.Get(), EndGameCalls::IsShowWeeklyTopScoreAnim());
+    // The celebrations of this game are the in-game screen's; without it there are none.
+    GameUIManager* screen = GameUIManager::inst();
+    ShowBadge(newRecordAnim.Get(), screen && screen->isShowTopScoreAnim);
+    ShowBadge(newRecordAnim2.Get(), screen && screen->isShowWeeklyTopScoreAnim);
     if (curScorePar) curScorePar->SetActive(false);
 
     const bool cashEdition = PlatformManager::IsRedPackVersion();
@@ -125,7 +130,8 @@ void PassBorderUI::RefreshRedPackStatus() {
 
 void PassBorderUI::ShowGetCashButton() {
     SetCloseListener([this] { PutCashBack(); });
-    RectTransform* cash = EndGameCalls::CashWidget();
+    GameUIManager* screen = GameUIManager::inst();
+    RectTransform* cash = screen ? screen->cash.Get() : nullptr;
     engine::Transform* parent = transform().parent();
     if (!cash || !parent || _liftedCash || !engine::Canvas::RootCanvasOf(parent->gameObject())) return;
     _originTransformPos = LiftTo(*cash, *parent);
@@ -136,7 +142,8 @@ void PassBorderUI::PutCashBack() {
     RectTransform* cash = _liftedCash.Get();
     _liftedCash = {};
     if (!cash) return;
-    if (RectTransform* topInfo = EndGameCalls::TopInfo()) {
+    GameUIManager* screen = GameUIManager::inst();
+    if (RectTransform* topInfo = screen ? screen->topInfo.Get() : nullptr) {
         PutBack(*cash, topInfo->transform(), _originTransformPos);
         return;
     }
@@ -196,7 +203,7 @@ void PassBorderUI::ShowScoreAnim() {
     copyRect->transform().SetLocalPosition({0, 0, 0});
     copyRect->transform().SetLocalScale(1);
     auto* copy = copyRect->gameObject().AddComponent<Text>();
-    copy->text = std::to_string(EndGameCalls::CurScore());
+    copy->text = std::to_string(Puzzle::GameSaveDataManager::Instance()->data.curScore);
     copy->fontSize = txtScore->fontSize;
     copy->font = txtScore->font;
     copy->color = txtScore->color;
@@ -208,7 +215,7 @@ void PassBorderUI::ShowScoreAnim() {
 
     // Hosted by the in-game screen, so the fade (and with it the interstitial and the controls) still
     // completes when this popup closes first.
-    engine::Component* host = EndGameCalls::GameScreen();
+    engine::Component* host = GameUIManager::inst();
     (host ? host : static_cast<engine::Component*>(this))->StartRoutine(FadeScoreAnim(_scoreAnim.Get()));
 
     engine::TweenManager& tweens = world().tweens();
@@ -289,13 +296,13 @@ void PassBorderUI::ShowBadge(GameObject* badge, bool show) {
 }
 
 void PassBorderUI::Restart() {
-    EndGameCalls::PlaySound("btn");
-    EndGameCalls::RestartGame();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
+    if (GameManager* game = GameManager::inst()) game->Restart();
     _scoreAnimDelay.Stop();
     if (curScorePar) curScorePar->SetActive(false);
     Close();
 }
 
 void PassBorderUI::AddRedPackCash() {
-    EndGameCalls::PlaySound("btn");
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
 }

@@ -9,7 +9,11 @@
 #include "engine/ui/Text.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
-#include "puzzle/screens/EndGameCalls.h"
+#include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/board/HexField.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/SoundManager.h"
+#include "puzzle/session/GameDataManager.h"
 
 std::string RevivalBorderUI::CountDownText(float left) {
     // The small allowance keeps 4.0 reached by repeated 0.05 steps from reading as 3.999...
@@ -81,7 +85,7 @@ engine::Routine RevivalBorderUI::ShowCloseButton() {
 }
 
 void RevivalBorderUI::Revival() {
-    EndGameCalls::PlaySound("btn");
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
     AdManager* ads = AdManager::Instance();
     if (!ads) return;
     engine::Ref<RevivalBorderUI> self = this;
@@ -97,22 +101,25 @@ void RevivalBorderUI::Revival() {
 }
 
 void RevivalBorderUI::OnVideoRewarded() {
-    EndGameCalls::MarkRevived();
-    EndGameCalls::RefreshBlock();
-    EndGameCalls::CloseRefreshHint();
+    Puzzle::GameSaveDataManager::Instance()->data.isLoseOnce = true;
+    if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->RefreshBlock();
+    if (GameUIManager* screen = GameUIManager::inst()) screen->CloseRefreshHint();
     isRevival = true;
     _revivalCor.Stop();
     ClickClose();
 }
 
 void RevivalBorderUI::GiveUp() {
-    EndGameCalls::PlaySound("btn");
+    SoundManager* sounds = SoundManager::Instance();
+    if (sounds) sounds->PlaySound("btn");
     _revivalCor.Stop();
-    EndGameCalls::PlaySound("btn_negative");
+    if (sounds) sounds->PlaySound("btn_negative");
     Close();
 }
 
 void RevivalBorderUI::OnClosed() {
-    EndGameCalls::SetGameing();
-    if (!isRevival) EndGameCalls::CheckOverAfterRefusedRevival();
+    GameDataManager::SetGameProcess(GameProcess::Gameing);
+    // A refused revival ends the game: the end of moves is checked again, this time without the offer.
+    if (!isRevival)
+        if (GameDataManager* session = GameDataManager::inst()) session->CheckOver(false, true);
 }

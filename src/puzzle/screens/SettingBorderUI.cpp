@@ -5,10 +5,14 @@
 #include "framework/PopupManager.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LocalizedText.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "puzzle/session/GameManager.h"
+#include "puzzle/session/SceneIndex.h"
 
 void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, bool on) {
     if (mark) mark->SetActive(on);
@@ -16,8 +20,13 @@ void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, 
 }
 
 void SettingBorderUI::OnEnableProc() {
-    ShowSwitch(musicOn.Get(), txtMusic.Get(), ScreenCalls::IsMusicOn());
-    ShowSwitch(voiceOn.Get(), txtVoice.Get(), ScreenCalls::IsSoundOn());
+    // Without the sound player (a scene built without it) the switches are read from the player record,
+    // where the sound player keeps them.
+    SoundManager* sounds = SoundManager::Instance();
+    ShowSwitch(musicOn.Get(), txtMusic.Get(),
+               sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance()->data.isMusicOn);
+    ShowSwitch(voiceOn.Get(), txtVoice.Get(),
+               sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance()->data.isSoundOn);
     if (txtId) txtId->text = PlatformManager::GetPid().value_or("-");
     if (txtVersion) txtVersion->text = PlatformManager::GetVersionName().value_or("-");
     SetCloseListener(nullptr);
@@ -28,19 +37,27 @@ void SettingBorderUI::OnPopAnimEnd() {
 }
 
 void SettingBorderUI::OnMusic() {
-    ScreenCalls::PlayButtonSound();
+    SoundManager* sounds = SoundManager::Instance();
+    if (sounds) sounds->PlaySound(SoundType::btn);
     if (!musicOn) return;
     bool on = !musicOn->activeSelf();
     ShowSwitch(musicOn.Get(), txtMusic.Get(), on);
-    ScreenCalls::SetMusicOn(on);
+    if (sounds)
+        sounds->SetTurnOnMusic(on);
+    else
+        UserGameDataManager::Instance()->data.isMusicOn = on;
 }
 
 void SettingBorderUI::OnVoice() {
-    ScreenCalls::PlayButtonSound();
+    SoundManager* sounds = SoundManager::Instance();
+    if (sounds) sounds->PlaySound(SoundType::btn);
     if (!voiceOn) return;
     bool on = !voiceOn->activeSelf();
     ShowSwitch(voiceOn.Get(), txtVoice.Get(), on);
-    ScreenCalls::SetSoundOn(on);
+    if (sounds)
+        sounds->SetTurnOnSound(on);
+    else
+        UserGameDataManager::Instance()->data.isSoundOn = on;
 }
 
 void SettingBorderUI::OnCursor() {
@@ -48,15 +65,15 @@ void SettingBorderUI::OnCursor() {
 }
 
 void SettingBorderUI::OnRestart() {
-    ScreenCalls::PlayButtonSound();
-    ScreenCalls::RestartGame();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (GameManager* game = GameManager::inst()) game->Restart();
     Close();
 }
 
 void SettingBorderUI::ClickMainMenu() {
-    ScreenCalls::PlayButtonSound();
-    ScreenCalls::SaveUnfinishedGame();
-    world().LoadScene(ScreenCalls::kLoginScene);
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    Puzzle::GameSaveDataManager::Instance()->Save();
+    world().LoadScene(int(SceneIndex::Login));
     Close();
 }
 
@@ -71,5 +88,5 @@ void SettingBorderUI::PrivateInfo() {
 void SettingBorderUI::TestAddItem() {
     UserGameDataManager* user = UserGameDataManager::Instance();
     user->SetRefreshItemCount(user->RefreshItemCount() + 2);
-    ScreenCalls::RedrawRefreshCount();
+    if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshItem();
 }

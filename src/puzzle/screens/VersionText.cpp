@@ -3,7 +3,7 @@
 #include "engine/ui/Text.h"
 #include "framework/DataBase.h"
 #include "platform/PlatformManager.h"
-#include "puzzle/screens/ScreenCalls.h"
+#include "puzzle/board/GameConfigManager.h"
 
 std::string VersionText::Compose(const std::string& appVersion, const std::string& configVersion) {
     return "App v" + appVersion + "  Res v" + configVersion;
@@ -31,9 +31,10 @@ void VersionText::OnDisable() {
 }
 
 std::string VersionText::ConfigVersion() const {
-    return ScreenCalls::ConfigVersion();
+    return Puzzle::GameConfigManager::Instance()->data.version;
 }
 
 bool VersionText::IsConfigRecord(const OrvoFramework::DataBase* record) const {
-    return ScreenCalls::IsGameConfig(record);
+    // A record that changed before the holder existed cannot be the holder's.
+    return Puzzle::GameConfigManager::Exists() && record == &Puzzle::GameConfigManager::Instance()->data;
 }

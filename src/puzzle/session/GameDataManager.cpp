@@ -4,14 +4,18 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/json/Json.h"
+#include "framework/PopupManager.h"
 #include "framework/RunLocal.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/screens/GameSettings.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/PassBorderUI.h"
+#include "puzzle/screens/RevivalBorderUI.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
-#include "puzzle/session/SessionCalls.h"
 
 namespace {
 struct ProcessState {
@@ -128,18 +132,22 @@ void GameDataManager::OnGameFail(bool isRevialGiveup) {
 }
 
 engine::Routine GameDataManager::DelayRevivalBorder() {
-    SessionCalls::PlaySound("game_over");
-    SessionCalls::ShowOverTip();
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("game_over");
+    if (GameUIManager* screen = GameUIManager::inst()) screen->SetShowTips(GameShowTipsType::Over);
     co_await engine::WaitSeconds(kPopupDelaySeconds);
-    if (gameProcess() == GameProcess::Revival) SessionCalls::OpenRevival();
+    if (gameProcess() != GameProcess::Revival) co_return;
+    if (!OrvoFramework::PopupManager::Instance()->ShowDialog<RevivalBorderUI>())
+        engine::log::Warn("session: the popup {0} could not be opened", "RevivalBorderUI");
 }
 
 engine::Routine GameDataManager::DelayPassBorder(bool isRevialGiveup) {
     if (!isRevialGiveup) {
-        SessionCalls::ShowOverTip();
+        if (GameUIManager* screen = GameUIManager::inst()) screen->SetShowTips(GameShowTipsType::Over);
         co_await engine::WaitSeconds(kPopupDelaySeconds);
     }
-    if (gameProcess() == GameProcess::Over) SessionCalls::OpenPass();
+    if (gameProcess() != GameProcess::Over) co_return;
+    if (!OrvoFramework::PopupManager::Instance()->ShowDialog<PassBorderUI>())
+        engine::log::Warn("session: the popup {0} could not be opened", "PassBorderUI");
 }
 
 void GameDataManager::OnLeaveApp() {

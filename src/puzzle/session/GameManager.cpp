@@ -1,6 +1,8 @@
 #include "puzzle/session/GameManager.h"
 
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SkeletonAnimation.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "framework/AdaptationManager.h"
@@ -9,9 +11,10 @@
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
-#include "puzzle/session/SessionCalls.h"
 #include "puzzle/session/TutorialManager.h"
 
 void GameManager::OnAwake() {
@@ -25,7 +28,7 @@ void GameManager::OnStart() {
 
 void GameManager::Inits() {
     TrackHelper::Track(TrackHelper::kGameStart);
-    SessionCalls::PlaySound("new_game");
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("new_game");
     step = 0;
     _curTime = 0;
     ++UserGameDataManager::Instance()->data.gameCount;
@@ -33,16 +36,22 @@ void GameManager::Inits() {
         field->Init();
     else
         engine::log::Warn("GameManager: the scene has no board; no game starts");
-    SessionCalls::ScreenInits();
+    if (GameUIManager* screen = GameUIManager::inst()) screen->Inits();
 }
 
 void GameManager::Restart() {
     if (GameDataManager* game = GameDataManager::inst()) game->RecordTheTop(true);
     Puzzle::GameSaveDataManager::Instance()->ResetData();
-    SessionCalls::StopTopScoreAnim();
+    // The new-best celebration of the game that ends is stopped and hidden.
+    GameUIManager* screen = GameUIManager::inst();
+    if (engine::SkeletonAnimation* anim = screen ? screen->refreshTopAnim.Get() : nullptr) {
+        anim->ClearTracks();
+        anim->gameObject().SetActive(false);
+    }
     if (PlatformManager::IsRedPackVersion() && !TutorialManager::IsGuiding() &&
         _curTime > float(RedEnvelopeConfigService::Instance().redEnvelopeConfig.startRedPackGameTime))
-        SessionCalls::OpenStartRedEnvelope();
+        // Will open the start-of-game red envelope popup (RedEnvelopeBorder) once the cash popups exist.
+        engine::log::Info("session: start-of-game red envelope (RedEnvelopeBorder)");
     Inits();
 }
 

@@ -19,7 +19,6 @@
 #include "puzzle/board/HexGroup.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GuideMove.h"
-#include "puzzle/session/SessionCalls.h"
 #include "puzzle/session/TutorialSetting.h"
 
 namespace {
@@ -158,5 +157,6 @@ engine::Routine TutorialManager::CompleteStep() {
     if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->Init();
     if (isGuiding || !PlatformManager::IsRedPackVersion()) co_return;
     co_await engine::WaitSeconds(kFirstRedPackDelay);
-    SessionCalls::OpenFirstRedEnvelope();
+    // Will open the first red envelope popup (RedEnvelopeBorderForFirst) once the cash popups exist.
+    engine::log::Info("session: first red envelope (RedEnvelopeBorderForFirst)");
 }

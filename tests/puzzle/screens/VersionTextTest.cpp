@@ -5,6 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/DataBase.h"
+#include "puzzle/board/GameConfigManager.h"
 
 namespace {
 
@@ -52,6 +53,20 @@ TEST_F(VersionTextTest, FollowsTheConfigurationVersionWhileActive) {
     version->gameObject().SetActive(true);
     g_config.DataChanged();
     EXPECT_EQ(label->text, "App v1.0.0  Res v2.0.0");
+}
+
+// The label as the game builds it reads the live game configuration and redraws when a document is applied.
+TEST_F(VersionTextTest, ShowsTheAppliedGameConfiguration) {
+    engine::RectTransform* rt = engine::RectTransform::Create("GameVersionText", nullptr);
+    auto* gameLabel = rt->gameObject().AddComponent<engine::Text>();
+    rt->gameObject().AddComponent<VersionText>()->label = gameLabel;
+    world.Step(0.02f);
+    EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v0.0.0");
+
+    Puzzle::GameConfigManager::Instance()->OnReceiveRemoteConfig(R"({"version":"4.5.6"})");
+    EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v4.5.6");
+    g_config.DataChanged();
+    EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v4.5.6") << "another record changed";
 }
 
 }  // namespace
