@@ -4,8 +4,8 @@
 # screenshots are.
 # usage: scripts/autoplay.sh BUILD_DIR OUT_DIR [GAME_FLAGS...]
 #   OUT_DIR gets data/ (the save store), shots/*.png and autoplay.log.
-# The player runs with the "none" host: the simulated host's adverts cannot be closed by touch yet (its
-# overlay lies under the advert mask), so a run with it stops at the first interstitial.
+# The player runs with the simulated phone host unless HOST says otherwise (HOST=none), and closes its
+# adverts as a player would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$1
@@ -16,7 +16,7 @@ mkdir -p "$out"
 log="$out/autoplay.log"
 status=0
 SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-  "$build_dir/bin/honeycomb" --headless --host none --seed "${SEED:-1}" --fixed-dt 0.0166667 \
+  "$build_dir/bin/honeycomb" --headless --host "${HOST:-sim}" --seed "${SEED:-1}" --fixed-dt 0.0166667 \
   --data-dir "$out/data" --autoplay --shots "$out/shots" "$@" >"$log" 2>&1 || status=$?
 grep -E 'autoplay: (tutorial over|game [0-9]+ (started|over|resumed)|revival|leaving|done|stopped)' "$log" |
   sed 's/^\[[a-z]*\] /  /' || true

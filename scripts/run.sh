@@ -20,5 +20,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "${exec_args[@]}"
 else
   echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset); a self-driven game plays headless instead."
-  scripts/autoplay.sh "$build_dir" "$out_dir/run" --autoplay-games 1 --autoplay-careless-after 15
+  scripts/autoplay.sh "$build_dir" "$out_dir/run" --edition "${EDITION:-cash}" --autoplay-games 1 \
+    --autoplay-careless-after 15
 fi

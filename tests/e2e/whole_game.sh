@@ -22,7 +22,7 @@ fail() {
 run() {
     log=$1
     shift
-    "$game" --headless --host none --data-dir "$data" --seed 5 --fixed-dt 0.0166667 --autoplay "$@" \
+    "$game" --headless --host sim --data-dir "$data" --seed 5 --fixed-dt 0.0166667 --autoplay "$@" \
         >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
 }
 has() { grep -qF "$1" "$2" || fail "missing in $2: $1" "$2"; }

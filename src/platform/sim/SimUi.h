@@ -16,8 +16,9 @@ class Transform;
 
 class SimUi {
 public:
-    /// Above every game canvas (the ad mask sits at 32765, toasts lower).
-    static constexpr int kOverlaySortingOrder = 32760;
+    /// Above every game canvas and above the ad mask (32765), which an ad's own screen covers on a phone:
+    /// the mask must not swallow the taps on the ad's close button.
+    static constexpr int kOverlaySortingOrder = 32766;
 
     /// An overlay canvas object under `parent`, scaled from the reference resolution.
     static engine::Canvas* CreateOverlayCanvas(const std::string& name, engine::Transform* parent,
