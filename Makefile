@@ -1,13 +1,17 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run test setup bench sanitize clean
+.PHONY: run shots test setup bench sanitize clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
 
 run: setup
 	@scripts/run.sh $(BUILD)
+
+# Screenshots of every game screen, from a self-driven headless game: out/shots/*.png.
+shots: setup
+	@scripts/shots.sh $(BUILD)
 
 test: setup
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $$(nproc)

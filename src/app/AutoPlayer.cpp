@@ -581,11 +581,6 @@ engine::Routine AutoPlayer::DragPieceOnto(int slot, const std::vector<HexGrid*>&
 engine::Routine AutoPlayer::HandleRevival() {
     bool ok = false;
     co_await engine::WaitSeconds(0.6f);  // the popup's entrance
-    if (!_revivalShot) {
-        _revivalShot = true;
-        Shot("06_revival");
-        co_await engine::NextFrame();
-    }
     RevivalBorderUI* popup = OpenPopup<RevivalBorderUI>();
     if (!popup) co_return;
     engine::log::Info("autoplay: revival offered at score {0}", Score());
@@ -594,25 +589,26 @@ engine::Routine AutoPlayer::HandleRevival() {
         engine::Button* watch = FindButton(&popup->gameObject(), "btnVideoRevial");
         if (watch) {
             co_await TapButton(watch);
+            // The host plays the video; off a phone the reward comes at once and the offer closes.
             SimAdOverlay* video = nullptr;
             co_await WaitFor(
                 [&video] {
                     for (SimAdOverlay* o : engine::World::Current().FindObjectsOfType<SimAdOverlay>())
                         if (o->options().kind == SimAdOverlay::Kind::RewardedVideo && !o->closed()) video = o;
-                    return video != nullptr;
+                    return video != nullptr || !OpenPopup<RevivalBorderUI>();
                 },
                 3, "the revival video", ok);
-            if (ok) {
-                engine::Ref<SimAdOverlay> ref(video);
-                co_await WaitFor([ref] { return !ref.Get() || ref->watched(); }, kPatience, "the video's end",
-                                 ok);
+            if (!ok) co_return;
+            engine::Ref<SimAdOverlay> ref(video);
+            if (video) {
+                co_await WaitFor([&ref] { return !ref.Get() || ref->watched(); }, kPatience,
+                                 "the video's end", ok);
                 if (ref.Get() && ref->closeButton()) co_await TapButton(ref->closeButton());
-                co_await WaitFor([] { return !OpenPopup<RevivalBorderUI>(); }, kPatience, "the revival", ok);
-                engine::log::Info(
-                    "autoplay: revival video watched, game {0}",
-                    GameDataManager::gameProcess() == GameProcess::Gameing ? "goes on" : "ends");
-                co_return;
             }
+            co_await WaitFor([] { return !OpenPopup<RevivalBorderUI>(); }, kPatience, "the revival", ok);
+            engine::log::Info("autoplay: revival video watched, game {0}",
+                              GameDataManager::gameProcess() == GameProcess::Gameing ? "goes on" : "ends");
+            co_return;
         }
     }
     co_await WaitFor(
@@ -623,6 +619,11 @@ engine::Routine AutoPlayer::HandleRevival() {
         kPatience, "the give-up button", ok);
     popup = OpenPopup<RevivalBorderUI>();
     if (!popup) co_return;  // the offer lapsed
+    if (!_revivalShot) {    // the whole offer, its give-up button included
+        _revivalShot = true;
+        Shot("06_revival");
+        co_await engine::NextFrame();
+    }
     if (engine::Button* giveUp = FindButton(&popup->gameObject(), "btnClose")) co_await TapButton(giveUp);
     engine::log::Info("autoplay: revival given up");
     co_await WaitFor([] { return !OpenPopup<RevivalBorderUI>(); }, kPatience, "the revival popup to close",
@@ -711,7 +712,7 @@ engine::Routine AutoPlayer::TapButton(engine::Button* button) {
     co_await Tap(CentreOnScreen(button->gameObject()));
 }
 
-engine::Routine AutoPlayer::WaitFor(std::function<bool()> condition, float seconds, const char* what,
+engine::Routine AutoPlayer::WaitFor(const std::function<bool()>& condition, float seconds, const char* what,
                                     bool& ok) {
     ok = false;
     float waited = 0;

@@ -91,7 +91,10 @@ private:
     engine::Routine TapButton(engine::Button* button);
     /// Pointer path that lays the held piece of `slot` with block k on `cells[k]`.
     engine::Routine DragPieceOnto(int slot, const std::vector<Puzzle::HexGrid*>& cells, bool& dropped);
-    engine::Routine WaitFor(std::function<bool()> condition, float seconds, const char* what, bool& ok);
+    // Class-type arguments of these routines are taken by reference (they live until the caller's
+    // co_await ends): GCC 12 destroys a by-value class argument of a coroutine twice.
+    engine::Routine WaitFor(const std::function<bool()>& condition, float seconds, const char* what,
+                            bool& ok);
 
     /// Asks for a screenshot named `name` at the end of this frame (when a folder was given).
     void Shot(const std::string& name);

@@ -128,15 +128,15 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
     RegisterEndGameTemplates(engine::ResourceTable::Instance());
     Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
     world.RegisterScene(kLaunchScene, BuildLaunchScene);
-    // The launch scene opens the main scene; a run asked to start in the game scene goes there at once.
-    world.LoadSceneNow(options.startScene == StartScene::Game ? int(SceneIndex::Game) : kLaunchScene);
-    OnFirstSceneLoaded();
     if (options.revivalLimits) {
         GameSettings::Instance().reliveLimit.score = options.revivalLimits->first;
         GameSettings::Instance().reliveLimit.gameTime = options.revivalLimits->second;
         engine::log::Info("revival limits for this run: score {0}, {1} s", options.revivalLimits->first,
                           options.revivalLimits->second);
     }
+    // The launch scene opens the main scene; a run asked to start in the game scene goes there at once.
+    world.LoadSceneNow(options.startScene == StartScene::Game ? int(SceneIndex::Game) : kLaunchScene);
+    OnFirstSceneLoaded();
     if (options.autoplay) {
         AutoPlaySettings play;
         play.games = options.autoplayGames;

@@ -85,6 +85,23 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
              EXPECT_EQ(o.screenshots[1].time, 1);
              EXPECT_EQ(o.screenshots[1].path, "b:c.PNG") << "the time ends at the first colon";
          }},
+        {{"--autoplay", "--autoplay-games", "3", "--autoplay-extra-moves=2", "--autoplay-careless-after", "9",
+          "--autoplay-revival", "watch", "--shots", "out/s", "--first-frame-exit"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.autoplay);
+             EXPECT_EQ(o.autoplayGames, 3);
+             EXPECT_EQ(o.autoplayExtraMoves, 2);
+             EXPECT_EQ(o.autoplayCarelessAfter, 9);
+             EXPECT_TRUE(o.autoplayWatchRevival);
+             EXPECT_EQ(o.shotsDir, "out/s");
+             EXPECT_TRUE(o.firstFrameExit);
+         }},
+        {{"--revival-limits", "0:15"},
+         [](const LaunchOptions& o) {
+             ASSERT_TRUE(o.revivalLimits);
+             EXPECT_EQ(o.revivalLimits->first, 0) << "score";
+             EXPECT_EQ(o.revivalLimits->second, 15) << "seconds";
+         }},
     };
     for (const Case& c : cases) {
         Args args = c.args;
@@ -198,6 +215,13 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
         {{"--player-id", "7\t"}, "--player-id must not hold control characters"},
         {{"--avatar", "avatar.png"}, "--avatar expects an http:// or https:// URL, got 'avatar.png'"},
         {{"--debug-video-at", "-0.5"}, "--debug-video-at must not be negative, got '-0.5'"},
+        {{"--autoplay=1"}, "--autoplay takes no value"},
+        {{"--autoplay-games", "-1"}, "--autoplay-games expects a whole number from 0 to 1000000, got '-1'"},
+        {{"--autoplay-revival", "maybe"}, "--autoplay-revival expects 'giveup' or 'watch', got 'maybe'"},
+        {{"--revival-limits", "250"},
+         "--revival-limits expects SCORE:SECONDS (whole numbers from 0 up), got '250'"},
+        {{"--revival-limits", "250:x"},
+         "--revival-limits expects SCORE:SECONDS (whole numbers from 0 up), got '250:x'"},
         {{"--input-script", "/nonexistent/script.txt"},
          "input script /nonexistent/script.txt: cannot be read"},
     };

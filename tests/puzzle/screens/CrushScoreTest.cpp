@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScreenFixture.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/ui/RectTransform.h"
@@ -11,8 +12,9 @@ namespace {
 
 using namespace engine;
 
-// A score pop-up with five comments (2, 3, 4, 5 and 6+ lines) and a preset per colour.
-class CrushScoreTest : public testing::Test {
+// A score pop-up with five comments (2, 3, 4, 5 and 6+ lines) and a preset per colour. The screen fixture
+// keeps the sound player's player record in a folder of its own.
+class CrushScoreTest : public ScreenFixture {
 protected:
     void SetUp() override {
         RectTransform* root = RectTransform::Create("CrushScore", nullptr);
