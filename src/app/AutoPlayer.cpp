@@ -381,8 +381,9 @@ engine::Routine AutoPlayer::PlayTutorial() {
         int slot = step - 1;
         co_await WaitFor([slot] { return Resting(PieceIn(slot)); }, kPatience, "the guided piece", ok);
         if (!ok) co_return;
-        // The finger waits 0.6 s, then carries the piece copy for 1 s: catch it on its way.
-        co_await engine::WaitSeconds(1.1f);
+        // The finger waits 0.6 s, carries the piece copy for 1 s and rests 0.5 s: catch it at rest over the
+        // target cells, where the shot shows the guide's whole message.
+        co_await engine::WaitSeconds(1.75f);
         tutorial = TutorialManager::Instance();
         engine::log::Info("autoplay: tutorial step {0}: finger guide {1}", step,
                           tutorial && tutorial->guideVisible() ? "shown" : "not shown");

@@ -282,19 +282,23 @@ void BuildScore(GameUIManager& ui, Transform* root) {
     RectTransform* score = UiBuild::Rect("Score", root, {0.5f, 1}, {0, -172}, {280, 100});
     Transform* s = &score->transform();
 
-    // Streak glow: golden rays turning slowly behind the plaque while a streak runs.
+    // Streak glow: golden rays turning slowly behind the plaque while a streak runs, and a tag beside
+    // the plaque, left of it, where the clearing pop-ups (kept below the plaque by
+    // GameUIManager::kPopupMaxY) never reach and clear of the top bar and the cash edition's envelope
+    // button on the right. Only the rays breathe; the tag stays opaque so it reads.
     RectTransform* glow = UiBuild::Rect("ComboIdle", s, {0.5f, 0.5f}, {0, 0}, {280, 100});
     glow->gameObject().AddComponent<CanvasGroup>();
     Picture(&glow->transform(), "Rays", {0.5f, 0.5f}, {0, 0}, {300, 300}, "art/ui/score_rays");
-    RectTransform* flame = UiBuild::Rect("Tag", &glow->transform(), {0.5f, 0.5f}, {0, -70}, {140, 36});
+    RectTransform* flame = UiBuild::Rect("Tag", &glow->transform(), {0.5f, 0.5f}, {-210, 0}, {116, 36});
     UiBuild::AddImage(flame, "art/hud/pill", 44)->color = Color::Hex(0xFF7A3A);
-    Label(&flame->transform(), "Text", {0.5f, 0.5f}, {0, 0}, "连击中", 20, Color::White());
+    ShadowLabel(&flame->transform(), "Text", {0.5f, 0.5f}, {0, 1}, "连击中", 21, Color::White(),
+                Color::Hex(0x7A2A00, 0.8f), 2);
     ui.sgComboIdle = AddAnimations(
         glow->gameObject(),
         {{"idle",
           {{"Rays", AnimatedProperty::Rotation, {{0, 0}, {4, -90}}},
-           {"", AnimatedProperty::Alpha, {{0, 0.45f}, {2, 0.7f}, {4, 0.45f}}},
-           {"Tag", AnimatedProperty::Scale, {{0, 1}, {1, 1.08f}, {2, 1}, {3, 1.08f}, {4, 1}}}}}});
+           {"Rays", AnimatedProperty::Alpha, {{0, 0.45f}, {2, 0.7f}, {4, 0.45f}}},
+           {"Tag", AnimatedProperty::Scale, {{0, 1}, {1, 1.06f}, {2, 1}, {3, 1.06f}, {4, 1}}}}}});
     glow->gameObject().SetActive(false);
 
     RectTransform* plate = UiBuild::Rect("Plate", s, {0.5f, 0.5f}, {0, 0}, {280, 100});
@@ -325,8 +329,10 @@ void BuildScore(GameUIManager& ui, Transform* root) {
 }
 
 void BuildRefresh(GameUIManager& ui, Transform* root) {
-    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {0.5f, 0}, {0, 104},
-                                        {108, 108}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
+    // In the free corner right of the board's lower edge: the bottom strip of the screen belongs to the
+    // banner advertisement, which would cover a button there.
+    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {1, 0}, {-76, 500},
+                                        {100, 100}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
     ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -70}, "换一批", 24, kCream, kInk, 2);
@@ -346,13 +352,13 @@ void BuildRefresh(GameUIManager& ui, Transform* root) {
     burst->gameObject().SetActive(false);
 
     // Hint: a finger tapping the button while only one offered piece still fits.
-    RectTransform* hint = UiBuild::Rect("refreshHint", b, {0.5f, 0.5f}, {78, -46}, {64, 80});
+    RectTransform* hint = UiBuild::Rect("refreshHint", b, {0.5f, 0.5f}, {-74, -46}, {64, 80});
     RectTransform* finger =
         Picture(&hint->transform(), "Finger", {0.5f, 0.5f}, {0, 0}, {64, 80}, "art/ui/icon_finger");
-    finger->transform().SetLocalRotation(40);
+    finger->transform().SetLocalRotation(-40);
     ui.refreshHint = AddAnimations(
         hint->gameObject(), {{"animation",
-                              {{"Finger", AnimatedProperty::PositionX, {{0, 0}, {0.35f, -12}, {0.7f, 0}}},
+                              {{"Finger", AnimatedProperty::PositionX, {{0, 0}, {0.35f, 12}, {0.7f, 0}}},
                                {"Finger", AnimatedProperty::PositionY, {{0, 0}, {0.35f, 10}, {0.7f, 0}}}}}});
     hint->gameObject().SetActive(false);
 }

@@ -108,10 +108,29 @@ void TutorialManager::Init() {
         world().Destroy(copy);
         return;
     }
+    // The copy rides the hold offset above the finger as the held piece would. The finger stops where
+    // the centre of the copy's blocks meets the centre of the targets, so the blocks end on their cells
+    // whether or not the piece's origin is the middle of its blocks.
     const engine::Vec2 offset = guided->HoldOffset();
+    const engine::Vec3 centre = BlocksCentre(*guided);
     guide->AddAttachment(copy, {offset.x, offset.y, 0});
     guide->FingerMove(guided->transform().position(),
-                      {_targetPoint.x - offset.x, _targetPoint.y - offset.y, 0}, kFingerMoveSeconds);
+                      {_targetPoint.x - offset.x - centre.x, _targetPoint.y - offset.y - centre.y, 0},
+                      kFingerMoveSeconds);
+}
+
+engine::Vec3 TutorialManager::BlocksCentre(const Puzzle::HexGroup& group) {
+    if (group.blocks.empty()) return {0, 0, 0};
+    const engine::Vec3 first = group.blocks.front()->transform().localPosition();
+    float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+    for (const Puzzle::HexBlock* block : group.blocks) {
+        const engine::Vec3 p = block->transform().localPosition();
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {(minX + maxX) * 0.5f, (minY + maxY) * 0.5f, 0};
 }
 
 engine::GameObject* TutorialManager::MakeCopy(const Puzzle::HexGroup& group) {
@@ -121,6 +140,7 @@ engine::GameObject* TutorialManager::MakeCopy(const Puzzle::HexGroup& group) {
     for (const Puzzle::HexBlock* block : group.blocks) {
         engine::GameObject* part = world().CreateObject("Block", &copy->transform());
         part->transform().SetLocalPosition(block->transform().localPosition());
+        part->transform().SetLocalScale(block->transform().localScale());  // the gap between blocks
         auto* sprite = part->AddComponent<engine::SpriteRenderer>();
         if (block->spRenderer) sprite->sprite = block->spRenderer->sprite;
         sprite->color = engine::Color(1, 1, 1, kCopyAlpha);

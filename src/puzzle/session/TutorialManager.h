@@ -69,6 +69,8 @@ private:
     GuideMove* Guide();
     /// A translucent, collider-free copy of `group` at scale 1, far off-screen.
     engine::GameObject* MakeCopy(const Puzzle::HexGroup& group);
+    /// Centre of the rectangle the blocks of `group` span, in the group's own coordinates.
+    static engine::Vec3 BlocksCentre(const Puzzle::HexGroup& group);
 
     int _step = 0;
     int _nextStepCount = 0;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "SessionFixture.h"
 #include "puzzle/board/CrushGroup.h"
+#include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroupConfig.h"
 #include "puzzle/session/GuideMove.h"
 #include "puzzle/session/TutorialSetting.h"
@@ -138,6 +141,48 @@ TEST_F(TutorialTest, PlayingTheThreeStepsStartsANormalGameOnAnEmptyBoard) {
     EXPECT_EQ(OfferedCount(), int(field->groupPivots.size()));
     EXPECT_FALSE(tutorial->guideRoot->gameObject().activeSelf());
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
+}
+
+// Where the finger's move ends, the carried copy covers the targets block for block, under both drag
+// styles (piece held above the finger or under it), in every step.
+TEST_F(TutorialTest, TheCarriedCopyEndsOverTheTargetCells) {
+    const TutorialSetting& setting = TutorialSetting::Instance();
+    for (int habit : {0, 1}) {
+        for (int step = 1; step <= TutorialManager::kStepCount; ++step) {
+            SCOPED_TRACE(testing::Message() << "habit " << habit << " step " << step);
+            user().operationHabit = habit;
+            user().tutorialStep = step;
+            manager->Inits();
+            ASSERT_EQ(tutorial->currentStep(), step);
+            GuideMove* guide = tutorial->guideRoot.Get();
+            ASSERT_NE(guide, nullptr);
+            // Into the rest at the end point of the first pass.
+            guide->Advance(GuideMove::kPressSeconds + TutorialManager::kFingerMoveSeconds + 0.1f);
+            engine::GameObject* copy = guide->attachment();
+            ASSERT_NE(copy, nullptr);
+            ASSERT_TRUE(copy->activeInHierarchy());
+
+            const std::vector<int>& targets = setting.FindStep(step)->targetGrids;
+            ASSERT_EQ(copy->transform().childCount(), int(targets.size()));
+            std::set<int> covered;
+            for (int i = 0; i < copy->transform().childCount(); ++i) {
+                const engine::Vec3 block = copy->transform().GetChild(i)->position();
+                const Puzzle::HexGrid* nearest = nullptr;
+                float best = 1e9f;
+                for (const Puzzle::HexGrid* cell : field->grids) {
+                    const engine::Vec3 d = cell->transform().position() - block;
+                    const float distance = std::hypot(d.x, d.y);
+                    if (distance < best) best = distance, nearest = cell;
+                }
+                ASSERT_NE(nearest, nullptr);
+                EXPECT_LT(best, 0.02f) << "block " << i;
+                EXPECT_EQ(std::count(targets.begin(), targets.end(), nearest->id), 1)
+                    << "block " << i << " over cell " << nearest->id;
+                covered.insert(nearest->id);
+            }
+            EXPECT_EQ(covered.size(), targets.size());
+        }
+    }
 }
 
 // The finger's loop: 0.6 s pressing at the start, the move, 0.5 s at the end, again; the carried copy
