@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/DemoScene.h"
+#include "DemoScene.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
