@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessSceneTest.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,46 +35,15 @@
 
 namespace {
 
-// The production popups over the real game scene on a headless 720 x 1280 device, with the simulated
-// phone host in the cash edition. With HONEYCOMB_SHOT_DIR set, the frames are kept there as PNG files.
-class EndGameTemplatesTest : public testing::Test {
+// The production popups over the real game scene.
+class EndGameTemplatesTest : public HeadlessSceneTest {
 protected:
-    void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() / "honeycomb_endgame_templates";
-        std::filesystem::remove_all(_dir);
-        std::filesystem::create_directories(_dir);
-        OrvoFramework::SetDataDir(_dir.string());
-        OrvoFramework::SaveStoreService::Reset();
-        HostSettings host;
-        host.dataDir = _dir.string();
-        HostPlugin::Select("sim", host);
-        engine::Screen::SetSize(720, 1280);
-        app::RegisterEndGameTemplates(engine::ResourceTable::Instance());
-    }
-    void TearDown() override {
-        HostPlugin::SetCurrent(nullptr);
-        OrvoFramework::SaveStoreService::Reset();
-        OrvoFramework::SetDataDir(".");
-        std::filesystem::remove_all(_dir);
-    }
-    void StepFor(float seconds) {
-        for (float t = 0; t < seconds - 1e-4f; t += 1.f / 60) world.Step(1.f / 60);
-    }
+    void SetUp() override { app::RegisterEndGameTemplates(engine::ResourceTable::Instance()); }
     void CloseSimAds() {
         for (SimAdOverlay* overlay : world.FindObjectsOfType<SimAdOverlay>())
             if (overlay->closeButton()) overlay->closeButton()->Click();
         StepFor(0.1f);
     }
-    void Shot(const char* name) {
-        _device->Clear(engine::Color::Black());
-        engine::RenderFrame(*_device);
-        if (const char* dir = std::getenv("HONEYCOMB_SHOT_DIR"))
-            _device->SavePng((std::filesystem::path(dir) / name).string());
-    }
-
-    std::filesystem::path _dir;
-    std::unique_ptr<engine::GraphicsDevice> _device = engine::GraphicsDevice::CreateHeadless(720, 1280);
-    engine::World world;
 };
 
 TEST_F(EndGameTemplatesTest, BothPopupsBuildWithEveryPartBound) {

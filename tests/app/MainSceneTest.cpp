@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessSceneTest.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,42 +28,12 @@
 
 namespace {
 
-// The real start screen and dialogs on a headless 720 x 1280 device, with the simulated phone host in the
-// cash edition and a data folder of the test's own. With HONEYCOMB_SHOT_DIR set, the frames are kept there
-// as PNG files.
-class MainSceneTest : public testing::Test {
+// The real start screen and its dialogs.
+class MainSceneTest : public HeadlessSceneTest {
 protected:
-    void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() / "honeycomb_mainscene";
-        std::filesystem::remove_all(_dir);
-        std::filesystem::create_directories(_dir);
-        OrvoFramework::SetDataDir(_dir.string());
-        OrvoFramework::SaveStoreService::Reset();
-        HostSettings host;
-        host.dataDir = _dir.string();
-        HostPlugin::Select("sim", host);
-        engine::Localization::Current().SetLanguage("zh");
-        engine::Screen::SetSize(720, 1280);
-    }
-    void TearDown() override {
-        HostPlugin::SetCurrent(nullptr);
-        OrvoFramework::SaveStoreService::Reset();
-        OrvoFramework::SetDataDir(".");
-        std::filesystem::remove_all(_dir);
-    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Step(1.f / 60);
     }
-    void Shot(const char* name) {
-        _device->Clear(engine::Color::Black());
-        engine::RenderFrame(*_device);
-        if (const char* dir = std::getenv("HONEYCOMB_SHOT_DIR"))
-            _device->SavePng((std::filesystem::path(dir) / name).string());
-    }
-
-    std::filesystem::path _dir;
-    std::unique_ptr<engine::GraphicsDevice> _device = engine::GraphicsDevice::CreateHeadless(720, 1280);
-    engine::World world;
 };
 
 TEST_F(MainSceneTest, TheStartScreenAndEveryDialogBuildWithTheirPartsBound) {
