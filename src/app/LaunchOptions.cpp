@@ -277,7 +277,7 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
         if (std::string problem = (*apply)(o, name, value); !problem.empty()) return fail(problem);
     }
     if (o.dataDir.empty()) o.dataDir = engine::Application::PrefPath("Orvo", "Honeycomb");
-    if (o.dataDir.empty()) o.dataDir.push_back('.');  // not `= "."`: GCC 12 warns falsely (-Wrestrict) on it
+    if (o.dataDir.empty()) o.dataDir = ".";
     if (!o.seedGiven) o.seed = SeedFromClock();
     return result;
 }

@@ -64,7 +64,7 @@ engine::Routine RevivalBorderUI::CountDown() {
         if (left < 1e-4f) left = 0;
         if (imgCountDown) imgCountDown->fillAmount = revivalTime > 0 ? left / revivalTime : 0;
         if (left <= 0) {
-            if (txtCountDown) txtCountDown->text = std::string(1, '0');  // not `= "0"`: GCC 12 warns falsely (-Wrestrict)
+            if (txtCountDown) txtCountDown->text = "0";
             isRevival = false;
             Close();
             co_return;
