@@ -1,5 +1,7 @@
 #include "DemoScene.h"
 
+#include "app/UiBuild.h"
+
 #include <array>
 #include <cmath>
 
@@ -116,38 +118,14 @@ protected:
     void LateUpdate() override {
         auto* camera = GetComponent<Camera>();
         float aspect = camera->aspect();
-        camera->orthographicSize = aspect < kDesignAspect ? kDesignWidth * 0.5f / aspect : kDesignHeight * 0.5f;
+        camera->orthographicSize =
+            aspect < kDesignAspect ? kDesignWidth * 0.5f / aspect : kDesignHeight * 0.5f;
     }
 
 private:
-    static constexpr float kDesignWidth = 7.2f, kDesignHeight = 12.8f, kDesignAspect = kDesignWidth / kDesignHeight;
+    static constexpr float kDesignWidth = 7.2f, kDesignHeight = 12.8f,
+                           kDesignAspect = kDesignWidth / kDesignHeight;
 };
-
-RectTransform* UiObject(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size) {
-    RectTransform* rt = RectTransform::Create(name, parent);
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(position);
-    return rt;
-}
-
-Text* AddText(RectTransform* rt, const std::string& content, int size, Color color) {
-    auto* text = rt->gameObject().AddComponent<Text>();
-    text->text = content;
-    text->fontSize = size;
-    text->color = color;
-    text->alignment = TextAnchor::MiddleCenter;
-    text->horizontalOverflow = HorizontalWrapMode::Overflow;
-    text->verticalOverflow = VerticalWrapMode::Overflow;
-    text->raycastTarget = false;
-    return text;
-}
-
-Sprite SlicedSprite(std::string_view art, float border) {
-    Sprite s = ResourceTable::Instance().LoadSprite(art);
-    for (float& b : s.border) b = border;
-    return s;
-}
 
 void BuildWorld(World& world) {
     GameObject* cameraObject = world.CreateObject("Main Camera");
@@ -206,18 +184,19 @@ void BuildInterface(World& world) {
     scaler->screenMatchMode = ScreenMatchMode::Expand;
     Transform* root = &canvasObject->transform();
 
-    AddText(UiObject("Title", root, {0.5f, 1}, {0, -110}, {640, 100}), "蜂巢消消乐", 72, Color::Hex(0xffe28a));
-    AddText(UiObject("Subtitle", root, {0.5f, 1}, {0, -185}, {640, 50}), "拖动下方的六边形，松手后它会飞回原位", 28,
-            Color::Hex(0xc9c3ff));
+    UiBuild::AddText(UiBuild::Rect("Title", root, {0.5f, 1}, {0, -110}, {640, 100}), "蜂巢消消乐", 72,
+                     Color::Hex(0xffe28a));
+    UiBuild::AddText(UiBuild::Rect("Subtitle", root, {0.5f, 1}, {0, -185}, {640, 50}),
+                     "拖动下方的六边形，松手后它会飞回原位", 28, Color::Hex(0xc9c3ff));
 
-    RectTransform* buttonRect = UiObject("ToastButton", root, {0.5f, 0}, {0, 110}, {300, 104});
+    RectTransform* buttonRect = UiBuild::Rect("ToastButton", root, {0.5f, 0}, {0, 110}, {300, 104});
     auto* buttonImage = buttonRect->gameObject().AddComponent<Image>();
-    buttonImage->sprite = SlicedSprite("art/ui/button_yellow", 56);
+    buttonImage->sprite = UiBuild::LoadSprite("art/ui/button_yellow", 56);
     buttonImage->type = ImageType::Sliced;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
     button->transition = SelectionTransition::Scale;
-    AddText(UiObject("Label", &buttonRect->transform(), {0.5f, 0.5f}, {0, 4}, {280, 80}), "显示提示", 40,
-            Color::Hex(0x6b3a00));
+    UiBuild::AddText(UiBuild::Rect("Label", &buttonRect->transform(), {0.5f, 0.5f}, {0, 4}, {280, 80}),
+                     "显示提示", 40, Color::Hex(0x6b3a00));
 
     button->onClick.AddListener([] { OrvoFramework::GameTips::Instance()->PopTips("你好，蜂巢！提示来了"); });
 }
