@@ -102,7 +102,10 @@ bool GameServer::Start(const std::string& host, int port) {
 }
 
 bool GameServer::Run(const std::string& host, int port) {
-    if (!Bind(host, port)) return false;
+    return Bind(host, port) && Serve();
+}
+
+bool GameServer::Serve() {
     return _http->listen_after_bind();
 }
 

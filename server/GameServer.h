@@ -39,6 +39,10 @@ public:
     bool Start(const std::string& host, int port);
     /// Serves on the calling thread until Stop(); false as Start().
     bool Run(const std::string& host, int port);
+    /// Run() in two steps, so that a caller can tell a database that did not open from an address that
+    /// cannot be bound, and report that it serves only once it does: Bind(), then Serve().
+    bool Bind(const std::string& host, int port);
+    bool Serve();
     /// Stops serving and joins the thread; safe to call twice.
     void Stop();
     /// The bound port, 0 before Start().
@@ -51,7 +55,6 @@ public:
     static std::string HttpDate(std::int64_t ms);
 
 private:
-    bool Bind(const std::string& host, int port);
     std::string Answer(const std::string& body);
 
     ServerConfig _config;

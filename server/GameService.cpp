@@ -3,6 +3,7 @@
 #include "server/Statement.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,28 +87,73 @@ CREATE TABLE IF NOT EXISTS week_rewards (
 );
 CREATE TABLE IF NOT EXISTS week_withdrawals (
     orderid INTEGER PRIMARY KEY AUTOINCREMENT,
-    reward_id INTEGER NOT NULL UNIQUE REFERENCES week_rewards(id),
+    reward_id INTEGER NOT NULL REFERENCES week_rewards(id),
     player_id INTEGER NOT NULL REFERENCES players(id),
     status INTEGER NOT NULL,
-    insert_ms INTEGER NOT NULL
+    insert_ms INTEGER NOT NULL,
+    due_ms INTEGER,
+    settled_ms INTEGER
 );
 CREATE INDEX IF NOT EXISTS week_withdrawals_by_player ON week_withdrawals (player_id, orderid);
 )sql";
 
 // Columns added after the first databases were made; added to those on open.
-const char* const kAddedColumns[][2] = {
-    {"history_week", "INTEGER"},
-    {"history_index", "INTEGER"},
-    {"weekly_paid", "INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)"},
+const char* const kAddedColumns[][3] = {
+    {"players", "history_week", "INTEGER"},
+    {"players", "history_index", "INTEGER"},
+    {"players", "weekly_paid", "INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)"},
+    {"players", "last_video_ms", "INTEGER"},
+    {"withdrawals", "due_ms", "INTEGER"},
+    {"withdrawals", "settled_ms", "INTEGER"},
+    {"week_withdrawals", "due_ms", "INTEGER"},
+    {"week_withdrawals", "settled_ms", "INTEGER"},
 };
+
+// Earlier databases allowed one payment record per weekly reward; now a failed payment reopens its
+// reward, so only the records that have not failed are unique per reward.
+const char* const kReopenableRewards = R"sql(
+CREATE TABLE week_withdrawals_new (
+    orderid INTEGER PRIMARY KEY AUTOINCREMENT,
+    reward_id INTEGER NOT NULL REFERENCES week_rewards(id),
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    status INTEGER NOT NULL,
+    insert_ms INTEGER NOT NULL,
+    due_ms INTEGER,
+    settled_ms INTEGER
+);
+INSERT INTO week_withdrawals_new (orderid, reward_id, player_id, status, insert_ms, due_ms, settled_ms)
+    SELECT orderid, reward_id, player_id, status, insert_ms, due_ms, settled_ms FROM week_withdrawals;
+DROP TABLE week_withdrawals;
+ALTER TABLE week_withdrawals_new RENAME TO week_withdrawals;
+CREATE INDEX week_withdrawals_by_player ON week_withdrawals (player_id, orderid);
+)sql";
+
+// After the added columns: the payout worker finds its orders by status.
+const char* const kLaterSchema = R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS week_withdrawals_once ON week_withdrawals (reward_id) WHERE status != 5;
+CREATE INDEX IF NOT EXISTS withdrawals_by_status ON withdrawals (status, due_ms);
+CREATE INDEX IF NOT EXISTS week_withdrawals_by_status ON week_withdrawals (status, due_ms);
+-- Earlier servers paid at once and wrote status 1; those payments were made.
+UPDATE withdrawals SET status = 4, settled_ms = insert_ms WHERE status = 1;
+UPDATE week_withdrawals SET status = 4, settled_ms = insert_ms WHERE status = 1;
+)sql";
 
 // The one board that is settled weekly.
 constexpr const char* kWeeklyBoard = "weeklyBestScore";
 // How long a reward that can no longer be claimed is still listed to its player.
 constexpr std::int64_t kListEndedRewardsMs = 7 * 86'400'000LL;
 
-// Status of a paid withdrawal record.
-constexpr std::int64_t kRecordPaid = 1;
+// Statuses of a withdrawal record, as the game shows them: in review, paying, paid, failed. A failed
+// one has had its amount returned; every other one counts against the tier's limits.
+constexpr std::int64_t kRecordInReview = 0;
+constexpr std::int64_t kRecordPaid = 4;
+constexpr std::int64_t kRecordFailed = 5;
+
+// The write-ahead log is copied back into the database every 200 ms; when it has grown past this many
+// pages all the same (a writer that never pauses), the checkpoint waits for the writer and empties it.
+constexpr int kTruncateWalPages = 4096;
+// What is left of the log file after it has been emptied.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 16777216";
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -150,6 +196,15 @@ private:
     bool _open;
 };
 
+// The server owns its database: the "unix-excl" file system keeps other processes out (a second
+// server on the same file fails to start) and keeps the WAL index in this process's memory instead of
+// a memory-mapped -shm file, whose loss (truncated, unwritable, disk full) would end the process with
+// SIGBUS instead of an error. nullptr (the default) where it is missing.
+const char* Vfs() {
+    static const char* const name = sqlite3_vfs_find("unix-excl") != nullptr ? "unix-excl" : nullptr;
+    return name;
+}
+
 std::optional<std::string> ColumnText(const Statement& s, int c) {
     return s.IsNull(c) ? std::nullopt : std::optional<std::string>(s.Text(c));
 }
@@ -179,25 +234,29 @@ struct GameService::Statements {
           updateValues(db,
                        "UPDATE players SET nickname = ?2, avatarurl = ?3, maxlevel = ?4, totalcash = ?5, "
                        "best_score = ?6, weekly_best = ?7, weekly_week = ?8 WHERE id = ?1"),
-          addVideo(db, "UPDATE players SET videonum = videonum + 1 WHERE id = ?1"),
+          addVideo(db,
+                   "UPDATE players SET videonum = videonum + 1, last_video_ms = ?2 WHERE id = ?1 AND "
+                   "(last_video_ms IS NULL OR ?2 - last_video_ms >= ?3)"),
           selectBinding(db, "SELECT player_id FROM wx_bindings WHERE openid = ?1"),
           insertBinding(db, "INSERT INTO wx_bindings (openid, player_id) VALUES (?1, ?2)"),
           setOpenId(db, "UPDATE players SET openid = ?2 WHERE id = ?1"),
           countTierWithdrawals(
-              db, "SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1 AND degree = ?2 AND status = ?3"),
+              db, "SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1 AND degree = ?2 AND status != ?3"),
           sumTierDay(db,
                      "SELECT COALESCE(SUM(cash), 0) FROM withdrawals WHERE degree = ?1 AND day = ?2 AND "
-                     "status = ?3"),
-          insertWithdrawal(db,
-                           "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                     "status != ?3"),
+          insertWithdrawal(
+              db,
+              "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, due_ms) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          everPaid(db, "SELECT 1 FROM withdrawals WHERE player_id = ?1 AND status = ?2 LIMIT 1"),
           payOut(db,
                  "UPDATE players SET totalcash = totalcash - ?2, totalpay = totalpay + ?2 "
                  "WHERE id = ?1 AND totalcash >= ?2"),
           selectRecords(db,
                         "SELECT orderid, status, cash, insert_ms FROM withdrawals WHERE player_id = ?1 "
                         "ORDER BY orderid DESC LIMIT 200"),
-          tiersTaken(db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status = ?2"),
+          tiersTaken(db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status != ?2"),
           allPlayers(
               db,
               "SELECT id, nickname, avatarurl, openid IS NOT NULL, best_score, weekly_best, weekly_week, "
@@ -224,16 +283,17 @@ struct GameService::Statements {
               db,
               "SELECT r.rank_name, r.rank_index, r.rank_value, r.cash, r.record_date, r.valid_until_ms, "
               "w.orderid IS NULL AND r.valid_until_ms > ?2 AS claimable FROM week_rewards r "
-              "LEFT JOIN week_withdrawals w ON w.reward_id = r.id "
+              "LEFT JOIN week_withdrawals w ON w.reward_id = r.id AND w.status != 5 "
               "WHERE r.player_id = ?1 AND r.valid_until_ms > ?3 "
               "ORDER BY claimable DESC, r.valid_until_ms, r.id LIMIT 20"),
           findReward(db,
                      "SELECT r.id, r.rank_index, r.cash, r.valid_until_ms, w.orderid FROM week_rewards r "
-                     "LEFT JOIN week_withdrawals w ON w.reward_id = r.id "
+                     "LEFT JOIN week_withdrawals w ON w.reward_id = r.id AND w.status != 5 "
                      "WHERE r.player_id = ?1 AND r.rank_name = ?2 AND r.record_date = ?3"),
-          insertWeekWithdrawal(db,
-                               "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms) "
-                               "VALUES (?1, ?2, ?3, ?4)"),
+          insertWeekWithdrawal(
+              db,
+              "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms, due_ms) "
+              "VALUES (?1, ?2, ?3, ?4, ?4)"),
           payReward(
               db,
               "UPDATE players SET totalpay = totalpay + ?2, weekly_paid = weekly_paid + ?2 WHERE id = ?1"),
@@ -243,75 +303,125 @@ struct GameService::Statements {
                             "WHERE w.player_id = ?1 ORDER BY w.orderid DESC LIMIT 200") {}
 
     bool ok() const {
-        for (const Statement* s :
-             {&insertPlayer,     &selectPlayer,  &updateLogin,   &updateValues,         &addVideo,
-              &selectBinding,    &insertBinding, &setOpenId,     &countTierWithdrawals, &sumTierDay,
-              &insertWithdrawal, &payOut,        &selectRecords, &tiersTaken,           &allPlayers,
-              &unsettledWeeks,   &isSettled,     &markSettled,   &fixPositions,         &writeHistory,
-              &createRewards,    &listRewards,   &findReward,    &insertWeekWithdrawal, &payReward,
-              &selectWeekRecords}) {
+        for (
+            const Statement* s :
+            {&insertPlayer,     &selectPlayer,     &updateLogin, &updateValues,         &addVideo,
+             &selectBinding,    &insertBinding,    &setOpenId,   &countTierWithdrawals, &sumTierDay,
+             &insertWithdrawal, &everPaid,         &payOut,      &selectRecords,        &tiersTaken,
+             &allPlayers,       &unsettledWeeks,   &isSettled,   &markSettled,          &fixPositions,
+             &writeHistory,     &createRewards,    &listRewards, &findReward,           &insertWeekWithdrawal,
+             &payReward,        &selectWeekRecords}) {
             if (!s->ok()) return false;
         }
         return true;
     }
 
     Statement insertPlayer, selectPlayer, updateLogin, updateValues, addVideo, selectBinding, insertBinding,
-        setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, payOut, selectRecords, tiersTaken,
-        allPlayers, unsettledWeeks, isSettled, markSettled, fixPositions, writeHistory, createRewards,
-        listRewards, findReward, insertWeekWithdrawal, payReward, selectWeekRecords;
+        setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, everPaid, payOut, selectRecords,
+        tiersTaken, allPlayers, unsettledWeeks, isSettled, markSettled, fixPositions, writeHistory,
+        createRewards, listRewards, findReward, insertWeekWithdrawal, payReward, selectWeekRecords;
 };
 
 GameService::GameService(const std::string& dbPath, ServerConfig config, const Clock& clock)
     : _config(std::move(config)), _clock(clock) {
     if (sqlite3_open_v2(dbPath.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "honeycomb-server: cannot open %s: %s\n", dbPath.c_str(),
-                     _db ? sqlite3_errmsg(_db) : "out of memory");
-        sqlite3_close(_db);
-        _db = nullptr;
+                        Vfs()) != SQLITE_OK) {
+        Fail(_db ? sqlite3_errmsg(_db) : "out of memory");
         return;
     }
     sqlite3_busy_timeout(_db, 5000);
+    sqlite3_extended_result_codes(_db, 1);
+    // A log file (or, without "unix-excl", a shared-memory file) left behind that this process cannot
+    // write would fail the first write, or end the process with a signal on a mapping that the file
+    // cannot back; it is named now instead.
+    for (const char* suffix : {"-wal", Vfs() == nullptr ? "-shm" : "-wal"}) {
+        const std::string path = dbPath + suffix;
+        if (dbPath != ":memory:" && !dbPath.empty() && access(path.c_str(), F_OK) == 0 &&
+            access(path.c_str(), R_OK | W_OK) != 0) {
+            Fail(path + " is not writable");
+            return;
+        }
+    }
     // WAL with full sync: a commit is on disk before the answer leaves.
     if (!Exec("PRAGMA journal_mode = WAL") || !Exec("PRAGMA synchronous = FULL") ||
         !Exec("PRAGMA cache_size = -65536") || !Exec("PRAGMA wal_autocheckpoint = 0") ||
-        !Exec("PRAGMA foreign_keys = ON") || !Exec(kSchema)) {
-        sqlite3_close(_db);
-        _db = nullptr;
+        !Exec(kJournalSizeLimit) || !Exec("PRAGMA foreign_keys = ON") || !Exec(kSchema)) {
+        Fail(sqlite3_errmsg(_db));
         return;
     }
-    for (const auto& [name, type] : kAddedColumns) {
-        Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = ?1");
-        if (has.ok() && has.Reset().Bind(1, std::string_view(name)).Step() && has.Int(0) == 0) {
-            Exec((std::string("ALTER TABLE players ADD COLUMN ") + name + " " + type).c_str());
+    for (const auto& [table, name, type] : kAddedColumns) {
+        Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2");
+        if (has.ok() && has.Reset().Bind(1, std::string_view(table)).Bind(2, std::string_view(name)).Step() &&
+            has.Int(0) == 0) {
+            Exec((std::string("ALTER TABLE ") + table + " ADD COLUMN " + name + " " + type).c_str());
         }
+    }
+    bool reopen = false;
+    {
+        Statement old(_db, "SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_autoindex_week_withdrawals_1'");
+        reopen = old.ok() && old.Reset().Step();
+    }
+    if (reopen && (!Exec("BEGIN IMMEDIATE") || !Exec(kReopenableRewards) || !Exec("COMMIT"))) {
+        Exec("ROLLBACK");
+        Fail(sqlite3_errmsg(_db));
+        return;
+    }
+    if (!Exec(kLaterSchema)) {
+        Fail(sqlite3_errmsg(_db));
+        return;
     }
     _sql = std::make_unique<Statements>(_db);
     if (!_sql->ok()) {
-        _sql.reset();
-        sqlite3_close(_db);
-        _db = nullptr;
+        Fail("the tables do not have the expected columns");
         return;
     }
     LoadBoards();
     _writer = std::thread([this] { WriterLoop(); });
     _checkpointer = std::thread([this, dbPath] { CheckpointLoop(dbPath); });
+    StartPayouts(dbPath);
+}
+
+bool GameService::Fail(const std::string& error) {
+    _error = error;
+    _sql.reset();
+    sqlite3_close(_db);
+    _db = nullptr;
+    return false;
 }
 
 void GameService::CheckpointLoop(const std::string& dbPath) {
     // Copying the log back into the database happens here, on a connection of its own, so that the
     // writer never stalls on it; a passive checkpoint waits for no one.
+    // A connection learns that the database is in WAL mode only when it first reads it; until then a
+    // checkpoint on it does nothing.
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, Vfs()) != SQLITE_OK ||
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kJournalSizeLimit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Warn(std::string("the checkpoint cannot open the database: ") +
+             (db ? sqlite3_errmsg(db) : "no memory"));
         sqlite3_close(db);
         return;
     }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    int lastError = SQLITE_OK;
     std::unique_lock lock(_queueMutex);
     while (!_stopping) {
         _checkpointSignal.wait_for(lock, std::chrono::milliseconds(200));
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int logPages = 0, copiedPages = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        if (rc == SQLITE_OK && logPages > kTruncateWalPages) {
+            // The writer kept the log busy; wait for a pause between its groups and start it over.
+            rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copiedPages);
+            if (rc == SQLITE_BUSY) rc = SQLITE_OK;  // tried again at the next round
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != lastError) {
+            Warn(std::string("checkpoint failed: ") + sqlite3_errstr(rc) + " (" + sqlite3_errmsg(db) + ")");
+        }
+        lastError = rc == SQLITE_BUSY ? lastError : rc;
         lock.lock();
     }
     lock.unlock();
@@ -319,6 +429,8 @@ void GameService::CheckpointLoop(const std::string& dbPath) {
 }
 
 GameService::~GameService() {
+    // The worker asks the writer for its steps, so it stops first.
+    if (_payouts) _payouts->Stop();
     {
         std::lock_guard lock(_queueMutex);
         _stopping = true;
@@ -328,6 +440,7 @@ GameService::~GameService() {
     if (_writer.joinable()) _writer.join();
     if (_checkpointer.joinable()) _checkpointer.join();
     _sql.reset();
+    _payoutSql.reset();
     if (_db != nullptr) sqlite3_close(_db);
 }
 
@@ -351,6 +464,13 @@ void GameService::LoadBoards() {
         _boards.Put(row);
     }
     s.Reset();
+}
+
+bool GameService::RememberPlayer(std::int64_t id) {
+    Player player;
+    if (!LoadPlayer(id, player)) return false;
+    Remember(player);
+    return true;
 }
 
 void GameService::Remember(const Player& player) {
@@ -449,9 +569,10 @@ Json GameService::Handle(const Json& request) {
     return Answer(ec::kUnknownAction);
 }
 
-Json GameService::Submit(const Json* request) {
+Json GameService::Submit(const Json* request, std::function<Json()> task) {
     Job job;
     job.request = request;
+    job.task = std::move(task);
     std::future<Json> answer = job.answer.get_future();
     {
         std::lock_guard lock(_queueMutex);
@@ -488,6 +609,8 @@ void GameService::RunGroup(std::vector<Job*>& group) {
             try {
                 if (!CatchUpWeek()) {
                     answers[i] = Answer(ec::kServerError);
+                } else if (group[i]->task) {
+                    answers[i] = group[i]->task();
                 } else if (group[i]->request != nullptr) {
                     answers[i] = Dispatch(*group[i]->request);
                 } else {
@@ -692,7 +815,7 @@ Json GameService::GetPlayerData(const Json& request) {
             data[key] = player.continuousLoginDay;
         } else if (key == "withdrawalrecord") {
             std::vector<std::int64_t> taken;
-            Statement& s = _sql->tiersTaken.Reset().Bind(1, player.id).Bind(2, kRecordPaid);
+            Statement& s = _sql->tiersTaken.Reset().Bind(1, player.id).Bind(2, kRecordFailed);
             while (s.Step()) taken.push_back(s.Int(0));
             Json flags = Json::array();
             for (const WithdrawTier& tier : _config.tiers) {
@@ -741,7 +864,16 @@ Json GameService::UpdatePlayerData(const Json& request) {
 
     if (event) {
         if (*event != "videonum") return Answer(ec::kMissing);
-        if (!_sql->addVideo.Reset().Bind(1, player.id).Run() || !tx.Commit()) return Answer(ec::kServerError);
+        // A rewarded video lasts at least the interval, so events that come sooner are not counted (the
+        // answer is the same, so a script learns nothing from it).
+        if (!_sql->addVideo.Reset()
+                 .Bind(1, player.id)
+                 .Bind(2, _now)
+                 .Bind(3, _config.videoMinIntervalSeconds * 1000)
+                 .Run() ||
+            !tx.Commit()) {
+            return Answer(ec::kServerError);
+        }
         return Answer(ec::kOk);  // the boards hold no video counts
     }
 
@@ -891,7 +1023,7 @@ Json GameService::Withdraw(const Json& request) {
         return answer;
     };
     Statement& count =
-        _sql->countTierWithdrawals.Reset().Bind(1, player.id).Bind(2, tier->id).Bind(3, kRecordPaid);
+        _sql->countTierWithdrawals.Reset().Bind(1, player.id).Bind(2, tier->id).Bind(3, kRecordFailed);
     std::int64_t taken = count.Step() ? count.Int(0) : 0;
     count.Reset();
     if (taken >= tier->countLimit) return refuse(-1);
@@ -900,24 +1032,35 @@ Json GameService::Withdraw(const Json& request) {
     if (player.maxLevel < tier->levelLimit) return refuse(-4);
     if (player.totalCash < tier->cash) return refuse(-5);
     if (tier->dailyAmountLimit > 0) {
-        Statement& sum = _sql->sumTierDay.Reset().Bind(1, tier->id).Bind(2, today).Bind(3, kRecordPaid);
+        Statement& sum = _sql->sumTierDay.Reset().Bind(1, tier->id).Bind(2, today).Bind(3, kRecordFailed);
         std::int64_t paidToday = sum.Step() ? sum.Int(0) : 0;
         sum.Reset();
         if (paidToday + tier->cash > tier->dailyAmountLimit) return refuse(-6);
     }
+    // The amount leaves the balance now and waits in review for the payout worker. Until one of the
+    // player's withdrawals has been paid, each waits out the first-withdrawal hold.
+    Statement& paidBefore = _sql->everPaid.Reset().Bind(1, player.id).Bind(2, kRecordPaid);
+    const bool trusted = paidBefore.Step();
+    if (paidBefore.failed()) return Answer(ec::kServerError);
+    paidBefore.Reset();
+    const std::int64_t due = trusted ? now : now + _config.firstWithdrawalHoldSeconds * 1000;
     if (!_sql->payOut.Reset().Bind(1, player.id).Bind(2, tier->cash).Run() || sqlite3_changes(_db) != 1 ||
         !_sql->insertWithdrawal.Reset()
              .Bind(1, player.id)
              .Bind(2, tier->id)
              .Bind(3, tier->cash)
-             .Bind(4, kRecordPaid)
+             .Bind(4, kRecordInReview)
              .Bind(5, today)
              .Bind(6, now)
+             .Bind(7, due)
              .Run()) {
         return Answer(ec::kServerError);
     }
     std::int64_t orderId = sqlite3_last_insert_rowid(_db);
     if (!tx.Commit()) return Answer(ec::kServerError);
+    _afterCommit.push_back([this] {
+        if (_payouts) _payouts->Wake();
+    });
     player.totalCash -= tier->cash;
     player.totalPay += tier->cash;
     Remember(player);
@@ -1088,7 +1231,7 @@ Json GameService::WeekRankWithdraw(const Json& request) {
     if (!_sql->insertWeekWithdrawal.Reset()
              .Bind(1, rewardId)
              .Bind(2, player.id)
-             .Bind(3, kRecordPaid)
+             .Bind(3, kRecordInReview)
              .Bind(4, _now)
              .Run()) {
         return Answer(ec::kServerError);
@@ -1098,6 +1241,9 @@ Json GameService::WeekRankWithdraw(const Json& request) {
         !tx.Commit()) {
         return Answer(ec::kServerError);
     }
+    _afterCommit.push_back([this] {
+        if (_payouts) _payouts->Wake();
+    });
     player.totalPay += cash;
     player.weeklyPaid += cash;
     Remember(player);

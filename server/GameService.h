@@ -22,6 +22,7 @@
 
 #include "server/Clock.h"
 #include "server/Json.h"
+#include "server/PayoutWorker.h"
 #include "server/RankBoards.h"
 #include "server/ServerConfig.h"
 
@@ -31,6 +32,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,8 @@ public:
     GameService& operator=(const GameService&) = delete;
 
     bool ok() const { return _db != nullptr; }
+    /// Why the database could not be opened (empty when ok()).
+    const std::string& error() const { return _error; }
     /// Answers one request; never throws. The answer always has "ec" first.
     Json Handle(const Json& request);
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
@@ -86,15 +90,34 @@ public:
     /// Most requests the writer runs under one commit.
     static constexpr size_t kMaxGroup = 256;
 
+    // The payout pipeline's steps, run by the payout worker through the writer (each committed
+    // before it returns).
+    /// Moves the orders that are due from review (0) to paying (3); returns every order that is paying.
+    std::optional<std::vector<PayoutOrder>> ClaimPayouts(size_t limit);
+    /// Paying (3) to paid (4), or to failed (5) with the amount returned once; an order that is no
+    /// longer paying is left alone (true).
+    bool SettlePayout(const PayoutOrder& order, bool paid);
+    /// Where the payout worker's provider keeps its ledger, for a database at `dbPath`.
+    static std::string PaymentLedgerPath(const std::string& dbPath);
+
 private:
     struct Player;
     struct Statements;
+    struct PayoutStatements;
+    struct PayoutStatementsDeleter {
+        void operator()(PayoutStatements* statements) const;  // in Payouts.cpp, where they are complete
+    };
     struct Job {
-        const Json* request = nullptr;  // nullptr: only bring the week up to date
+        const Json* request = nullptr;  // nullptr (and no task): only bring the week up to date
+        std::function<Json()> task;     // the server's own work, run on the writer
         std::promise<Json> answer;
     };
 
-    Json Submit(const Json* request);
+    Json Submit(const Json* request, std::function<Json()> task = {});
+    bool Fail(const std::string& error);
+    void StartPayouts(const std::string& dbPath);
+    Json ClaimPayoutsNow(size_t limit, std::vector<PayoutOrder>& orders);
+    Json SettlePayoutNow(const PayoutOrder& order, bool paid);
     void WriterLoop();
     void CheckpointLoop(const std::string& dbPath);
     void RunGroup(std::vector<Job*>& group);
@@ -124,13 +147,19 @@ private:
     Json WeekRankWithdrawRecord(const Json& request);
 
     bool LoadPlayer(std::int64_t id, Player& player);
+    /// Loads the player and queues their values for the boards (Remember).
+    bool RememberPlayer(std::int64_t id);
     bool Exec(const char* sql);
     void Warn(const std::string& text);
 
     ServerConfig _config;
     const Clock& _clock;
     sqlite3* _db = nullptr;
+    std::string _error;
     std::unique_ptr<Statements> _sql;
+    std::unique_ptr<PayoutStatements, PayoutStatementsDeleter> _payoutSql;
+    std::unique_ptr<PaymentProvider> _provider;
+    std::unique_ptr<PayoutWorker> _payouts;
     RankBoards _boards;
     std::function<void(const std::string&)> _warningSink;
     std::mutex _sinkMutex;

@@ -113,8 +113,19 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         !ReadInt(document, "encryptKey", kI32Min, kI32Max, encryptKey, error) ||
         !ReadInt(document, "decryptKey", kI32Min, kI32Max, decryptKey, error) ||
         !ReadInt(document, "late", kI32Min, kI32Max, config.late, error) ||
-        !ReadInt(document, "realname", kI32Min, kI32Max, config.realName, error)) {
+        !ReadInt(document, "realname", kI32Min, kI32Max, config.realName, error) ||
+        !ReadInt(document, "videoMinIntervalSeconds", 0, 3'600, config.videoMinIntervalSeconds, error) ||
+        !ReadInt(document, "firstWithdrawalHoldSeconds", 0, 30 * 86'400, config.firstWithdrawalHoldSeconds,
+                 error) ||
+        !ReadInt(document, "payoutDelayMs", 0, 600'000, config.payoutDelayMs, error)) {
         return std::nullopt;
+    }
+    if (const Json* rate = json::Find(document, "payoutFailureRate")) {
+        if (!rate->is_number() || !(rate->get<double>() >= 0.0 && rate->get<double>() <= 1.0)) {
+            error = "\"payoutFailureRate\" must be a number from 0 to 1";
+            return std::nullopt;
+        }
+        config.payoutFailureRate = rate->get<double>();
     }
     config.utcOffsetMinutes = static_cast<int>(offset);
     config.encryptKey = static_cast<std::int32_t>(encryptKey);

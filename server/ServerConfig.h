@@ -57,6 +57,15 @@ struct ServerConfig {
     Json adId = Json::object();        ///< "adid" of "getAdId"
     Json gameConfig = Json::object();  ///< "gameConfig" of "getGameConfig"
 
+    /// Shortest time between two counted video events of one player; events sent sooner are not
+    /// counted. The shortest rewarded video lasts this long.
+    std::int64_t videoMinIntervalSeconds = 15;
+    /// How long a player's withdrawals wait in review (status 0) until one of them has been paid.
+    std::int64_t firstWithdrawalHoldSeconds = 86'400;
+    /// The simulated payment provider: how long its answer takes, and the share of payments it refuses.
+    std::int64_t payoutDelayMs = 1'000;
+    double payoutFailureRate = 0;
+
     /// The configuration with every default.
     static ServerConfig Defaults();
     /// Defaults overridden by the members of `document`; nullopt with `error` set when a member has the

@@ -33,20 +33,34 @@ int main(int argc, char** argv) {
     auto config = options->configPath ? server::ServerConfig::Load(*options->configPath, error)
                                       : std::optional(server::ServerConfig::Defaults());
     if (!config) {
-        std::fprintf(stderr, "honeycomb-server: %s\n", error.c_str());
+        std::fprintf(stderr, "honeycomb-server: bad configuration: %s\n", error.c_str());
         return 2;
     }
     server::SystemClock clock;
     server::GameServer gameServer(options->dbPath, std::move(*config), clock);
+    if (!gameServer.service().ok()) {
+        std::fprintf(stderr, "honeycomb-server: cannot use the database %s: %s\n", options->dbPath.c_str(),
+                     gameServer.service().error().c_str());
+        return 3;
+    }
+    if (!gameServer.Bind(options->host, options->port)) {
+        std::fprintf(stderr,
+                     "honeycomb-server: cannot listen on %s:%d (port in use, or not an address of this "
+                     "machine)\n",
+                     options->host.c_str(), options->port);
+        return 4;
+    }
     gServer = &gameServer;
+    // A file-size limit makes a write fail with an error (answered -4) instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
-                 options->port, options->dbPath.c_str());
-    if (!gameServer.Run(options->host, options->port)) {
-        std::fprintf(stderr, "honeycomb-server: cannot serve on %s:%d\n", options->host.c_str(),
-                     options->port);
-        return 1;
+                 gameServer.port(), options->dbPath.c_str());
+    if (!gameServer.Serve()) {
+        std::fprintf(stderr, "honeycomb-server: stopped serving on %s:%d after an error\n",
+                     options->host.c_str(), gameServer.port());
+        return 4;
     }
     return 0;
 }

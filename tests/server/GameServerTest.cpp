@@ -85,8 +85,10 @@ protected:
                      {isRank ? "rankInfo" : "info", json::Write(values)}});
     }
 
+    // Watches `count` rewarded videos: each event comes as long after the last as a video lasts.
     void Video(std::int64_t playerId, int count) {
         for (int i = 0; i < count; ++i) {
+            _clock.Advance(ServerConfig::Defaults().videoMinIntervalSeconds * 1000);
             ASSERT_EQ(
                 Post({{"action", "updatePlayerData"}, {"playerid", playerId}, {"event", "videonum"}})["ec"],
                 0);
@@ -317,7 +319,7 @@ TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     EXPECT_EQ(records["data"][1]["orderid"].get<std::int64_t>(),
               std::stoll(paid["orderid"].get<std::string>()));
     EXPECT_EQ(records["data"][1]["cash"], 30);
-    EXPECT_EQ(records["data"][1]["insertTime"], "2026-03-05 10:00:00");
+    EXPECT_EQ(records["data"][1]["insertTime"], "2026-03-05 10:00:45");  // after three videos of 15 s
     EXPECT_EQ(records["data"][0]["cash"], 50);
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@ constexpr std::int64_t kWeekEndMs = kStartMs + 4 * kDayMs + 14 * kHourMs;
 
 ServerConfig TestConfig() {
     ServerConfig config = ServerConfig::Defaults();
+    config.payoutDelayMs = 0;
     config.weekRankBrackets = {{1, 1, 1, 500, "first"}, {2, 2, 3, 200, "second"}, {3, 4, 5, 100, "third"}};
     config.weekRankValidityDays = 3;
     return config;
@@ -40,12 +42,13 @@ protected:
 
     void TearDown() override {
         _service.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
+            std::filesystem::remove(_dbPath + suffix);
     }
 
-    void Open() {
+    void Open(const ServerConfig& config = TestConfig()) {
         _service.reset();
-        _service = std::make_unique<GameService>(_dbPath, TestConfig(), _clock);
+        _service = std::make_unique<GameService>(_dbPath, config, _clock);
         _service->SetWarningSink([](const std::string&) {});
         ASSERT_TRUE(_service->ok());
     }
@@ -90,6 +93,19 @@ protected:
                      {"rankName", rankName},
                      {"rankIndex", rankIndex},
                      {"recordDate", recordDate}});
+    }
+
+    // The player's weekly payment records once the payout worker has settled every one (bounded wait).
+    Json WeeklyRecords(std::int64_t id) {
+        Json records;
+        for (int i = 0; i < 1000; ++i) {
+            records = Call({{"action", "weekRankWithdrawRecord"}, {"playerid", id}})["data"];
+            bool settled = true;
+            for (const Json& r : records) settled = settled && (r["status"] == 4 || r["status"] == 5);
+            if (settled) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return records;
     }
 
     std::int64_t TotalPay(std::int64_t id) {
@@ -202,13 +218,14 @@ TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
     EXPECT_EQ(TotalPay(winner), 500);
     EXPECT_EQ(Rewards(winner)[0]["isValid"], 0);
 
-    Json records = Call({{"action", "weekRankWithdrawRecord"}, {"playerid", winner}});
-    ASSERT_EQ(records["data"].size(), 1u);
-    Json record = records["data"][0];
+    // The payout worker pays the reward.
+    Json record = WeeklyRecords(winner);
+    ASSERT_EQ(record.size(), 1u);
+    record = record[0];
     record.erase("orderid");
     EXPECT_EQ(
         json::Write(record),
-        R"({"status":1,"rankName":"weeklyBestScore","rankIndex":1,"cash":500,"recordDate":"2026-03-02",)"
+        R"({"status":4,"rankName":"weeklyBestScore","rankIndex":1,"cash":500,"recordDate":"2026-03-02",)"
         R"("insertTime":"2026-03-09 01:00:00"})");
 
     // The reward counts on the withdrawn-total board, and does not shrink the balance a video explains:
@@ -222,6 +239,35 @@ TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
                     {"playerid", winner},
                     {"info", R"(["totalcash"])"}})["data"]["totalcash"],
               300);
+}
+
+TEST_F(GameServiceTest, AFailedRewardPaymentReopensTheReward) {
+    ServerConfig config = TestConfig();
+    config.payoutFailureRate = 1;
+    Open(config);
+    const std::int64_t winner = Player(900);
+    _clock.Set(kWeekEndMs + kHourMs);
+    const std::string date = "2026-03-02";
+    Json first = Claim(winner, 1, date);
+    ASSERT_EQ(first["ec"], 0);
+    EXPECT_EQ(first["totalpay"], 500);
+    Json records = WeeklyRecords(winner);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["status"], 5);
+    // The withdrawn total is returned and the reward can be claimed again, once at a time.
+    EXPECT_EQ(TotalPay(winner), 0);
+    EXPECT_EQ(Rewards(winner)[0]["isValid"], 1);
+    Open();  // the provider pays now; the failed record survives the restart
+    Json second = Claim(winner, 1, date);
+    ASSERT_EQ(second["ec"], 0);
+    EXPECT_NE(second["orderid"], first["orderid"]);
+    EXPECT_EQ(Claim(winner, 1, date)["ec"], ec::kRewardTaken);
+    records = WeeklyRecords(winner);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["status"], 4);
+    EXPECT_EQ(records[1]["status"], 5);
+    EXPECT_EQ(TotalPay(winner), 500);
+    EXPECT_EQ(Rewards(winner)[0]["isValid"], 0);
 }
 
 TEST_F(GameServiceTest, ARewardEndsWithItsValidityPeriod) {

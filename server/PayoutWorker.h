@@ -1,0 +1,75 @@
+#pragma once
+// The payout pipeline's moving part. A withdrawal is recorded in review (status 0); once it is due
+// (at once, or after the first-withdrawal hold) the worker marks it paying (3) in a committed
+// transaction, asks the payment provider to pay it by its order key, and records the answer: paid (4),
+// or failed (5) with the amount returned to the player. Each step is durable before the next starts,
+// so after a crash the orders still paying are simply asked of the provider again: the provider pays an
+// order key once, and the step from 3 to 4 or 5 happens once, so nothing is paid or refunded twice.
+
+#include "server/PaymentProvider.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+/// One order the worker is paying.
+struct PayoutOrder {
+    enum class Kind { Tier, Weekly };
+    Kind kind = Kind::Tier;
+    std::int64_t orderId = 0;
+    std::string openId;
+    std::int64_t cash = 0;
+
+    /// The provider's key of this order: unique across both kinds, stable across restarts.
+    std::string Key() const;
+};
+
+class PayoutWorker {
+public:
+    /// Marks the due orders paying and returns every order that is paying (at most `limit`); nullopt
+    /// when the database could not be asked.
+    using Claim = std::function<std::optional<std::vector<PayoutOrder>>(size_t limit)>;
+    /// Records the provider's final answer for an order that is paying; false when it could not be
+    /// recorded (the order stays paying and is asked again).
+    using Settle = std::function<bool(const PayoutOrder& order, bool paid)>;
+
+    /// How often the worker looks for orders whose hold has ended, when nothing wakes it sooner.
+    static constexpr int kPollMs = 100;
+    /// Orders taken per look.
+    static constexpr size_t kBatch = 32;
+
+    PayoutWorker(PaymentProvider& provider, Claim claim, Settle settle);
+    ~PayoutWorker();
+    PayoutWorker(const PayoutWorker&) = delete;
+    PayoutWorker& operator=(const PayoutWorker&) = delete;
+
+    /// Starts the worker's thread.
+    void Start();
+    /// Asks the worker to look for due orders now (a withdrawal has just been recorded).
+    void Wake();
+    /// Stops the thread; orders being paid stay paying and are resumed by the next start.
+    void Stop();
+
+private:
+    void Loop();
+    /// One look: true when every order taken was settled and there may be more.
+    bool RunOnce();
+
+    PaymentProvider& _provider;
+    Claim _claim;
+    Settle _settle;
+    std::mutex _mutex;
+    std::condition_variable _signal;
+    bool _woken = false;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+}  // namespace server

@@ -1,0 +1,305 @@
+// The payout pipeline and the video interval through GameService directly: a fresh database per test,
+// a clock the test moves, and the simulated payment provider's own ledger read back with SQLite.
+#include "server/GameService.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace server {
+namespace {
+
+constexpr std::int64_t kSecondMs = 1'000;
+constexpr std::int64_t kDayMs = 86'400'000;
+// 2026-03-04 (a Wednesday) 10:00 in the server's default zone (UTC+8).
+constexpr std::int64_t kStartMs = 1'772'589'600'000;
+
+ServerConfig PipelineConfig() {
+    ServerConfig config = ServerConfig::Defaults();
+    config.tiers = {{1, 30, 0, 0, 0, 1, 0}, {2, 50, 0, 0, 0, 1, 0}, {3, 40, 0, 0, 0, 3, 80}};
+    config.firstWithdrawalHoldSeconds = 0;
+    config.videoMinIntervalSeconds = 0;
+    config.payoutDelayMs = 0;
+    return config;
+}
+
+class PayoutTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        _dbPath =
+            (std::filesystem::temp_directory_path() /
+             ("honeycomb-payout-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
+                .string();
+    }
+
+    void TearDown() override {
+        _service.reset();
+        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
+            std::filesystem::remove(_dbPath + suffix);
+    }
+
+    void Open(const ServerConfig& config) {
+        _service.reset();
+        _service = std::make_unique<GameService>(_dbPath, config, _clock);
+        _service->SetWarningSink([this](const std::string& text) {
+            std::lock_guard lock(_warningsMutex);
+            _warnings.push_back(text);
+        });
+        ASSERT_TRUE(_service->ok()) << _service->error();
+    }
+
+    Json Call(Json request) { return _service->Handle(request); }
+
+    // A player bound to WeChat as "wx-<id>" holding `balance` fen (explained by the first-game gift and
+    // counted videos).
+    std::int64_t Player(std::int64_t balance) {
+        Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+        const std::int64_t id = login["playerid"].get<std::int64_t>();
+        EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}})["ec"], 0);
+        for (int i = 0; i < 5; ++i) Video(id);
+        EXPECT_EQ(Upload(id, {{"totalcash", balance}})["ec"], 0);
+        EXPECT_EQ(Value(id, "totalcash"), balance);
+        return id;
+    }
+
+    static std::string OpenId(std::int64_t id) { return "wx-" + std::to_string(id); }
+
+    Json Video(std::int64_t id) {
+        return Call({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
+    }
+    Json Upload(std::int64_t id, const Json& values) {
+        return Call({{"action", "updatePlayerData"}, {"playerid", id}, {"info", json::Write(values)}});
+    }
+    Json Value(std::int64_t id, const std::string& key) {
+        Json answer =
+            Call({{"action", "getPlayerData"}, {"playerid", id}, {"info", json::Write(Json::array({key}))}});
+        EXPECT_EQ(answer["ec"], 0);
+        return answer["data"][key];
+    }
+
+    Json Withdraw(std::int64_t id, std::int64_t degree) {
+        return Call({{"action", "withdraw"},
+                     {"playerid", id},
+                     {"type", "cash"},
+                     {"openid", OpenId(id)},
+                     {"packagename", "com.example.honeycomb"},
+                     {"degree", degree}});
+    }
+
+    // The player's withdrawal records, newest first: orderid -> status.
+    std::vector<std::pair<std::int64_t, int>> Records(std::int64_t id) {
+        Json answer = Call({{"action", "withdrawRecord"}, {"playerid", id}});
+        EXPECT_EQ(answer["ec"], 0);
+        std::vector<std::pair<std::int64_t, int>> result;
+        for (const Json& r : answer["data"])
+            result.emplace_back(r["orderid"].get<std::int64_t>(), r["status"]);
+        return result;
+    }
+
+    // Waits (real time, bounded) until every record of the player has left review and payment.
+    bool WaitSettled(std::int64_t id) {
+        for (int i = 0; i < 1000; ++i) {
+            bool settled = true;
+            for (const auto& [order, status] : Records(id)) settled = settled && (status == 4 || status == 5);
+            if (settled) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The provider's ledger rows for an order key: how often it paid (1) or refused (0) it.
+    std::vector<int> Ledger(const std::string& key) {
+        std::vector<int> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(GameService::PaymentLedgerPath(_dbPath).c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT paid FROM payments WHERE order_key = ?1", -1, &s, nullptr);
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(s) == SQLITE_ROW) rows.push_back(sqlite3_column_int(s, 0));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
+    size_t Warnings() {
+        std::lock_guard lock(_warningsMutex);
+        return _warnings.size();
+    }
+
+    ManualClock _clock{kStartMs};
+    std::string _dbPath;
+    std::unique_ptr<GameService> _service;
+    std::mutex _warningsMutex;
+    std::vector<std::string> _warnings;
+};
+
+TEST_F(PayoutTest, AWithdrawalGoesFromReviewThroughPayingToPaid) {
+    ServerConfig config = PipelineConfig();
+    config.payoutDelayMs = 300;  // long enough to see the order paying
+    Open(config);
+    const std::int64_t id = Player(300);
+    Json answer = Withdraw(id, 1);
+    ASSERT_EQ(answer["ec"], 0);
+    ASSERT_EQ(answer["status"], 0);
+    EXPECT_EQ(answer["totalcash"], 270);
+    const std::int64_t order = std::stoll(answer["orderid"].get<std::string>());
+
+    // Every status the record shows, in the order seen.
+    std::vector<int> seen;
+    for (int i = 0; i < 1000 && (seen.empty() || seen.back() != 4); ++i) {
+        auto records = Records(id);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].first, order);
+        if (seen.empty() || seen.back() != records[0].second) seen.push_back(records[0].second);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Review may pass before the first look; paying and paid are always seen, nothing else.
+    EXPECT_TRUE(seen == std::vector<int>({0, 3, 4}) || seen == std::vector<int>({3, 4}))
+        << testing::PrintToString(seen);
+    EXPECT_EQ(Ledger("cash-" + std::to_string(order)), std::vector<int>{1});
+    EXPECT_EQ(Value(id, "totalcash"), 270);
+    EXPECT_EQ(Value(id, "totalpay"), 30);
+    EXPECT_EQ(Value(id, "withdrawalrecord"), Json({{"cash", {1, 0, 0}}}));
+}
+
+TEST_F(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
+    ServerConfig config = PipelineConfig();
+    config.payoutFailureRate = 1;
+    Open(config);
+    const std::int64_t id = Player(300);
+    const size_t warningsBefore = Warnings();
+    Json answer = Withdraw(id, 2);
+    ASSERT_EQ(answer["status"], 0);
+    EXPECT_EQ(answer["totalcash"], 250);
+    ASSERT_TRUE(WaitSettled(id));
+    const std::int64_t order = std::stoll(answer["orderid"].get<std::string>());
+    EXPECT_EQ(Records(id), (std::vector<std::pair<std::int64_t, int>>{{order, 5}}));
+    EXPECT_EQ(Value(id, "totalcash"), 300);
+    EXPECT_EQ(Value(id, "totalpay"), 0);
+    EXPECT_EQ(Ledger("cash-" + std::to_string(order)), std::vector<int>{0});
+    EXPECT_GT(Warnings(), warningsBefore);
+    // A failed withdrawal does not use the tier: it is offered and can be asked for again.
+    EXPECT_EQ(Value(id, "withdrawalrecord"), Json({{"cash", {0, 0, 0}}}));
+    EXPECT_EQ(Withdraw(id, 2)["status"], 0);
+    ASSERT_TRUE(WaitSettled(id));
+    EXPECT_EQ(Records(id).size(), 2u);
+    EXPECT_EQ(Value(id, "totalcash"), 300);
+
+    // The refund reaches the withdrawn-total board too.
+    Json board = Call({{"action", "rankGet"}, {"rankName", "totalPay"}, {"playerid", id}, {"info", "[]"}});
+    EXPECT_EQ(board["mine"]["value"], 0);
+
+    // Asking the service to settle a settled order again changes nothing.
+    PayoutOrder again{PayoutOrder::Kind::Tier, order, OpenId(id), 50};
+    EXPECT_TRUE(_service->SettlePayout(again, false));
+    EXPECT_TRUE(_service->SettlePayout(again, true));
+    EXPECT_EQ(Value(id, "totalcash"), 300);
+    EXPECT_EQ(Records(id).back().second, 5);
+}
+
+TEST_F(PayoutTest, TierCountAndDayBudgetCountEveryWithdrawalThatHasNotFailed) {
+    // Tier 3: 40 fen, three per player, 80 fen a day for everyone.
+    struct Case {
+        double failureRate;
+        int accepted;  // of four requests on one day
+    };
+    const Case cases[] = {{0.0, 2}, {1.0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failureRate);
+        ServerConfig config = PipelineConfig();
+        config.payoutFailureRate = c.failureRate;
+        Open(config);
+        const std::int64_t a = Player(400), b = Player(400);
+        int accepted = 0;
+        for (std::int64_t id : {a, b, a, b}) {
+            Json answer = Withdraw(id, 3);
+            if (answer["status"] == 0) ++accepted;
+            // Waits for the worker, so that a failed one has been failed before the next request.
+            ASSERT_TRUE(WaitSettled(id));
+        }
+        EXPECT_EQ(accepted, c.accepted);
+        if (c.failureRate == 0) {
+            EXPECT_EQ(Withdraw(a, 3)["status"], -6);  // the day's budget is used
+            _clock.Advance(kDayMs);
+            EXPECT_EQ(Withdraw(a, 3)["status"], 0);
+            EXPECT_EQ(Withdraw(a, 3)["status"], 0);
+            EXPECT_EQ(Withdraw(a, 3)["status"], -1);  // three to this player, paid or paying
+            ASSERT_TRUE(WaitSettled(a));
+        } else {
+            EXPECT_EQ(Value(a, "totalcash"), 400);
+            EXPECT_EQ(Value(b, "totalcash"), 400);
+        }
+        _service.reset();
+        TearDown();
+    }
+}
+
+TEST_F(PayoutTest, FirstWithdrawalsWaitOutTheHoldLaterOnesDoNot) {
+    ServerConfig config = PipelineConfig();
+    config.firstWithdrawalHoldSeconds = 3600;
+    Open(config);
+    const std::int64_t id = Player(300);
+    const std::int64_t first = std::stoll(Withdraw(id, 1)["orderid"].get<std::string>());
+    const std::int64_t second = std::stoll(Withdraw(id, 2)["orderid"].get<std::string>());
+    // Both wait: nothing has been paid to this player yet.
+    _clock.Advance(3599 * kSecondMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Records(id), (std::vector<std::pair<std::int64_t, int>>{{second, 0}, {first, 0}}));
+    EXPECT_EQ(Value(id, "totalcash"), 220);  // the amounts are set aside while in review
+    _clock.Advance(kSecondMs);
+    ASSERT_TRUE(WaitSettled(id));
+    EXPECT_EQ(Records(id), (std::vector<std::pair<std::int64_t, int>>{{second, 4}, {first, 4}}));
+    // Once paid, the player's next withdrawal is paid without a hold (the clock stands still).
+    const std::int64_t third = std::stoll(Withdraw(id, 3)["orderid"].get<std::string>());
+    ASSERT_TRUE(WaitSettled(id));
+    EXPECT_EQ(Records(id).front(), std::make_pair(third, 4));
+    EXPECT_EQ(Value(id, "totalpay"), 120);
+}
+
+TEST_F(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
+    ServerConfig config = PipelineConfig();
+    config.videoMinIntervalSeconds = 15;
+    config.maxRedEnvelope = 100;
+    Open(config);
+    Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+    const std::int64_t id = login["playerid"].get<std::int64_t>();
+    struct Step {
+        std::int64_t afterMs;  // since the previous event
+        int counted;           // videos counted after it
+    };
+    const Step steps[] = {
+        {0, 1},      {1, 1},      {13'998, 1}, {1'000, 1},  // 14.999 s after the first: not yet
+        {1, 2},      {14'999, 2}, {1, 3},                   // exactly 15 s after a counted one
+        {60'000, 4}, {0, 4},
+    };
+    for (const Step& step : steps) {
+        _clock.Advance(step.afterMs);
+        EXPECT_EQ(Video(id)["ec"], 0);
+        EXPECT_EQ(Value(id, "videonum"), step.counted) << "after " << step.afterMs << " ms";
+    }
+    // A burst from many threads at one moment counts once.
+    _clock.Advance(15 * kSecondMs);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) Video(id);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(Value(id, "videonum"), 5);
+    // The balance may rise only as far as the counted videos explain.
+    EXPECT_EQ(Upload(id, {{"totalcash", 100'000}})["ec"], 0);
+    EXPECT_EQ(Value(id, "totalcash"), 5 * 100 + 200);
+}
+
+}  // namespace
+}  // namespace server
