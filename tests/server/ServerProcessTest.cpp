@@ -1,0 +1,333 @@
+// The real honeycomb-server executable in a child process: killed with SIGKILL in the middle of a
+// payment and started again on the same database, started with bad arguments, and run while its
+// storage fails under it. Each test has its own folder, database and free loopback port.
+#include "server/GameService.h"
+#include "server/Json.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace server {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One child honeycomb-server; its stderr goes to a file.
+class ServerProcess {
+public:
+    ServerProcess(std::vector<std::string> args, fs::path log, std::function<void()> inChild = {})
+        : _log(std::move(log)) {
+        args.insert(args.begin(), HONEYCOMB_SERVER_BIN);
+        _pid = fork();
+        if (_pid == 0) {
+            int fd = open(_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDERR_FILENO);
+            dup2(fd, STDOUT_FILENO);
+            if (inChild) inChild();
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~ServerProcess() {
+        if (_pid > 0 && !_exited) {
+            kill(_pid, SIGKILL);
+            Wait();
+        }
+    }
+
+    /// The exit status as the shell shows it (128 + signal for a signal), waiting for the end.
+    int Wait() {
+        if (!_exited) {
+            waitpid(_pid, &_status, 0);
+            _exited = true;
+        }
+        return WIFSIGNALED(_status) ? 128 + WTERMSIG(_status) : WEXITSTATUS(_status);
+    }
+    bool Alive() {
+        if (_exited) return false;
+        if (waitpid(_pid, &_status, WNOHANG) == _pid) _exited = true;
+        return !_exited;
+    }
+    void Signal(int signal) { kill(_pid, signal); }
+    std::string Log() const { return ReadFile(_log); }
+
+private:
+    fs::path _log;
+    pid_t _pid = -1;
+    int _status = 0;
+    bool _exited = false;
+};
+
+class ServerProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        _dir = fs::temp_directory_path() /
+               ("honeycomb-process-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(_dir);
+        _db = (_dir / "server.db").string();
+    }
+    void TearDown() override {
+        _server.reset();
+        fs::remove_all(_dir);
+    }
+
+    // Starts the server on a fresh port with `config` and waits until it answers.
+    void Start(const Json& config, std::function<void()> inChild = {}) {
+        _server.reset();
+        const fs::path configPath = _dir / "config.json";
+        std::ofstream(configPath) << json::Write(config);
+        _port = FreePort();
+        _server = std::make_unique<ServerProcess>(
+            std::vector<std::string>{"--port", std::to_string(_port), "--db", _db, "--config",
+                                     configPath.string()},
+            _dir / ("server-" + std::to_string(++_starts) + ".log"), std::move(inChild));
+        for (int i = 0; i < 500; ++i) {
+            if (Post({{"action", "serverTimeStamp"}, {"playerid", 0}}).is_object()) return;
+            ASSERT_TRUE(_server->Alive()) << _server->Log();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "the server did not answer: " << _server->Log();
+    }
+
+    Json Post(const Json& request) {
+        httplib::Client client("127.0.0.1", _port);
+        client.set_connection_timeout(1, 0);
+        client.set_read_timeout(10, 0);
+        auto result = client.Post("/api", json::Write(request), "application/json");
+        if (!result) return nullptr;
+        return json::Parse(result->body).value_or(nullptr);
+    }
+
+    // A player bound to "wx-<id>" with three counted videos and `balance` fen.
+    std::int64_t Player(std::int64_t balance) {
+        const std::int64_t id =
+            Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}})["playerid"]
+                .get<std::int64_t>();
+        EXPECT_EQ(
+            Post(
+                {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
+            0);
+        for (int i = 0; i < 3; ++i)
+            Post({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
+        Post({{"action", "updatePlayerData"},
+              {"playerid", id},
+              {"info", json::Write(Json{{"totalcash", balance}})}});
+        return id;
+    }
+
+    Json Values(std::int64_t id) {
+        return Post(
+            {{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["totalcash","totalpay"])"}})["data"];
+    }
+
+    // One value from an SQLite file, read while no server holds it; -1 when there is no such row.
+    static std::int64_t Query(const std::string& path, const std::string& sql, const std::string& key) {
+        sqlite3* db = nullptr;
+        std::int64_t value = -1;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+
+    fs::path _dir;
+    std::string _db;
+    int _port = 0;
+    int _starts = 0;
+    std::unique_ptr<ServerProcess> _server;
+};
+
+TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
+    // The provider's first decision stands even when the restarted server's provider would decide
+    // otherwise: a failed payment returns the amount once, a paid one is never paid again.
+    struct Case {
+        double failureRate, restartFailureRate;
+        int status;
+        std::int64_t totalCash, totalPay;
+    };
+    const Case cases[] = {{1.0, 0.0, 5, 300, 0}, {0.0, 1.0, 4, 270, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        Json config = {{"firstWithdrawalHoldSeconds", 0},
+                       {"videoMinIntervalSeconds", 0},
+                       {"payoutDelayMs", 60'000},  // the answer is on its way when the kill comes
+                       {"payoutFailureRate", c.failureRate},
+                       {"tiers", Json::array({Json{{"cash", 30}}})}};
+        Start(config);
+        const std::int64_t id = Player(300);
+        Json answer = Post({{"action", "withdraw"},
+                            {"playerid", id},
+                            {"type", "cash"},
+                            {"openid", "wx-" + std::to_string(id)},
+                            {"packagename", "p"},
+                            {"degree", 1}});
+        ASSERT_EQ(answer["status"], 0) << answer;
+        const std::string key = "cash-" + answer["orderid"].get<std::string>();
+        const std::string ledger = GameService::PaymentLedgerPath(_db);
+        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
+        for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(Query(ledger, decided, key), c.failureRate == 0 ? 1 : 0);
+        _server->Signal(SIGKILL);
+        ASSERT_EQ(_server->Wait(), 128 + SIGKILL);
+        ASSERT_EQ(Query(_db, "SELECT status FROM withdrawals WHERE 'cash-' || orderid = ?1", key), 3);
+
+        config["payoutDelayMs"] = 0;
+        config["payoutFailureRate"] = c.restartFailureRate;
+        Start(config);
+        Json records;
+        for (int i = 0; i < 500; ++i) {
+            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
+            if (records.size() == 1 && records[0]["status"] != 3) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["status"], c.status);
+        Json values = Values(id);
+        EXPECT_EQ(values["totalcash"], c.totalCash);
+        EXPECT_EQ(values["totalpay"], c.totalPay);
+        // A third start finds nothing left to do.
+        _server->Signal(SIGKILL);
+        _server->Wait();
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        Start(config);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(Values(id), values);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        _server.reset();
+    }
+}
+
+TEST_F(ServerProcessTest, StartUpErrorsNameTheirCauseAndExitNonZero) {
+    std::ofstream(_dir / "garbage.db") << std::string(8192, 'x');
+    std::ofstream(_dir / "bad.json") << "{\"tiers\": 7}";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string missing = (_dir / "no-such-folder" / "server.db").string();
+    const Case cases[] = {
+        {{"--db", missing}, "cannot use the database " + missing},
+        {{"--db", _dir.string()}, "cannot use the database " + _dir.string()},
+        {{"--db", (_dir / "garbage.db").string()}, "file is not a database"},
+        {{"--config", (_dir / "bad.json").string()}, "bad configuration: \"tiers\" must be an array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--port", std::to_string(FreePort())});
+        if (std::find(args.begin(), args.end(), "--db") == args.end()) {
+            args.insert(args.end(), {"--db", _db});
+        }
+        ServerProcess process(args, _dir / "start.log");
+        const int status = process.Wait();
+        const std::string log = process.Log();
+        EXPECT_NE(status, 0) << log;
+        EXPECT_LT(status, 128) << log;  // an exit, not a signal
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find("serving"), std::string::npos) << log;
+    }
+}
+
+TEST_F(ServerProcessTest, StorageThatFailsUnderTheServerGetsErrorAnswersNotASignal) {
+    // The shared-memory file cut to nothing and made read-only while the server runs.
+    Start(Json::object());
+    for (int i = 0; i < 5; ++i)
+        Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}});
+    std::ofstream(_db + "-shm", std::ios::trunc).close();  // cut to nothing in place (or made)
+    fs::permissions(_db + "-shm", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (int i = 0; i < 20; ++i) {
+        Json answer = Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}});
+        ASSERT_TRUE(answer.is_object()) << _server->Log();
+        EXPECT_EQ(answer["ec"], 0);
+    }
+    ASSERT_TRUE(_server->Alive());
+    _server.reset();
+    fs::remove_all(_dir);
+    fs::create_directories(_dir);
+
+    // Files that may not grow past 512 KB: the database fills, writes fail, and the server answers
+    // -4 with a log line and goes on answering.
+    Start(Json::object(), [] {
+        rlimit limit{512 * 1024, 512 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const std::string name(1000, 'n');
+    int failed = 0;
+    for (int i = 0; i < 2000 && failed < 5; ++i) {
+        Json login = Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}});
+        ASSERT_TRUE(login.is_object()) << _server->Log();
+        if (login["ec"] != 0) {
+            EXPECT_EQ(login["ec"], ec::kServerError);
+            ++failed;
+            continue;
+        }
+        Json info = {{"nickname", name}};
+        Json upload = Post(
+            {{"action", "updatePlayerData"}, {"playerid", login["playerid"]}, {"info", json::Write(info)}});
+        ASSERT_TRUE(upload.is_object()) << _server->Log();
+        if (upload["ec"] != 0) {
+            EXPECT_EQ(upload["ec"], ec::kServerError);
+            ++failed;
+        }
+    }
+    EXPECT_GE(failed, 5);
+    EXPECT_EQ(Post({{"action", "serverTimeStamp"}, {"playerid", 0}})["ec"], 0);
+    ASSERT_TRUE(_server->Alive());
+    EXPECT_NE(_server->Log().find("commit failed"), std::string::npos) << _server->Log().substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace server
