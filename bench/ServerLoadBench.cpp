@@ -6,7 +6,11 @@
 // and then, for each kind of request, keeps N keep-alive connections busy from N threads for a fixed
 // time, one request in flight per connection. It prints requests per second and latency percentiles.
 //
-//     honeycomb_server_load [--players N] [--connections N] [--seconds S] [--server PATH]
+// A last phase keeps durable writes going for --wal-seconds (60 by default) and prints the largest size
+// the write-ahead log (server.db-wal) reached, which the checkpoint must keep under 64 MB.
+//
+//     honeycomb_server_load [--players N] [--connections N] [--seconds S] [--wal-seconds S]
+//                           [--server PATH]
 
 #include "server/Clock.h"
 #include "server/GameService.h"
@@ -44,6 +48,7 @@ struct Options {
     int players = 100'000;
     int connections = 30;
     double seconds = 5;
+    double walSeconds = 60;
     std::string serverPath;
 };
 
@@ -273,6 +278,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.connections = std::max(1, std::atoi(value.c_str()));
         } else if (flag == "--seconds") {
             options.seconds = std::max(0.1, std::atof(value.c_str()));
+        } else if (flag == "--wal-seconds") {
+            options.walSeconds = std::max(0.0, std::atof(value.c_str()));
         } else if (flag == "--server") {
             options.serverPath = value;
         } else {
@@ -292,7 +299,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--server PATH]\n");
+            "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--wal-seconds S] "
+            "[--server PATH]\n");
         return 2;
     }
     const auto folder =
@@ -347,13 +355,38 @@ int main(int argc, char** argv) {
                                                            {"info", info}});
                }));
         std::atomic<std::int64_t> score{1'000'000};
-        Report("updatePlayerData (durable)", Load(port, options, [&](std::mt19937_64& random) {
-                   // A new weekly best, so that the write moves the player on the board too.
-                   std::string values =
-                       server::json::Write(server::Json{{"weeklyBestScore", score.fetch_add(1)}});
-                   return server::json::Write(server::Json{
-                       {"action", "updatePlayerData"}, {"playerid", player(random)}, {"rankInfo", values}});
-               }));
+        auto update = [&](std::mt19937_64& random) {
+            // A new weekly best, so that the write moves the player on the board too.
+            std::string values = server::json::Write(server::Json{{"weeklyBestScore", score.fetch_add(1)}});
+            return server::json::Write(server::Json{
+                {"action", "updatePlayerData"}, {"playerid", player(random)}, {"rankInfo", values}});
+        };
+        Report("updatePlayerData (durable)", Load(port, options, update));
+        if (options.walSeconds > 0) {
+            // Sustained writes while the log's size is sampled.
+            std::atomic<bool> sampling{true};
+            std::uintmax_t largest = 0;
+            std::thread sampler([&] {
+                const std::string wal = dbPath + "-wal";
+                while (sampling.load()) {
+                    std::error_code error;
+                    const std::uintmax_t size = std::filesystem::file_size(wal, error);
+                    if (!error) largest = std::max(largest, size);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            Options sustained = options;
+            sustained.seconds = options.walSeconds;
+            Result r = Load(port, sustained, update);
+            sampling = false;
+            sampler.join();
+            Report("updatePlayerData (sustained)", r);
+            constexpr std::uintmax_t kWalLimit = 64ull << 20;
+            std::printf("largest server.db-wal over %.0f s of writes: %.1f MB (%s 64 MB)\n",
+                        options.walSeconds, static_cast<double>(largest) / (1 << 20),
+                        largest < kWalLimit ? "under" : "NOT under");
+            if (largest >= kWalLimit) code = 1;
+        }
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

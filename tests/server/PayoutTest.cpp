@@ -265,6 +265,46 @@ TEST_F(PayoutTest, FirstWithdrawalsWaitOutTheHoldLaterOnesDoNot) {
     EXPECT_EQ(Value(id, "totalpay"), 120);
 }
 
+TEST_F(PayoutTest, PaymentsOfAnEarlierServerReadAsPaidAndAreNotPaidAgain) {
+    Open(PipelineConfig());
+    const std::int64_t id = Player(300);
+    _service.reset();
+    // What an earlier server left: paid records with status 1 and no due time, and one payment record
+    // per weekly reward at most.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(_dbPath.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "UPDATE players SET totalcash = 250, totalpay = 50, weekly_paid = 0 WHERE id = " +
+        std::to_string(id) +
+        ";"
+        "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms) VALUES (" +
+        std::to_string(id) +
+        ", 2, 50, 1, 0, 0);"
+        "DROP TABLE week_withdrawals;"
+        "CREATE TABLE week_withdrawals (orderid INTEGER PRIMARY KEY AUTOINCREMENT, reward_id INTEGER NOT "
+        "NULL UNIQUE REFERENCES week_rewards(id), player_id INTEGER NOT NULL REFERENCES players(id), status "
+        "INTEGER NOT NULL, insert_ms INTEGER NOT NULL);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ServerConfig config = PipelineConfig();
+    config.firstWithdrawalHoldSeconds = 3600;
+    Open(config);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto records = Records(id);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].second, 4);
+    EXPECT_TRUE(Ledger("cash-" + std::to_string(records[0].first)).empty());
+    EXPECT_EQ(Value(id, "withdrawalrecord"), Json({{"cash", {0, 1, 0}}}));
+    EXPECT_EQ(Withdraw(id, 2)["status"], -1);
+    // Paid before, so the next withdrawal does not wait out the hold.
+    EXPECT_EQ(Withdraw(id, 1)["status"], 0);
+    ASSERT_TRUE(WaitSettled(id));
+    EXPECT_EQ(Records(id).front().second, 4);
+    EXPECT_EQ(Value(id, "totalcash"), 220);
+    EXPECT_EQ(Call({{"action", "weekRankWithdrawRecord"}, {"playerid", id}})["ec"], 0);
+}
+
 TEST_F(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     ServerConfig config = PipelineConfig();
     config.videoMinIntervalSeconds = 15;

@@ -177,7 +177,11 @@ protected:
             return int(_relay->requests("updatePlayerData").size()) >= _uploadsLogged + _videoEvents;
         }));
     }
+    // One rewarded video's event, sent once the earlier uploads have arrived and a video's length after
+    // the last event on the server's clock (the server counts no faster).
     void UploadVideoEvent() {
+        SettleUploads();
+        _clock.Advance(server::ServerConfig::Defaults().videoMinIntervalSeconds * 1000);
         RqServerHelper::UploadVideoEvent();
         _videoEvents++;
     }
@@ -236,8 +240,9 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     LogIn();
     // The requests of the login sequence travel together but may arrive in any order.
     ASSERT_TRUE(Pump([this] {
-        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
-                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+        for (const char* action :
+             {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+              "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
             if (_relay->requests(action).empty()) return false;
         return true;
     }));
