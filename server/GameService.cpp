@@ -335,8 +335,9 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
     // A log file (or, without "unix-excl", a shared-memory file) left behind that this process cannot
     // write would fail the first write, or end the process with a signal on a mapping that the file
     // cannot back; it is named now instead.
-    for (const char* suffix : {"-wal", Vfs() == nullptr ? "-shm" : "-wal"}) {
-        const std::string path = dbPath + suffix;
+    std::vector<std::string> besides = {dbPath + "-wal"};
+    if (Vfs() == nullptr) besides.push_back(dbPath + "-shm");
+    for (const std::string& path : besides) {
         if (dbPath != ":memory:" && !dbPath.empty() && access(path.c_str(), F_OK) == 0 &&
             access(path.c_str(), R_OK | W_OK) != 0) {
             Fail(path + " is not writable");
@@ -392,9 +393,10 @@ bool GameService::Fail(const std::string& error) {
 
 void GameService::CheckpointLoop(const std::string& dbPath) {
     // Copying the log back into the database happens here, on a connection of its own, so that the
-    // writer never stalls on it; a passive checkpoint waits for no one.
-    // A connection learns that the database is in WAL mode only when it first reads it; until then a
-    // checkpoint on it does nothing.
+    // writer rarely waits for it: a passive checkpoint waits for no one, and only a log that has grown
+    // past kTruncateWalPages makes it wait for a pause of the writer. A connection learns that the
+    // database is in WAL mode only when it first reads it (until then a checkpoint on it does nothing),
+    // hence the first read below.
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, Vfs()) != SQLITE_OK ||
         sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK ||

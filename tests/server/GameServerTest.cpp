@@ -37,7 +37,8 @@ protected:
 
     void TearDown() override {
         _server.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
+            std::filesystem::remove(_dbPath + suffix);
     }
 
     void StartServer(ServerConfig config) {
