@@ -281,6 +281,40 @@ TEST_F(ServerProcessTest, StartUpErrorsNameTheirCauseAndExitNonZero) {
     }
 }
 
+TEST_F(ServerProcessTest, FilesBesideTheDatabaseThatCannotBeWrittenAtTheStart) {
+    // The server runs as an unprivileged user, for whom a read-only file is really read-only.
+    auto unprivileged = [] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    };
+    fs::permissions(_dir, fs::perms::all);
+    struct Case {
+        const char* suffix;
+        bool starts;  // the WAL index lives in memory, so a read-only -shm file is no obstacle
+    };
+    const Case cases[] = {{"-wal", false}, {"-shm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        for (const char* s : {"", "-wal", "-shm", ".payments"}) fs::remove(_db + s);
+        std::ofstream(_db + c.suffix) << "left by someone else";
+        fs::permissions(_db + c.suffix,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        ServerProcess process({"--port", std::to_string(FreePort()), "--db", _db}, _dir / "start.log",
+                              unprivileged);
+        if (c.starts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(process.Alive()) << process.Log();
+            EXPECT_NE(process.Log().find("serving"), std::string::npos) << process.Log();
+            process.Signal(SIGTERM);
+            EXPECT_EQ(process.Wait(), 0) << process.Log();
+        } else {
+            EXPECT_EQ(process.Wait(), 3) << process.Log();
+            EXPECT_NE(process.Log().find(_db + c.suffix + " is not writable"), std::string::npos)
+                << process.Log();
+            EXPECT_EQ(process.Log().find("serving"), std::string::npos) << process.Log();
+        }
+    }
+}
+
 TEST_F(ServerProcessTest, StorageThatFailsUnderTheServerGetsErrorAnswersNotASignal) {
     // The shared-memory file cut to nothing and made read-only while the server runs.
     Start(Json::object());
