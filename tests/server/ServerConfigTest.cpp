@@ -24,7 +24,8 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     std::string error;
     auto document = json::Parse(R"({"maxRedEnvelope":80,"scramble":true,"encryptKey":-3,
         "tiers":[{"cash":20,"videonumlimit":2},{"id":7,"cash":500,"countlimit":2,"dailyamountlimit":1000}],
-        "gameConfig":{"version":"1.2.0","diffCtrl":[]}})");
+        "gameConfig":{"version":"1.2.0","diffCtrl":[]},
+        "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0})");
     ASSERT_TRUE(document);
     auto config = ServerConfig::FromJson(*document, error);
     ASSERT_TRUE(config) << error;
@@ -40,6 +41,10 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     ASSERT_NE(config->FindTier(7), nullptr);
     EXPECT_EQ(config->FindTier(7)->dailyAmountLimit, 1000);
     EXPECT_EQ(config->gameConfig["version"], "1.2.0");
+    EXPECT_EQ(config->videoMinIntervalSeconds, 0);
+    EXPECT_EQ(config->payoutFailureRate, 0.25);
+    EXPECT_EQ(config->payoutDelayMs, 0);
+    EXPECT_EQ(config->firstWithdrawalHoldSeconds, 86'400);
 }
 
 TEST(ServerConfigTest, WrongValuesAreRefused) {
@@ -60,6 +65,11 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         R"({"weekRankBrackets":[{"startIndex":1,"endIndex":3,"cash":10},{"startIndex":3,"cash":5}]})",
         R"({"weekRankBrackets":[{"cash":10}]})",
         R"({"weekRankValidityDays":0})",
+        R"({"videoMinIntervalSeconds":-1})",
+        R"({"firstWithdrawalHoldSeconds":2592001})",
+        R"({"payoutDelayMs":1.5})",
+        R"({"payoutFailureRate":1.01})",
+        R"({"payoutFailureRate":"0"})",
     };
     for (const char* text : documents) {
         std::string error;
