@@ -378,9 +378,10 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
         return;
     }
     LoadBoards();
+    // The payout worker's first look waits in the queue until the writer runs.
+    StartPayouts(dbPath);
     _writer = std::thread([this] { WriterLoop(); });
     _checkpointer = std::thread([this, dbPath] { CheckpointLoop(dbPath); });
-    StartPayouts(dbPath);
 }
 
 bool GameService::Fail(const std::string& error) {

@@ -166,6 +166,9 @@ Json GameService::SettlePayoutNow(const PayoutOrder& order, bool paid) {
         // returned exactly once.
         Statement& refund = (tier ? q.refundTier : q.refundWeekly).Reset();
         if (!refund.Bind(1, playerId).Bind(2, cash).Run() || sqlite3_changes(_db) != 1) {
+            Warn("payment " + order.Key() + " failed, but player " + std::to_string(playerId) +
+                 "'s withdrawn total does not allow returning " + std::to_string(cash) +
+                 " fen; the order stays paying");
             return Code(ec::kServerError);
         }
         if (!RememberPlayer(playerId)) return Code(ec::kServerError);
