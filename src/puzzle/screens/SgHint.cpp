@@ -39,6 +39,5 @@ void SgHint::ShowAddCash(int cash) {
         txtAddCash->color.a = 1;
         engine::UiTweens::Fade(*txtAddCash, 0, 2).SetEase(engine::Ease::InOutCirc);
     }
-    if (txtCash)
-        txtCash->text = CashText::Yuan(UserGameDataManager::Instance()->data.totalCash);
+    if (txtCash) txtCash->text = CashText::Yuan(UserGameDataManager::Instance()->data.totalCash);
 }
