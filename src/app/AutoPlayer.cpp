@@ -21,6 +21,7 @@
 #include "engine/ui/Toggle.h"
 #include "framework/PopupBase.h"
 #include "framework/PopupManager.h"
+#include "platform/PlatformManager.h"
 #include "platform/sim/SimAdOverlay.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexBlock.h"
@@ -28,11 +29,14 @@
 #include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroup.h"
 #include "puzzle/board/HexGroupConfig.h"
+#include "puzzle/cash/RedEnvelopeBorder.h"
+#include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/MainUIManager.h"
 #include "puzzle/screens/PassBorderUI.h"
 #include "puzzle/screens/RevivalBorderUI.h"
 #include "puzzle/screens/SettingBorderUI.h"
+#include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
 #include "puzzle/session/TutorialSetting.h"
@@ -447,6 +451,14 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
             co_await HandleRevival();
             continue;
         }
+        if (OpenPopup<RedEnvelopeBorderForFirst>()) {
+            co_await HandleFirstEnvelope();
+            continue;
+        }
+        if (OpenPopup<RedEnvelopeBorder>()) {
+            co_await HandleEnvelope();
+            continue;
+        }
         // Leave the game with a clearing streak running when one comes within a few placements.
         if (stopAfter >= 0 && _placements >= stopAfter &&
             (Puzzle::GameSaveDataManager::Instance()->data.continueCrush >= 0 ||
@@ -463,6 +475,11 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
         }
         if (!_settingsVisited && !settings.shotsDir.empty() && _placements == 2) {
             co_await VisitSettings();
+            continue;
+        }
+        if (!_onlineEnvelopeVisited && _placements == 4 && PlatformManager::IsRedPackVersion() &&
+            UserGameDataManager::Instance()->OnlineValid()) {
+            co_await VisitOnlineEnvelope();
             continue;
         }
         // The game to be left unfinished is played well, so that it stays unfinished.
@@ -684,6 +701,90 @@ engine::Routine AutoPlayer::VisitSettings() {
     co_await WaitFor([] { return !OpenPopup<SettingBorderUI>() && !AnyPopupShowing(); }, 3,
                      "the settings dialog to close", ok);
     engine::log::Info("autoplay: settings dialog opened and {0}", ok ? "closed" : "left open");
+}
+
+engine::Routine AutoPlayer::HandleFirstEnvelope() {
+    bool ok = false;
+    co_await engine::WaitSeconds(0.6f);  // the popup's entrance
+    co_await CloseAdverts();
+    if (!OpenPopup<RedEnvelopeBorderForFirst>()) co_return;
+    Shot("09_first_envelope");
+    co_await engine::NextFrame();
+    RedEnvelopeBorderForFirst* popup = OpenPopup<RedEnvelopeBorderForFirst>();
+    engine::Button* take = popup ? FindButton(&popup->gameObject(), "btnGet") : nullptr;
+    if (!take) {
+        GiveUpRun("no 立即领取 button on the first red envelope");
+        co_return;
+    }
+    co_await TapButton(take);
+    co_await WaitFor([] { return !OpenPopup<RedEnvelopeBorderForFirst>(); }, 3, "the first envelope to close",
+                     ok);
+    engine::log::Info("autoplay: first red envelope taken, balance {0} fen",
+                      UserGameDataManager::Instance()->data.totalCash);
+}
+
+engine::Routine AutoPlayer::HandleEnvelope() {
+    bool ok = false;
+    // The close button shows after a second; the shot shows the whole popup.
+    co_await engine::WaitSeconds(RedEnvelopeBorder::kCloseButtonDelay + 0.2f);
+    co_await CloseAdverts();
+    RedEnvelopeBorder* popup = OpenPopup<RedEnvelopeBorder>();
+    if (!popup) co_return;
+    const bool start = popup->IsStart;
+    if (!_envelopeShot || start) {
+        Shot(start ? "11_start_envelope" : "10_red_envelope");
+        _envelopeShot = true;
+        co_await engine::NextFrame();
+    }
+    popup = OpenPopup<RedEnvelopeBorder>();
+    engine::Button* open = popup ? FindButton(&popup->gameObject(), "btnOpen") : nullptr;
+    if (!open) {
+        GiveUpRun("no 看视频领取 button on the red envelope");
+        co_return;
+    }
+    const int before = UserGameDataManager::Instance()->data.totalCash;
+    co_await TapButton(open);
+    bool watched = false;
+    co_await WatchVideo(watched);
+    co_await WaitFor([] { return !OpenPopup<RedEnvelopeBorder>(); }, kPatience, "the red envelope to close",
+                     ok);
+    if (!ok) co_return;
+    const int after = UserGameDataManager::Instance()->data.totalCash;
+    engine::log::Info("autoplay: {0} red envelope opened, +{1} fen, balance {2} fen",
+                      start ? "start-of-game" : "online", after - before, after);
+}
+
+engine::Routine AutoPlayer::VisitOnlineEnvelope() {
+    _onlineEnvelopeVisited = true;
+    engine::Button* icon = FindButton(nullptr, "btnRedEnvelope");
+    if (!icon) {
+        engine::log::Warn("autoplay: no red-envelope icon");
+        co_return;
+    }
+    co_await TapButton(icon);
+    bool ok = false;
+    co_await WaitFor([] { return OpenPopup<RedEnvelopeBorder>() != nullptr; }, 3, "the red envelope", ok);
+    if (!ok) co_return;
+    co_await HandleEnvelope();
+}
+
+engine::Routine AutoPlayer::WatchVideo(bool& watched) {
+    watched = false;
+    SimAdOverlay* video = nullptr;
+    float waited = 0;
+    while (!video && waited < 3) {
+        for (SimAdOverlay* o : world().FindObjectsOfType<SimAdOverlay>())
+            if (o->options().kind == SimAdOverlay::Kind::RewardedVideo && !o->closed()) video = o;
+        if (video) break;
+        waited += world().time().deltaTime;
+        co_await engine::NextFrame();
+    }
+    if (!video) co_return;
+    engine::Ref<SimAdOverlay> ref(video);
+    bool ok = false;
+    co_await WaitFor([&ref] { return !ref.Get() || ref->watched(); }, kPatience, "the video's end", ok);
+    watched = ok;
+    if (ref.Get() && ref->closeButton()) co_await TapButton(ref->closeButton());
 }
 
 engine::Routine AutoPlayer::CloseAdverts() {

@@ -86,6 +86,15 @@ private:
     engine::Routine HandleRevival();
     engine::Routine HandleGameOver(int gameNumber);
     engine::Routine VisitSettings();
+    /// The first-game gift after the tutorial (cash edition): takes it.
+    engine::Routine HandleFirstEnvelope();
+    /// A red-envelope popup on screen (online or start of game): opens it and watches the video to the end.
+    engine::Routine HandleEnvelope();
+    /// Taps the in-game red-envelope icon once, then handles the popup it opens.
+    engine::Routine VisitOnlineEnvelope();
+    /// Waits for the simulated host's rewarded video and watches it to the end; false in `watched` when
+    /// none came (the reward then came at once or not at all).
+    engine::Routine WatchVideo(bool& watched);
     engine::Routine CloseAdverts();
     engine::Routine Tap(engine::Vec2 screen);
     engine::Routine TapButton(engine::Button* button);
@@ -106,6 +115,8 @@ private:
     bool _comboShot = false;
     bool _revivalShot = false;
     bool _revivalWatched = false;
+    bool _onlineEnvelopeVisited = false;
+    bool _envelopeShot = false;
     int _lines = 0;
     int _placements = 0;
     int _gamesOver = 0;

@@ -20,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/cash/RedEnvelope.h"
 #include "puzzle/screens/CloseOnAnimEnd.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
@@ -271,10 +272,37 @@ void BuildTopBar(GameUIManager& ui, Transform* root) {
     tag->gameObject().SetActive(false);
     ui.cash = cash;
 
-    // The online red envelope, under the cash widget (cash edition).
-    Button* envelope = UiBuild::AddButton(root, "btnRedEnvelope", "art/ui/icon_redpack", 0, {1, 1},
-                                          {-62, -178}, {92, 92}, "", 0, kNone, [&ui] { ui.RedEnvelope(); });
-    ShadowLabel(&envelope->transform(), "Label", {0.5f, 0.5f}, {0, -52}, "红包", 22, kCream, kInk, 2);
+    // The online red envelope, under the cash widget (cash edition): a glow behind it while it can be
+    // opened, the icon (grey while it cannot), sparkles that twinkle while it can, the cool-down's seconds
+    // on a dark tag over its lower half.
+    Button* envelope = UiBuild::AddButton(root, "btnRedEnvelope", "art/ui/mask", 0, {1, 1}, {-62, -178},
+                                          {92, 92}, "", 0, kNone, [&ui] { ui.RedEnvelope(); });
+    envelope->gameObject().GetComponent<Image>()->color = kNone;  // a touch area only
+    Transform* e = &envelope->transform();
+    auto* icon = envelope->gameObject().AddComponent<RedEnvelope>();
+    RectTransform* glow = UiBuild::Rect("effIdle", e, {0.5f, 0.5f}, {0, 2}, {170, 170});
+    UiBuild::AddImage(glow, "art/fx/particle_dot")->color = Color::Hex(0xFFC94A, 0.75f);
+    Picture(&glow->transform(), "Rays", {0.5f, 0.5f}, {0, 0}, {150, 150}, "art/ui/score_rays");
+    icon->effIdle = &glow->gameObject();
+    icon->btnRedEnvelope = Picture(e, "Icon", {0.5f, 0.5f}, {0, 0}, {92, 92}, "art/ui/icon_redpack")
+                               ->gameObject()
+                               .GetComponent<Image>();
+    RectTransform* sparkle = UiBuild::Rect("sgHint", e, {0.5f, 0.5f}, {0, 0}, {92, 92});
+    Picture(&sparkle->transform(), "StarA", {0.5f, 0.5f}, {34, 34}, {36, 36}, "art/fx/particle_star", kCream);
+    Picture(&sparkle->transform(), "StarB", {0.5f, 0.5f}, {-36, -16}, {26, 26}, "art/fx/particle_star",
+            kGold);
+    icon->sgHint = AddAnimations(sparkle->gameObject(),
+                                 {{"animation",
+                                   {{"StarA", AnimatedProperty::Scale, {{0, 0.4f}, {0.5f, 1.2f}, {1, 0.4f}}},
+                                    {"StarA", AnimatedProperty::Rotation, {{0, 0}, {1, 90}}},
+                                    {"StarB", AnimatedProperty::Scale, {{0, 1.1f}, {0.5f, 0.3f}, {1, 1.1f}}},
+                                    {"StarB", AnimatedProperty::Rotation, {{0, 0}, {1, -90}}}}}});
+    ShadowLabel(e, "Label", {0.5f, 0.5f}, {0, -52}, "红包", 22, kCream, kInk, 2);
+    RectTransform* timer = UiBuild::Rect("CountDown", e, {0.5f, 0.5f}, {0, -14}, {76, 34});
+    UiBuild::AddImage(timer, "art/ui/bg_tip", 16)->color = Color{1, 1, 1, 0.92f};
+    icon->countDown = Label(&timer->transform(), "countDown", {0.5f, 0.5f}, {0, 1}, "", 22, Color::White());
+    icon->countDownGroup = &timer->gameObject();
+    timer->gameObject().SetActive(false);
     ui.redEnvelope = &envelope->gameObject();
 }
 

@@ -2,7 +2,10 @@
 
 #include "engine/Log.h"
 #include "framework/TimeManager.h"
+#include "platform/TrackHelper.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
+#include "puzzle/server/RqServerHelper.h"
+#include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 #include <utility>
@@ -140,4 +143,18 @@ RedPackManager::Player RedPackManager::LivePlayer() {
     player.totalScore = record.totalScore;
     player.withdrawRecord = record.withdrawRecord;
     return player;
+}
+
+void RedPackManager::UploadBalanceLater(float delay) {
+    ++_pendingUploads;
+    StartRoutine(UploadBalanceAfter(delay));
+}
+
+engine::Routine RedPackManager::UploadBalanceAfter(float delay) {
+    co_await engine::WaitSeconds(delay);
+    --_pendingUploads;
+    const int totalCash = UserGameDataManager::Instance()->data.totalCash;
+    TrackHelper::CurrentCrush(float(totalCash) / 100.0f);
+    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalCash, totalCash, false);
+    engine::log::Info("red envelope: balance {0} fen uploaded", totalCash);
 }

@@ -6,10 +6,12 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "framework/AdaptationManager.h"
+#include "framework/PopupManager.h"
 #include "platform/PlatformManager.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
+#include "puzzle/cash/RedEnvelopeBorder.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
@@ -49,9 +51,13 @@ void GameManager::Restart() {
         anim->gameObject().SetActive(false);
     }
     if (PlatformManager::IsRedPackVersion() && !TutorialManager::IsGuiding() &&
-        _curTime > float(RedEnvelopeConfigService::Instance().redEnvelopeConfig.startRedPackGameTime))
-        // Will open the start-of-game red envelope popup (RedEnvelopeBorder) once the cash popups exist.
-        engine::log::Info("session: start-of-game red envelope (RedEnvelopeBorder)");
+        _curTime > float(RedEnvelopeConfigService::Instance().redEnvelopeConfig.startRedPackGameTime)) {
+        auto* popups = OrvoFramework::PopupManager::Instance();
+        if (RedEnvelopeBorder* popup = popups ? popups->ShowDialog<RedEnvelopeBorder>() : nullptr) {
+            popup->Init(true);
+            engine::log::Info("session: start-of-game red envelope offered after {0} s", int(_curTime));
+        }
+    }
     Inits();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Transform.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "framework/PopupManager.h"
 #include "framework/ResManager.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
@@ -17,6 +18,7 @@
 #include "puzzle/board/HexField.h"
 #include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroup.h"
+#include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GuideMove.h"
 #include "puzzle/session/TutorialSetting.h"
@@ -177,6 +179,7 @@ engine::Routine TutorialManager::CompleteStep() {
     if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->Init();
     if (isGuiding || !PlatformManager::IsRedPackVersion()) co_return;
     co_await engine::WaitSeconds(kFirstRedPackDelay);
-    // Will open the first red envelope popup (RedEnvelopeBorderForFirst) once the cash popups exist.
-    engine::log::Info("session: first red envelope (RedEnvelopeBorderForFirst)");
+    auto* popups = OrvoFramework::PopupManager::Instance();
+    if (popups && popups->ShowDialog<RedEnvelopeBorderForFirst>())
+        engine::log::Info("session: first red envelope offered");
 }

@@ -123,6 +123,16 @@ TEST_F(SgHintTest, AddedAmountAndBalanceAreWrittenInYuan) {
     EXPECT_LT(hint->txtAddCash->color.a, 0.01f) << "faded out after 2 s";
 }
 
+// A bad record or server answer can leave a negative balance; the widget never shows money below zero.
+TEST_F(SgHintTest, ANegativeBalanceIsShownAsZero) {
+    RectTransform* root = RectTransform::Create("Cash", nullptr);
+    auto* hint = root->gameObject().AddComponent<SgHint>();
+    hint->txtCash = RectTransform::Create("txtCash", &root->transform())->gameObject().AddComponent<Text>();
+    UserGameDataManager::Instance()->data.totalCash = -150;
+    hint->ShowAddCash(30);
+    EXPECT_EQ(hint->txtCash->text, "0.00");
+}
+
 TEST_F(SgHintTest, WithdrawalHintFollowsTheTiersOnTheTick) {
     RectTransform* root = RectTransform::Create("Cash", nullptr);
     auto* hint = root->gameObject().AddComponent<SgHint>();

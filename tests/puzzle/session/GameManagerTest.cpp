@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "puzzle/cash/RedEnvelopeConfigService.h"
 
 namespace {
 
@@ -62,6 +63,38 @@ TEST_F(SessionTest, RestartDuringTheGameOverDelayKeepsThePopupClosed) {
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
     EXPECT_EQ(save().curScore, 0);
     EXPECT_EQ(user().bestScore, 40);
+}
+
+// A restart offers the start-of-game red envelope only in the cash edition, outside the tutorial, after a
+// game that lasted longer than the configured time; it does not touch the online envelope's cool-down.
+TEST_F(SessionTest, RestartOffersTheStartOfGameEnvelopeAfterALongEnoughGameInTheCashEdition) {
+    RedEnvelopeConfigService::Instance().redEnvelopeConfig.startRedPackGameTime = 2;
+    struct Case {
+        const char* name;
+        bool cash;
+        float played;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"cash edition, long game", true, 2.5f, true},
+        {"cash edition, short game", true, 1.5f, false},
+        {"plain edition, long game", false, 2.5f, false},
+    };
+    StepFor(kFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        phone->cashEdition = c.cash;
+        manager->Restart();  // the clock of the game starts at 0
+        StepFor(c.played);
+        manager->Restart();
+        OrvoFramework::PopupBase* popup = Popup(engine::SimpleTypeName<RedEnvelopeBorder>());
+        EXPECT_EQ(popup != nullptr, c.offered);
+        if (auto* envelope = dynamic_cast<RedEnvelopeBorder*>(popup)) {
+            EXPECT_TRUE(envelope->IsStart);
+            EXPECT_FALSE(RedEnvelopeBorder::isGet());
+        }
+        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+    }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "framework/PopupManager.h"
 #include "platform/HostPlugin.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/cash/RedEnvelopeBorder.h"
+#include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/PassBorderUI.h"
 #include "puzzle/screens/RevivalBorderUI.h"
@@ -32,20 +34,22 @@
 
 namespace session_test {
 
-/// Records every host call as (method, first string argument); answers as a plain-edition phone.
+/// Records every host call as (method, first string argument); answers as a phone of the plain edition,
+/// or of the cash edition when `cashEdition`.
 class RecordingHost : public HostPlugin {
 public:
     struct Call {
         std::string method, text;
     };
     std::vector<Call> calls;
+    bool cashEdition = false;
 
     HostValue Call(const std::string&, const std::string& method,
                    const std::vector<HostValue>& args) override {
         const std::string* text = args.empty() ? nullptr : std::get_if<std::string>(&args[0]);
         calls.push_back({method, text ? *text : ""});
         if (method == "IsVideoReady") return true;
-        if (method == "IsRedPackVersion") return false;
+        if (method == "IsRedPackVersion") return cashEdition;
         return {};
     }
     /// The analytics calls ("userSet", "userAdd", "track") as "method text", in order.
@@ -136,6 +140,8 @@ private:
     static void RegisterPopups(engine::ResourceTable& t) {
         RegisterPopup<PassBorderUI>(t);
         RegisterPopup<RevivalBorderUI>(t);
+        RegisterPopup<RedEnvelopeBorder>(t);
+        RegisterPopup<RedEnvelopeBorderForFirst>(t);
     }
 };
 

@@ -143,6 +143,27 @@ TEST_F(TutorialTest, PlayingTheThreeStepsStartsANormalGameOnAnEmptyBoard) {
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
 }
 
+// Half a second after the normal game has started, the cash edition offers the first-game gift; the
+// plain edition offers nothing.
+TEST_F(TutorialTest, TheEndOfTheTutorialOffersTheFirstGameGiftOnlyInTheCashEdition) {
+    for (bool cash : {true, false}) {
+        SCOPED_TRACE(cash ? "cash" : "plain");
+        phone->cashEdition = cash;
+        user().tutorialStep = TutorialManager::kStepCount;
+        manager->Restart();
+        StepFor(kFrame);
+        ASSERT_TRUE(DropAt(Guided(), tutorial->targetPoint()));
+        StepFor(TutorialManager::kNextStepDelay + 0.2f);
+        ASSERT_FALSE(TutorialManager::IsGuiding());
+        const std::string gift = engine::SimpleTypeName<RedEnvelopeBorderForFirst>();
+        EXPECT_EQ(Popup(gift), nullptr) << "not before the half second";
+        StepFor(TutorialManager::kFirstRedPackDelay);
+        EXPECT_EQ(Popup(gift) != nullptr, cash);
+        EXPECT_EQ(Popup(engine::SimpleTypeName<RedEnvelopeBorder>()), nullptr);
+        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+    }
+}
+
 // Where the finger's move ends, the carried copy covers the targets block for block, under both drag
 // styles (piece held above the finger or under it), in every step.
 TEST_F(TutorialTest, TheCarriedCopyEndsOverTheTargetCells) {
