@@ -2,6 +2,7 @@
 
 #include "app/AssetPaths.h"
 #include "app/AutoPlayer.h"
+#include "app/CashTemplates.h"
 #include "app/EndGameTemplates.h"
 #include "app/GameScene.h"
 #include "app/MainScene.h"
@@ -126,6 +127,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
     RegisterMainScene(world);
     RegisterGameScene(world);
     RegisterEndGameTemplates(engine::ResourceTable::Instance());
+    RegisterCashTemplates(engine::ResourceTable::Instance());
     Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
     world.RegisterScene(kLaunchScene, BuildLaunchScene);
     if (options.revivalLimits) {
