@@ -2,6 +2,7 @@
 
 #include "app/AssetPaths.h"
 #include "app/AutoPlayer.h"
+#include "app/CashGallery.h"
 #include "app/CashTemplates.h"
 #include "app/EndGameTemplates.h"
 #include "app/GameScene.h"
@@ -153,6 +154,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         reporter->AddComponent<FirstFrameReporter>();
         world.DontDestroyOnLoad(reporter);
     }
+    if (options.cashGallery) AddCashGallery(world);
     if (options.debugVideoAt) {
         engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");
         trigger->AddComponent<DebugVideoTrigger>()->at = *options.debugVideoAt;

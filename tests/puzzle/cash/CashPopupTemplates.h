@@ -1,15 +1,20 @@
 #pragma once
-// Bare templates of the records popup and its row: every element the
+// Bare templates of the withdraw panel, its tier row, the records popup and its row: every element the
 // classes address, no art. Registered in the resource table under the class names, as the app does.
 
 #include "engine/GameObject.h"
 #include "engine/ResourceTable.h"
+#include "engine/SkeletonAnimation.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RecycledList.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "puzzle/cash/RecoderItem.h"
+#include "puzzle/cash/RedPacketBorderUI.h"
+#include "puzzle/cash/RedPacketItem.h"
 #include "puzzle/cash/RedPacketRecord.h"
+#include "puzzle/cash/RedPacketRule.h"
 
 namespace cash_test {
 
@@ -23,6 +28,34 @@ inline engine::Text* TextChild(engine::RectTransform* parent, const char* name) 
 inline void RegisterBareCashTemplates() {
     using engine::RectTransform;
     engine::ResourceTable& table = engine::ResourceTable::Instance();
+    table.RegisterTemplate("RedPacketItem", [](engine::Transform* parent) {
+        RectTransform* root = RectTransform::Create("RedPacketItem", parent);
+        auto* item = root->gameObject().AddComponent<RedPacketItem>();
+        item->btnGet = Child(root, "btnGet");
+        item->btnGray = Child(root, "btnGray");
+        item->adSlider = Child(root, "adSlider")->AddComponent<engine::Slider>();
+        item->txtPercent = TextChild(root, "txtPercent");
+        item->txtCount = TextChild(root, "txtCount");
+        item->txtCondition = TextChild(root, "txtCondition");
+        item->imgIsGet = Child(root, "imgIsGet");
+        item->imgIsGetSlider = Child(root, "imgIsGetSlider");
+        return &root->gameObject();
+    });
+    table.RegisterTemplate("RedPacketBorderUI", [](engine::Transform* parent) {
+        RectTransform* root = RectTransform::Create("RedPacketBorderUI", parent);
+        auto* popup = root->gameObject().AddComponent<RedPacketBorderUI>();
+        popup->content = RectTransform::Create("Content", &root->transform());
+        popup->emptyTip = Child(root, "emptyTip");
+        popup->txtMoney = TextChild(root, "txtMoney");
+        popup->txtScore = TextChild(root, "txtScore");
+        popup->getCashRig = Child(root, "getCashRig")->AddComponent<engine::SkeletonAnimation>();
+        return &root->gameObject();
+    });
+    table.RegisterTemplate("RedPacketRule", [](engine::Transform* parent) {
+        RectTransform* root = RectTransform::Create("RedPacketRule", parent);
+        root->gameObject().AddComponent<RedPacketRule>();
+        return &root->gameObject();
+    });
     table.RegisterTemplate("RecoderItem", [](engine::Transform* parent) {
         RectTransform* root = RectTransform::Create("RecoderItem", parent);
         auto* item = root->gameObject().AddComponent<RecoderItem>();
