@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/PopupAnimations.h"
-#include "puzzle/cash/CashText.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedEnvelopeBorder.h"
 #include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 
@@ -119,7 +119,7 @@ GameObject* BuildRedEnvelopeBorderForFirst(Transform* parent) {
     GameObject* root = nullptr;
     auto* popup = PopupRoot<RedEnvelopeBorderForFirst>(parent, root);
     EnvelopeParts parts = EnvelopeFrame(*root, "新人红包", "恭喜完成新手引导", "送你一个新人红包",
-                                        CashText::Yuan(RedEnvelopeBorderForFirst::kFirstCash));
+                                        CashFormat::Yuan(RedEnvelopeBorderForFirst::kFirstCash));
     Transform* c = &parts.card->transform();
     Line(c, "Hint", {0, -172}, "领取后存入余额，攒够即可提现", 24, kSoft);
     UiBuild::AddButton(c, "btnGet", "art/ui/button_yellow", 56, kCentre, {0, -270}, {420, 108}, "立即领取",

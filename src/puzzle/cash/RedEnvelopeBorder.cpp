@@ -7,7 +7,7 @@
 #include "framework/RunLocal.h"
 #include "platform/AdManager.h"
 #include "platform/TrackHelper.h"
-#include "puzzle/cash/CashText.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/screens/SoundManager.h"
@@ -40,7 +40,7 @@ void RedEnvelopeBorder::Init(bool isStart) {
     IsStart = isStart;
     _cashCount = 0;
     const char* title = isStart ? kTitleStart : kTitleOnline;
-    const std::string maxCash = CashText::Yuan(MaxDrawableCash());
+    const std::string maxCash = CashFormat::Yuan(MaxDrawableCash());
     for (engine::Text* text : {txtTitle.Get(), txtTitleShadow.Get()})
         if (text) text->text = title;
     for (engine::Text* text : {txtMaxCash.Get(), txtMaxCashShadow.Get()})

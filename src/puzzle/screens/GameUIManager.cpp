@@ -15,8 +15,9 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
-#include "puzzle/cash/CashText.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedEnvelope.h"
+#include "puzzle/cash/RedPacketBorderUI.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
 #include "puzzle/screens/SettingBorderUI.h"
@@ -422,7 +423,7 @@ void GameUIManager::RefreshItem() {
 
 void GameUIManager::RefreshCash() {
     if (!txtCash) return;
-    txtCash->text = CashText::Yuan(Player().totalCash);
+    txtCash->text = CashFormat::Yuan(Player().totalCash);
 }
 
 void GameUIManager::SetRefreshButton(bool visible) {
@@ -450,7 +451,7 @@ void GameUIManager::GetCash() {
         PopTips(kTutorialRefusal);
         return;
     }
-    log::Info("GameUIManager: {0}", "the withdraw panel comes with the cash screens");
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
 }
 
 void GameUIManager::RedEnvelope() {

@@ -4,7 +4,7 @@
 #include "engine/World.h"
 #include "engine/ui/UiTweens.h"
 #include "framework/UpdateManager.h"
-#include "puzzle/cash/CashText.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 
@@ -34,10 +34,10 @@ void SgHint::Tick() {
 
 void SgHint::ShowAddCash(int cash) {
     if (txtAddCash) {
-        txtAddCash->text = "+" + CashText::Yuan(cash);
+        txtAddCash->text = "+" + CashFormat::Yuan(cash);
         world().tweens().KillTweensOf(txtAddCash.Get());
         txtAddCash->color.a = 1;
         engine::UiTweens::Fade(*txtAddCash, 0, 2).SetEase(engine::Ease::InOutCirc);
     }
-    if (txtCash) txtCash->text = CashText::Yuan(UserGameDataManager::Instance()->data.totalCash);
+    if (txtCash) txtCash->text = CashFormat::Yuan(UserGameDataManager::Instance()->data.totalCash);
 }

@@ -18,7 +18,7 @@
 #include "framework/TipText.h"
 #include "platform/AdManager.h"
 #include "platform/AdType.h"
-#include "puzzle/cash/CashText.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedEnvelope.h"
 #include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
@@ -393,13 +393,13 @@ TEST_F(RedEnvelopeIconTest, TheTutorialAndTheDailyCapRefuseBeforeTheCoolDown) {
     ExpectOpenable(false);
 }
 
-TEST(CashTextTest, AmountsAreYuanWithTwoDecimalsAndNeverNegative) {
+TEST(CashFormatTest, AmountsAreYuanWithTwoDecimalsAndNeverNegative) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0.00"}, {5, "0.05"}, {30, "0.30"}, {200, "2.00"}, {1234, "12.34"}, {-1, "0.00"}, {-150, "0.00"},
     };
-    for (auto [fen, text] : cases) EXPECT_EQ(CashText::Yuan(fen), text) << fen;
-    EXPECT_EQ(CashText::YuanWithUnit(200), "2.00元");
-    EXPECT_EQ(CashText::YuanWithUnit(-30), "0.00元");
+    for (auto [fen, text] : cases) EXPECT_EQ(CashFormat::Yuan(fen), text) << fen;
+    EXPECT_EQ(CashFormat::YuanWithUnit(200), "2.00元");
+    EXPECT_EQ(CashFormat::YuanWithUnit(-30), "0.00元");
 }
 
 }  // namespace
