@@ -46,7 +46,9 @@ balance=$(echo "$online" | sed 's/.*balance \([0-9]*\) fen/\1/')
 [ "$added" -gt 0 ] && [ "$balance" -eq $((200 + added)) ] || fail "online envelope: +$added, balance $balance" "$log"
 grep -qF "red envelope: balance $balance fen uploaded" "$log" || fail "the balance was not uploaded" "$log"
 
-# The game's saved record and the server's ledger.
+# The game's saved record and the server's ledger (the server keeps its database to itself while it runs).
+kill "$server_pid" 2>/dev/null
+wait "$server_pid" 2>/dev/null
 python3 - "$out/data/save.db" "$out/server.db" "$balance" <<'PY' || fail "ledgers disagree" "$log"
 import json, sqlite3, sys
 game_db, server_db, balance = sys.argv[1], sys.argv[2], int(sys.argv[3])
