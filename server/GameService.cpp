@@ -149,9 +149,11 @@ constexpr std::int64_t kRecordInReview = 0;
 constexpr std::int64_t kRecordPaid = 4;
 constexpr std::int64_t kRecordFailed = 5;
 
-// The write-ahead log is copied back into the database every 200 ms; when it has grown past this many
-// pages all the same (a writer that never pauses), the checkpoint waits for the writer and empties it.
-constexpr int kTruncateWalPages = 4096;
+// The write-ahead log is copied back into the database every 200 ms, every 20 ms while it holds more than
+// kBusyWalPages; when it has grown past kTruncateWalPages all the same (a writer that never pauses),
+// the writer itself empties it between two groups.
+constexpr int kBusyWalPages = 512;
+constexpr int kTruncateWalPages = 2048;
 // What is left of the log file after it has been emptied.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 16777216";
 
@@ -394,8 +396,7 @@ bool GameService::Fail(const std::string& error) {
 
 void GameService::CheckpointLoop(const std::string& dbPath) {
     // Copying the log back into the database happens here, on a connection of its own, so that the
-    // writer rarely waits for it: a passive checkpoint waits for no one, and only a log that has grown
-    // past kTruncateWalPages makes it wait for a pause of the writer. A connection learns that the
+    // writer rarely waits for it: a passive checkpoint waits for no one. A connection learns that the
     // database is in WAL mode only when it first reads it (until then a checkpoint on it does nothing),
     // hence the first read below.
     sqlite3* db = nullptr;
@@ -410,17 +411,13 @@ void GameService::CheckpointLoop(const std::string& dbPath) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
     int lastError = SQLITE_OK;
+    int logPages = 0, copiedPages = 0;
     std::unique_lock lock(_queueMutex);
     while (!_stopping) {
-        _checkpointSignal.wait_for(lock, std::chrono::milliseconds(200));
+        _checkpointSignal.wait_for(lock, std::chrono::milliseconds(logPages > kBusyWalPages ? 20 : 200));
         lock.unlock();
-        int logPages = 0, copiedPages = 0;
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
-        if (rc == SQLITE_OK && logPages > kTruncateWalPages) {
-            // The writer kept the log busy; wait for a pause between its groups and start it over.
-            rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copiedPages);
-            if (rc == SQLITE_BUSY) rc = SQLITE_OK;  // tried again at the next round
-        }
+        if (rc == SQLITE_OK) _walPages = logPages;
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != lastError) {
             Warn(std::string("checkpoint failed: ") + sqlite3_errstr(rc) + " (" + sqlite3_errmsg(db) + ")");
         }
@@ -639,6 +636,20 @@ void GameService::RunGroup(std::vector<Job*>& group) {
     }
     _afterCommit.clear();
     for (size_t i = 0; i < group.size(); ++i) group[i]->answer.set_value(std::move(answers[i]));
+    if (_walPages.load() > kTruncateWalPages) {
+        // A writer that never pauses keeps the passive checkpoint from reaching the end of the log, so
+        // the log would only grow; here, between two groups, nothing writes, and emptying it costs only
+        // the pages not yet copied.
+        int logPages = 0, copiedPages = 0;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copiedPages);
+        if (rc == SQLITE_OK) {
+            _walPages = 0;
+        } else if (rc != SQLITE_BUSY && rc != _checkpointError) {
+            Warn(std::string("checkpoint failed: ") + sqlite3_errstr(rc) + " (" + sqlite3_errmsg(_db) + ")");
+        }
+        if (rc != SQLITE_BUSY) _checkpointError = rc;
+    }
 }
 
 Json GameService::Dispatch(const Json& request) {

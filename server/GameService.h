@@ -26,6 +26,7 @@
 #include "server/RankBoards.h"
 #include "server/ServerConfig.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -172,11 +173,13 @@ private:
     std::thread _writer;
     std::condition_variable _checkpointSignal;
     std::thread _checkpointer;
+    std::atomic<int> _walPages{0};  // pages in the log at the last checkpoint
 
     // Writer-thread state.
     std::int64_t _now = 0;                     // the clock when the current request started
     std::optional<std::int64_t> _settledWeek;  // the week up to which settlement has run
     std::vector<std::function<void()>> _afterCommit;
+    int _checkpointError = 0;  // the last failure of the writer's own checkpoint, logged once
 };
 
 }  // namespace server

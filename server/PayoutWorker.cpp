@@ -54,15 +54,23 @@ void PayoutWorker::Loop() {
 bool PayoutWorker::RunOnce() {
     auto orders = _claim(kBatch);
     if (!orders || orders->empty()) return false;
-    bool allSettled = true;
-    for (const PayoutOrder& order : *orders) {
-        {
-            std::lock_guard lock(_mutex);
-            if (_stopping) return false;
+    // The provider is asked about the whole batch at once: each answer takes its own round trip.
+    std::vector<PaymentResult> results(orders->size(), PaymentResult::Unavailable);
+    {
+        std::vector<std::thread> calls;
+        calls.reserve(orders->size());
+        for (size_t i = 0; i < orders->size(); ++i) {
+            calls.emplace_back([this, &orders, &results, i] {
+                const PayoutOrder& order = (*orders)[i];
+                results[i] = _provider.Pay(PaymentOrder{order.Key(), order.openId, order.cash});
+            });
         }
-        PaymentOrder payment{order.Key(), order.openId, order.cash};
-        PaymentResult result = _provider.Pay(payment);
-        if (result == PaymentResult::Unavailable || !_settle(order, result == PaymentResult::Paid)) {
+        for (std::thread& call : calls) call.join();
+    }
+    bool allSettled = true;
+    for (size_t i = 0; i < orders->size(); ++i) {
+        if (results[i] == PaymentResult::Unavailable ||
+            !_settle((*orders)[i], results[i] == PaymentResult::Paid)) {
             allSettled = false;  // stays paying; asked again at the next look
         }
     }

@@ -42,7 +42,7 @@ public:
 
     /// How often the worker looks for orders whose hold has ended, when nothing wakes it sooner.
     static constexpr int kPollMs = 100;
-    /// Orders taken per look.
+    /// Orders taken per look, and asked of the provider together.
     static constexpr size_t kBatch = 32;
 
     PayoutWorker(PaymentProvider& provider, Claim claim, Settle settle);

@@ -305,6 +305,38 @@ TEST_F(PayoutTest, PaymentsOfAnEarlierServerReadAsPaidAndAreNotPaidAgain) {
     EXPECT_EQ(Call({{"action", "weekRankWithdrawRecord"}, {"playerid", id}})["ec"], 0);
 }
 
+TEST_F(PayoutTest, AScriptedFarmOfFreshAccountsIsPaidNothingWithinTheHold) {
+    // The default rules: 15 s between counted videos, a day's hold on first withdrawals; tier 1 wants
+    // three videos and pays 30 fen.
+    ServerConfig config = ServerConfig::Defaults();
+    config.payoutDelayMs = 0;
+    Open(config);
+    std::vector<std::int64_t> farm;
+    for (int i = 0; i < 20; ++i) {
+        Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+        const std::int64_t id = login["playerid"].get<std::int64_t>();
+        Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}});
+        for (int v = 0; v < 3; ++v) Video(id);  // forged events, all at once
+        Upload(id, {{"totalcash", 300}});
+        EXPECT_EQ(Withdraw(id, 1)["status"], -3) << "only one video counted";
+        farm.push_back(id);
+    }
+    // Two videos' time later the withdrawals are taken, and wait in review.
+    for (int step = 0; step < 2; ++step) {
+        _clock.Advance(15 * kSecondMs);
+        for (std::int64_t id : farm) Video(id);
+    }
+    for (std::int64_t id : farm) EXPECT_EQ(Withdraw(id, 1)["status"], 0);
+    _clock.Advance(kDayMs - 31 * kSecondMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (std::int64_t id : farm) {
+        auto records = Records(id);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].second, 0);
+        EXPECT_TRUE(Ledger("cash-" + std::to_string(records[0].first)).empty());
+    }
+}
+
 TEST_F(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     ServerConfig config = PipelineConfig();
     config.videoMinIntervalSeconds = 15;
