@@ -3,7 +3,9 @@
 #include "app/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ResourceTable.h"
+#include "engine/Tween.h"
 #include "engine/TypeName.h"
+#include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -23,6 +25,7 @@ constexpr Vec2 kCentre{0.5f, 0.5f};
 // The card (art/cash/envelope_card, 560 x 700 units); the seal's centre is 90 units above its centre.
 constexpr Vec2 kCardSize{560, 700};
 constexpr float kSealY = 90;
+constexpr float kRaysTurnSeconds = 24;
 const Color kGold = Color::Hex(0xFFE27A);
 const Color kCream = Color::Hex(0xFFE9C8);
 const Color kSoft = Color::Hex(0xFFCDB4);
@@ -73,6 +76,13 @@ EnvelopeParts EnvelopeFrame(GameObject& root, const std::string& title, const st
         UiBuild::AddImage(UiBuild::Rect("Rays", &panel->transform(), kCentre, {0, kSealY + 40}, {980, 980}),
                           "art/ui/score_rays");
     rays->color = Color{1, 0.92f, 0.7f, 0.85f};
+    // The rays turn slowly for as long as the popup lives (real time: also while the game is paused).
+    World::Current()
+        .tweens()
+        .Rotate(rays->transform(), 360, kRaysTurnSeconds)
+        .SetEase(Ease::Linear)
+        .SetLoops(-1)
+        .SetUpdate(true);
 
     EnvelopeParts parts;
     parts.card = UiBuild::Rect("Card", &panel->transform(), kCentre, {0, 0}, kCardSize);

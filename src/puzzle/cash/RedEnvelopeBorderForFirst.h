@@ -5,6 +5,9 @@
 //
 // A press while the popup is closing (a double tap during its closing animation) or a second press of the
 // same showing credits nothing. Logs "red envelope: credited 200 fen (first game)".
+//
+// The gift stays owed from the offer until it is taken (a preference, kPendingKey): an app closed or killed
+// while the popup was up offers it again at the next game-scene start (GameManager).
 
 #include "framework/PopupBase.h"
 
@@ -12,6 +15,16 @@ class RedEnvelopeBorderForFirst : public OrvoFramework::PopupBase {
 public:
     /// The gift, fen (2.00 yuan).
     static constexpr int kFirstCash = 200;
+
+    /// Preference that holds "1" while an offered gift has not been taken.
+    static constexpr const char* kPendingKey = "firstRedPackPending";
+
+    /// Marks the gift as owed (the tutorial has ended; the popup follows).
+    static void MarkOwed();
+    /// Marks the gift as owed and shows the popup. Logs "session: first red envelope offered".
+    static void Offer();
+    /// An offered gift has not been taken yet.
+    static bool IsPending();
 
     /// The popup's button.
     void Get();

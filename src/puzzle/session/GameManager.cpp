@@ -12,6 +12,7 @@
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
 #include "puzzle/cash/RedEnvelopeBorder.h"
+#include "puzzle/cash/RedEnvelopeBorderForFirst.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
@@ -26,6 +27,14 @@ void GameManager::OnAwake() {
 
 void GameManager::OnStart() {
     Inits();
+    if (PlatformManager::IsRedPackVersion() && !TutorialManager::IsGuiding() &&
+        RedEnvelopeBorderForFirst::IsPending())
+        StartRoutine(OfferOwedFirstRedPack());
+}
+
+engine::Routine GameManager::OfferOwedFirstRedPack() {
+    co_await engine::WaitSeconds(TutorialManager::kFirstRedPackDelay);
+    if (RedEnvelopeBorderForFirst::IsPending()) RedEnvelopeBorderForFirst::Offer();
 }
 
 void GameManager::Inits() {

@@ -1,8 +1,10 @@
 #pragma once
 // The game starter of the board scene: starts the first game when the scene has loaded (the unfinished
 // game, a fresh one, or the tutorial step, as HexField::Init decides) and every game after it (Restart),
-// and keeps the in-game advertising counter and the time of the current game.
+// and keeps the in-game advertising counter and the time of the current game. In the cash edition a
+// first-game gift that was offered but never taken is offered again when the scene starts.
 
+#include "engine/Routine.h"
 #include "framework/MonoSimpleSingleton.h"
 
 class GameManager : public OrvoFramework::MonoSimpleSingleton<GameManager> {
@@ -30,5 +32,7 @@ protected:
     void Update() override;
 
 private:
+    engine::Routine OfferOwedFirstRedPack();
+
     float _curTime = 0;
 };

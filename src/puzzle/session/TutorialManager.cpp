@@ -8,7 +8,6 @@
 #include "engine/Transform.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
-#include "framework/PopupManager.h"
 #include "framework/ResManager.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
@@ -170,6 +169,8 @@ engine::Routine TutorialManager::CompleteStep() {
         isGuiding = false;
         Puzzle::GameSaveDataManager::Instance()->ResetData();
         if (AdManager* ads = AdManager::Instance()) ads->ShowBanner(false);
+        // Owed from now on, so that leaving the app before the popup shows does not lose the gift.
+        if (PlatformManager::IsRedPackVersion()) RedEnvelopeBorderForFirst::MarkOwed();
     }
     SetGuideVisible(false);
     // The drop that completed the step is still being handled: the board is emptied once it is over.
@@ -179,7 +180,5 @@ engine::Routine TutorialManager::CompleteStep() {
     if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->Init();
     if (isGuiding || !PlatformManager::IsRedPackVersion()) co_return;
     co_await engine::WaitSeconds(kFirstRedPackDelay);
-    auto* popups = OrvoFramework::PopupManager::Instance();
-    if (popups && popups->ShowDialog<RedEnvelopeBorderForFirst>())
-        engine::log::Info("session: first red envelope offered");
+    RedEnvelopeBorderForFirst::Offer();
 }

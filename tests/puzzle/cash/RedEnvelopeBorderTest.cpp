@@ -299,10 +299,13 @@ TEST_F(RedEnvelopeBorderTest, TheDelayedBalanceUploadSurvivesLeavingTheScene) {
 
 TEST_F(RedEnvelopeBorderTest, TheFirstGameGiftCreditsTwoYuanOnceAndUploadsAtOnce) {
     user().totalCash = 35;
-    auto* popup = popups().ShowDialog<RedEnvelopeBorderForFirst>();
+    RedEnvelopeBorderForFirst::Offer();
+    EXPECT_TRUE(RedEnvelopeBorderForFirst::IsPending());
+    auto* popup = dynamic_cast<RedEnvelopeBorderForFirst*>(popups().Pooled("RedEnvelopeBorderForFirst"));
     ASSERT_NE(popup, nullptr);
     StepFor(0.6f);
     popup->Get();
+    EXPECT_FALSE(RedEnvelopeBorderForFirst::IsPending()) << "taken, no longer owed";
     EXPECT_EQ(user().totalCash, 235);
     EXPECT_EQ(Stored().totalCash, 235) << "saved at once";
     EXPECT_EQ(Logged("UploadPlayerData:{\"totalcash\":235}"), 1) << "uploaded at once";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include "SessionFixture.h"
+
+#include "framework/SaveStoreService.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 
 namespace {
@@ -95,6 +98,51 @@ TEST_F(SessionTest, RestartOffersTheStartOfGameEnvelopeAfterALongEnoughGameInThe
         }
         OrvoFramework::PopupManager::Instance()->HideAllDialog();
     }
+}
+
+// A first-game gift offered but never taken (the app was closed over its popup) is offered again half a
+// second after the next game scene starts, in the cash edition only.
+class OwedGiftTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        user().tutorialStep = TutorialManager::kStepCount + 1;
+    }
+    void Owe(bool owed) {
+        auto& preferences = OrvoFramework::SaveStoreService::Store().preferences();
+        if (owed)
+            preferences.Set(RedEnvelopeBorderForFirst::kPendingKey, "1");
+        else
+            preferences.Delete(RedEnvelopeBorderForFirst::kPendingKey);
+    }
+    bool Offered() const { return Popup(engine::SimpleTypeName<RedEnvelopeBorderForFirst>()) != nullptr; }
+};
+
+TEST_F(OwedGiftTest, AnOwedGiftIsOfferedAgainWhenTheSceneStarts) {
+    phone->cashEdition = true;
+    Owe(true);
+    StepFor(kFrame);
+    EXPECT_FALSE(Offered()) << "not before the half second";
+    StepFor(TutorialManager::kFirstRedPackDelay + 0.1f);
+    EXPECT_TRUE(Offered());
+}
+
+TEST_F(OwedGiftTest, ThePlainEditionOffersNoGift) {
+    Owe(true);
+    StepFor(1.0f);
+    EXPECT_FALSE(Offered());
+}
+
+// Only a scene start looks at the owed gift: a restart does not, and nothing owed offers nothing.
+TEST_F(OwedGiftTest, NothingOwedAtTheSceneStartOffersNothing) {
+    phone->cashEdition = true;
+    Owe(false);
+    StepFor(1.0f);
+    EXPECT_FALSE(Offered());
+    Owe(true);
+    manager->Restart();
+    StepFor(1.0f);
+    EXPECT_FALSE(Offered());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SessionFixture.h"
+#include "framework/SaveStoreService.h"
 #include "puzzle/board/CrushGroup.h"
 #include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroupConfig.h"
@@ -153,6 +154,7 @@ TEST_F(TutorialTest, TheEndOfTheTutorialOffersTheFirstGameGiftOnlyInTheCashEditi
         manager->Restart();
         StepFor(kFrame);
         ASSERT_TRUE(DropAt(Guided(), tutorial->targetPoint()));
+        EXPECT_EQ(RedEnvelopeBorderForFirst::IsPending(), cash) << "owed as soon as the tutorial ends";
         StepFor(TutorialManager::kNextStepDelay + 0.2f);
         ASSERT_FALSE(TutorialManager::IsGuiding());
         const std::string gift = engine::SimpleTypeName<RedEnvelopeBorderForFirst>();
@@ -161,6 +163,7 @@ TEST_F(TutorialTest, TheEndOfTheTutorialOffersTheFirstGameGiftOnlyInTheCashEditi
         EXPECT_EQ(Popup(gift) != nullptr, cash);
         EXPECT_EQ(Popup(engine::SimpleTypeName<RedEnvelopeBorder>()), nullptr);
         OrvoFramework::PopupManager::Instance()->HideAllDialog();
+        OrvoFramework::SaveStoreService::Store().preferences().Delete(RedEnvelopeBorderForFirst::kPendingKey);
     }
 }
 
