@@ -39,7 +39,7 @@ struct ServerConfig {
     /// Offset of the server's time zone from UTC; login days and record times use it.
     int utcOffsetMinutes = 480;
     /// The largest amount one red envelope can credit, in fen; each counted video explains this much.
-    std::int64_t maxRedEnvelope = 100;
+    std::int64_t maxRedEnvelope = 200;
     /// The one first-game gift, in fen, explained without a video.
     std::int64_t firstGameGift = 200;
     /// Answer scrambling: when on, request bodies arrive scrambled with `encryptKey` and answers leave

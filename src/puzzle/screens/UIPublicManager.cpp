@@ -24,7 +24,8 @@ double UIPublicManager::FloatAddStep(double start, double target, float duration
 Routine UIPublicManager::FloatAdd(Text* txt, double start, double target, float duration) {
     Ref<Text> text(txt);
     const double step = FloatAddStep(start, target, duration);
-    const std::string culture = Device::CultureName();
+    // The balance is always in yuan: the sign follows the currency, not the device's language.
+    constexpr std::string_view culture = "zh-CN";
     // A hair of tolerance, so that sums of 0.01 that land a rounding error short do not take one more step.
     constexpr double kTolerance = 1e-9;
     double value = start;

@@ -99,6 +99,8 @@ TEST_F(UIPublicManagerTest, EnvelopeCountsTheAwardThenLeaves) {
     Text* amount = overlay->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>();
     for (int i = 0; i < 16; ++i) world.Step(0.05f);
     EXPECT_NEAR(Amount(amount->text), 0.36, 1e-9);
+    EXPECT_EQ(amount->text.rfind("¥", 0), 0u)
+        << "yuan on every device, not the device's own currency: " << amount->text;
     for (int i = 0; i < 10; ++i) world.Step(0.05f);
     EXPECT_EQ(overlay->transform().childCount(), 0) << "the envelope goes when its animation ends";
 }
