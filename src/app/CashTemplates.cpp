@@ -147,8 +147,9 @@ GameObject* BuildPacketItem(Transform* parent) {
     UiBuild::AddImage(full, "art/ui/progress_full", 17);
     full->gameObject().SetActive(false);
     item->imgIsGetSlider = &full->gameObject();
+    // The per cent beside the condition, where it reads on the card whatever the bar's colour.
     item->txtPercent =
-        Label(&bar->transform(), "txtPercent", kCentre, {0, 1}, {200, 30}, "0%", 22, Color::White());
+        Label(t, "txtPercent", {0, 0.5f}, {304, 36}, {290, 30}, "0%", 24, kCashRed, TextAnchor::MiddleRight);
 
     // The button, or the withdrawn stamp, at the right.
     RedPacketItem* self = item;
@@ -179,8 +180,7 @@ GameObject* BuildWithdrawPanel(Transform* parent) {
     UiBuild::AddImage(card, "art/cash/balance_card", 60);
     Label(&card->transform(), "Caption", kTop, {0, -38}, {300, 36}, "我的余额（元）", 26,
           Color{1, 0.9f, 0.8f, 1});
-    popup->txtMoney = UiBuild::AddShadowedText(&card->transform(), "txtMoney", {0, 4}, "0.00", 72, kGold,
-                                               Color::Hex(0x8E1420), 4);
+    popup->txtMoney = Label(&card->transform(), "txtMoney", kCentre, {0, 4}, {500, 100}, "0.00", 72, kGold);
     Label(&card->transform(), "ScoreCaption", kBottom, {-56, 30}, {200, 30}, "累计得分", 22,
           Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleRight);
     popup->txtScore = Label(&card->transform(), "txtScore", kBottom, {156, 30}, {200, 30}, "0", 24, kGold,
