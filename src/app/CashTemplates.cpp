@@ -248,7 +248,7 @@ GameObject* BuildRecoderItem(Transform* parent) {
 
     item->txtCash = Label(t, "txtCash", kCentre, {46, 0}, {170, 44}, "0.00元", 34, kCashRed);
     item->txtStatus =
-        Label(t, "txtStatus", {1, 0.5f}, {-86, 0}, {150, 40}, "", 26, kInk, TextAnchor::MiddleRight);
+        Label(t, "txtStatus", {1, 0.5f}, {-96, 0}, {160, 40}, "", 24, kInk, TextAnchor::MiddleRight);
     return &root->gameObject();
 }
 
@@ -279,7 +279,7 @@ GameObject* BuildRecord(Transform* parent) {
 
     RectTransform* content = nullptr;
     ScrollRect* scroll = nullptr;
-    RectTransform* view = ScrollView(panel, {0, -604}, {600, 600}, content, scroll);
+    RectTransform* view = ScrollView(panel, {0, -604}, {576, 600}, content, scroll);
     auto* list = view->gameObject().AddComponent<RecycledList>();
     list->rowHeight = 104;
     list->spacing = 12;

@@ -72,4 +72,40 @@ rows=$(grep -o 'withdraw panel: [0-9]* tier rows' "$log" | tail -n 1)
 awk '/UploadPlayerData:\{"maxlevel":/ { up = 1 } /withdraw panel: / { exit !up }' "$log" ||
     fail "the panel did not upload maxlevel when it opened" "$log"
 [ -f "$out/panel.png" ] || fail "no screenshot" "$log"
-echo "withdraw_panel: $rows"
+
+# 2. The server has counted five videos and holds a balance of 2.00 yuan for the player.
+python3 - "$out/server.db" <<'PY' || fail "could not prepare the server's player"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("update players set videonum = 5, totalcash = 200")
+db.commit()
+PY
+# Widget; close the interstitial; withdraw (the login dialog opens); allow; withdraw; the records.
+printf '%s\n' '0.05 down 620 70' '0.1 up 620 70' '1.5 down 640 48' '1.55 up 640 48' \
+    '2.0 down 572 540' '2.05 up 572 540' '2.6 down 495 825' '2.65 up 495 825' \
+    '3.6 down 572 540' '3.65 up 572 540' '5.0 down 228 1080' '5.05 up 228 1080' >"$out/input2.txt"
+log="$out/withdraw.log"
+run "$log" --input-script "$out/input2.txt" --screenshot-at "4.5:$out/withdrawn.png" \
+    --screenshot-at "6.5:$out/records.png" --quit-after 7
+grep -q '\[error\]' "$log" && fail "errors logged" "$log"
+for line in "withdraw: WeChat not bound, asking the host to log in" "sim host: WeChat authorisation allowed" \
+    "withdraw panel: WeChat login, binding the account" "action:bindWxOpenid" "withdraw: sent tier 1" \
+    "withdraw: tier 1 paid" "records: 1 lines"; do
+    grep -qF "$line" "$log" || fail "missing: $line" "$log"
+done
+[ "$(grep -cF 'withdraw: sent tier' "$log")" -eq 1 ] || fail "more than one withdrawal sent" "$log"
+python3 - "$out/server.db" "$data/save.db" <<'PY' || fail "the server and the game disagree" "$log"
+import json, sqlite3, sys
+server, save = sys.argv[1:3]
+record = json.loads(sqlite3.connect(save).execute("select value from records where key='UserGameData'").fetchone()[0])
+db = sqlite3.connect(server)
+player = record["playerId"]
+cash, pay, openid = db.execute("select totalcash, totalpay, openid from players where id=?", (player,)).fetchone()
+withdrawals = db.execute("select degree, cash from withdrawals where player_id=?", (player,)).fetchall()
+assert withdrawals == [(1, 30)], withdrawals
+assert (cash, pay) == (170, 30), (cash, pay)
+assert openid and openid == record["openId"], (openid, record["openId"])
+assert record["totalCash"] == 170 and record["totalPay"] == 30, record
+assert record["withdrawRecord"][0] == 1, record["withdrawRecord"]
+PY
+echo "withdraw_panel: $rows; tier 1 withdrawn through the WeChat login and listed"
