@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(RedPacketItemRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVideos) {
+TEST(TierProgressRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVideos) {
     struct Case {
         int previous, limit, videos;
         float percent;
@@ -44,7 +44,7 @@ TEST(RedPacketItemRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVid
         {8, 5, 4, 0},
     };
     for (const Case& c : cases) {
-        const float percent = RedPacketItem::ProgressPercent(c.previous, c.limit, c.videos);
+        const float percent = RedPackManager::TierProgressPercent(c.previous, c.limit, c.videos);
         EXPECT_NEAR(percent, c.percent, 1e-3f) << c.previous << " " << c.limit << " " << c.videos;
         EXPECT_GE(percent, 0.f);
         EXPECT_LE(percent, 100.f);
