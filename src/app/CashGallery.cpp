@@ -9,6 +9,7 @@
 #include "puzzle/cash/RedPacketBorderUI.h"
 #include "puzzle/cash/RedPacketRecord.h"
 #include "puzzle/cash/RedPacketRule.h"
+#include "puzzle/screens/GameUIManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 #include <vector>
@@ -40,6 +41,7 @@ void FillSamples() {
     record.withdrawRecord[0] = 1;
     record.nickName = "微信用户";
     record.playerId = 10086;
+    if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshCash();
 
     auto tier = [](int cash, int status, const char* time) {
         WithdrawRecordData r;

@@ -27,7 +27,7 @@ namespace app {
 using namespace engine;
 
 const char* const kWithdrawRulesText =
-    "1. 观看红包视频即可领取现金红包，每看一次视频，提现进度条前进一格。每一档提现都有自己的进度条，"
+    "1. 观看红包视频即可领取现金红包，每看一次红包视频，正在进行的档位进度就会增加，前一半涨得更快；"
     "看够该档要求的视频次数，进度即达到100%。\n"
     "2. 提现分为多个档位，金额由低到高，每一档只能提现一次。部分档位还要求累计登录天数和累计得分"
     "（游戏等级），条件不足时点击提现会提示还差什么。\n"
@@ -147,8 +147,9 @@ GameObject* BuildPacketItem(Transform* parent) {
     UiBuild::AddImage(full, "art/ui/progress_full", 17);
     full->gameObject().SetActive(false);
     item->imgIsGetSlider = &full->gameObject();
+    // The per cent beside the condition, where it reads on the card whatever the bar's colour.
     item->txtPercent =
-        Label(&bar->transform(), "txtPercent", kCentre, {0, 1}, {200, 30}, "0%", 22, Color::White());
+        Label(t, "txtPercent", {0, 0.5f}, {304, 36}, {290, 30}, "0%", 24, kCashRed, TextAnchor::MiddleRight);
 
     // The button, or the withdrawn stamp, at the right.
     RedPacketItem* self = item;
@@ -179,8 +180,7 @@ GameObject* BuildWithdrawPanel(Transform* parent) {
     UiBuild::AddImage(card, "art/cash/balance_card", 60);
     Label(&card->transform(), "Caption", kTop, {0, -38}, {300, 36}, "我的余额（元）", 26,
           Color{1, 0.9f, 0.8f, 1});
-    popup->txtMoney = UiBuild::AddShadowedText(&card->transform(), "txtMoney", {0, 4}, "0.00", 72, kGold,
-                                               Color::Hex(0x8E1420), 4);
+    popup->txtMoney = Label(&card->transform(), "txtMoney", kCentre, {0, 4}, {500, 100}, "0.00", 72, kGold);
     Label(&card->transform(), "ScoreCaption", kBottom, {-56, 30}, {200, 30}, "累计得分", 22,
           Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleRight);
     popup->txtScore = Label(&card->transform(), "txtScore", kBottom, {156, 30}, {200, 30}, "0", 24, kGold,
@@ -248,7 +248,7 @@ GameObject* BuildRecoderItem(Transform* parent) {
 
     item->txtCash = Label(t, "txtCash", kCentre, {46, 0}, {170, 44}, "0.00元", 34, kCashRed);
     item->txtStatus =
-        Label(t, "txtStatus", {1, 0.5f}, {-86, 0}, {150, 40}, "", 26, kInk, TextAnchor::MiddleRight);
+        Label(t, "txtStatus", {1, 0.5f}, {-96, 0}, {160, 40}, "", 24, kInk, TextAnchor::MiddleRight);
     return &root->gameObject();
 }
 
@@ -279,7 +279,7 @@ GameObject* BuildRecord(Transform* parent) {
 
     RectTransform* content = nullptr;
     ScrollRect* scroll = nullptr;
-    RectTransform* view = ScrollView(panel, {0, -604}, {600, 600}, content, scroll);
+    RectTransform* view = ScrollView(panel, {0, -604}, {576, 600}, content, scroll);
     auto* list = view->gameObject().AddComponent<RecycledList>();
     list->rowHeight = 104;
     list->spacing = 12;

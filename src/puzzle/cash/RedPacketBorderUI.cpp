@@ -15,6 +15,7 @@
 #include "puzzle/cash/RedPacketItem.h"
 #include "puzzle/cash/RedPacketRecord.h"
 #include "puzzle/cash/RedPacketRule.h"
+#include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserDataKey.h"
@@ -163,6 +164,8 @@ void RedPacketBorderUI::OnWithdrawSucceeded(const std::string& tierId, int index
         player->Save();
     }
     engine::log::Info("withdraw: tier {0} paid", tierId);
+    // The in-game cash widget shows the balance the server answered at once, not at its next redraw.
+    if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshCash();
     auto* popups = OrvoFramework::PopupManager::Instance();
     RedPacketBorderUI* panel = popups ? popups->ShowDialog<RedPacketBorderUI>() : nullptr;
     if (!panel) return;

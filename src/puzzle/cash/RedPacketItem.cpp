@@ -13,21 +13,6 @@
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 
-#include <algorithm>
-
-float RedPacketItem::ProgressPercent(int previousLimit, int tierLimit, int videoNum) {
-    const int span = tierLimit - previousLimit;
-    const int done = videoNum - previousLimit;
-    if (span <= 0) return done >= span ? 100.f : 0.f;
-    const int knee = span * 3 / 10;  // 30 % truncated, in integers so 10 × 0.3 is exactly 3
-    float percent = 0;
-    if (done <= knee)
-        percent = knee > 0 ? float(done) / float(knee) * 50.f : 0.f;
-    else
-        percent = 50.f + float(done - knee) / float(span - knee) * 50.f;
-    return std::clamp(percent, 0.f, 100.f);
-}
-
 std::string RedPacketItem::PercentText(float percent, bool withdrawn) {
     if (withdrawn || percent >= 100.f) return "100%";
     if (percent <= 0.f) return "0%";
@@ -105,8 +90,9 @@ void RedPacketItem::RefreshStatus() {
     const WithdrawConfig* tier = Tier();
     if (!tier) return;
     const RedPackManager* cash = RedPackManager::Instance();
-    const float percent = ProgressPercent(cash->GetWithdrawConfigVideoLimit(_id - 1), tier->videoNumLimit,
-                                          UserGameDataManager::Instance()->data.videoNum);
+    const float percent =
+        RedPackManager::TierProgressPercent(cash->GetWithdrawConfigVideoLimit(_id - 1), tier->videoNumLimit,
+                                            UserGameDataManager::Instance()->data.videoNum);
     if (adSlider) adSlider->SetValueWithoutNotify(percent / 100.f);
     if (txtPercent) txtPercent->text = PercentText(percent, percent > 0 && IsWithdrawn());
     if (txtCount) txtCount->text = CashFormat::Yuan(tier->cash);

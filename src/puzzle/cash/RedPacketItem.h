@@ -37,11 +37,6 @@ public:
     engine::Ref<engine::GameObject> imgIsGet;
     engine::Ref<engine::GameObject> imgIsGetSlider;
 
-    /// The bar of a tier in per cent, 0..100: with p the previous tier's video limit, S = tierLimit − p
-    /// the videos this tier adds, k = ⌊0.3 S⌋ and v = videoNum − p, the first k videos fill the first half
-    /// (v / k × 50) and the rest the second (50 + (v − k) / (S − k) × 50). A zero denominator cannot divide:
-    /// with k = 0 the first half is empty, and a tier that adds no videos is full once v ≥ S.
-    static float ProgressPercent(int previousLimit, int tierLimit, int videoNum);
     /// "100%" for a full bar or a withdrawn tier, "0%" for an empty one, else the rounded whole per cent.
     static std::string PercentText(float percent, bool withdrawn);
     /// The tier's conditions as the row shows them: the videos, then login days and score when asked for.

@@ -24,28 +24,20 @@ using engine::Text;
 
 PassBorderUI::Progress PassBorderUI::WithdrawProgress(int previousLimit, int tierLimit, int videoNum) {
     Progress progress;
-    const int span = tierLimit - previousLimit;
-    const int done = videoNum - previousLimit;
-    if (done >= span) {
+    if (videoNum - previousLimit >= tierLimit - previousLimit) {
         progress.full = true;
         progress.value = 1;
         progress.percentText = "100%";
         return progress;
     }
-    // 30 % of the span, truncated; integer arithmetic keeps 10 × 0.3 from landing on 2.999...
-    const int knee = span * 3 / 10;
-    double p = 0;
-    if (done <= knee)
-        p = knee == 0 ? 0.0 : double(done) / knee * 50.0;
-    else
-        p = 50.0 + double(done - knee) / double(span - knee) * 50.0;
+    const float p = RedPackManager::TierProgressPercent(previousLimit, tierLimit, videoNum);
     if (p <= 0) {
         progress.percentText = "0%";
         return progress;
     }
-    progress.value = float(p / 100.0);
+    progress.value = p / 100.f;
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1f%%", p);
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", double(p));
     progress.percentText = buffer;
     return progress;
 }

@@ -460,7 +460,8 @@ bool RqServerHelper::WithdrawCash(int id, Callback successCallback) {
 
 engine::Routine RqServerHelper::WithdrawGuard(double seconds) {
     co_await engine::WaitRealtime(float(seconds));
-    if (g_helper->withdrawing) engine::log::Warn("withdraw: no outcome arrived, a new withdrawal may be sent");
+    if (g_helper->withdrawing)
+        engine::log::Warn("withdraw: no outcome arrived, a new withdrawal may be sent");
     g_helper->withdrawing = false;
 }
 

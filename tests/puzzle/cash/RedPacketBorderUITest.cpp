@@ -2,6 +2,7 @@
 // states, rows that follow the tier list, and the clicks that must send nothing.
 #include "puzzle/cash/RedPacketBorderUI.h"
 
+#include "../screens/EndGamePopupFixture.h"
 #include "../screens/ScreenFixture.h"
 #include "CashPopupTemplates.h"
 #include "engine/Log.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-TEST(RedPacketItemRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVideos) {
+TEST(TierProgressRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVideos) {
     struct Case {
         int previous, limit, videos;
         float percent;
@@ -43,7 +44,7 @@ TEST(RedPacketItemRules, ProgressOfATierFillsHalfTheBarWithThirtyPercentOfItsVid
         {8, 5, 4, 0},
     };
     for (const Case& c : cases) {
-        const float percent = RedPacketItem::ProgressPercent(c.previous, c.limit, c.videos);
+        const float percent = RedPackManager::TierProgressPercent(c.previous, c.limit, c.videos);
         EXPECT_NEAR(percent, c.percent, 1e-3f) << c.previous << " " << c.limit << " " << c.videos;
         EXPECT_GE(percent, 0.f);
         EXPECT_LE(percent, 100.f);
@@ -251,6 +252,31 @@ TEST_F(RedPacketBorderUITest, APaidWithdrawalMarksItsTierByIdAndBringsThePanelBa
     Record().withdrawRecord = {};
     RedPacketBorderUI::OnWithdrawSucceeded("9", 0);
     EXPECT_EQ(Record().withdrawRecord, (std::array<int, RedPackManager::kMaxTiers>{}));
+}
+
+}  // namespace
+
+namespace {
+
+// On a phone host: each opening asks for the "UI_Withdraw" interstitial once its opening has played, and
+// a click without a bound WeChat account asks the host for its login and nothing else.
+TEST_F(RedPacketBorderUITest, OnAPhoneEachOpeningAsksForItsInterstitialAndAClickForTheLogin) {
+    auto phone = std::make_unique<endgame_test::PhoneHost>();
+    endgame_test::PhoneHost* host = phone.get();
+    HostPlugin::SetCurrent(std::move(phone));
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    Record().openId.reset();
+    for (int opening = 1; opening <= 2; ++opening) {
+        RedPacketBorderUI* panel = Show();
+        EXPECT_EQ(host->Count("ShowOptimizedInter", RedPacketBorderUI::kInterSituation), opening);
+        panel->ClickClose();
+        Advance(1);
+    }
+    RedPacketBorderUI* panel = Show();
+    panel->packetItems[0]->GetCash();
+    EXPECT_EQ(host->Count("Login", ""), 1);
+    EXPECT_FALSE(Record().openId.has_value()) << "the id comes with the host's answer";
+    EXPECT_EQ(Logged("withdraw: sent"), 0);
 }
 
 }  // namespace

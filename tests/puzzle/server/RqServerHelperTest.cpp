@@ -551,7 +551,7 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     RqServerHelper::UploadUserData("weeklyBestScore", 900, true);
     SettleUploads();
     Refresh();
-    Record().isComment = true;  // no comment dialog in this test
+    Record().isComment = true;               // no comment dialog in this test
     const int balance = Record().totalCash;  // what the server accepted of the upload
     ASSERT_GE(balance, 30);
 
