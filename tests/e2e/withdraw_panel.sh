@@ -18,10 +18,13 @@ fail() {
     exit 1
 }
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$server" --host 127.0.0.1 --port "$port" --db "$out/server.db" 2>"$out/server.log" &
-server_pid=$!
+server_pid=
 trap 'kill $server_pid 2>/dev/null' EXIT
-python3 - "$port" <<'PY' || fail "the server did not come up" "$out/server.log"
+# The server keeps its database to itself while it runs: the test stops it to look inside or to prepare it.
+start_server() {
+    "$server" --host 127.0.0.1 --port "$port" --db "$out/server.db" 2>>"$out/server.log" &
+    server_pid=$!
+    python3 - "$port" <<'PY' || fail "the server did not come up" "$out/server.log"
 import socket, sys, time
 for _ in range(100):
     try:
@@ -31,6 +34,12 @@ for _ in range(100):
         time.sleep(0.05)
 sys.exit(1)
 PY
+}
+stop_server() {
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+}
+start_server
 url="http://127.0.0.1:$port"
 run() {
     log=$1
@@ -74,12 +83,14 @@ awk '/UploadPlayerData:\{"maxlevel":/ { up = 1 } /withdraw panel: / { exit !up }
 [ -f "$out/panel.png" ] || fail "no screenshot" "$log"
 
 # 2. The server has counted five videos and holds a balance of 2.00 yuan for the player.
+stop_server
 python3 - "$out/server.db" <<'PY' || fail "could not prepare the server's player"
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.execute("update players set videonum = 5, totalcash = 200")
 db.commit()
 PY
+start_server
 # Widget; close the interstitial; withdraw (the login dialog opens); allow; withdraw; the records.
 printf '%s\n' '0.05 down 620 70' '0.1 up 620 70' '1.5 down 640 48' '1.55 up 640 48' \
     '2.0 down 572 540' '2.05 up 572 540' '2.6 down 495 825' '2.65 up 495 825' \
@@ -94,6 +105,7 @@ for line in "withdraw: WeChat not bound, asking the host to log in" "sim host: W
     grep -qF "$line" "$log" || fail "missing: $line" "$log"
 done
 [ "$(grep -cF 'withdraw: sent tier' "$log")" -eq 1 ] || fail "more than one withdrawal sent" "$log"
+stop_server
 python3 - "$out/server.db" "$data/save.db" <<'PY' || fail "the server and the game disagree" "$log"
 import json, sqlite3, sys
 server, save = sys.argv[1:3]
