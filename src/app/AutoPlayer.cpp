@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <utility>
 
 #include "engine/Camera.h"
@@ -36,6 +35,8 @@
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
 #include "puzzle/session/TutorialSetting.h"
+#include "rules/Board.h"
+#include "rules/Game.h"
 
 namespace app {
 
@@ -121,67 +122,44 @@ int Score() {
     return Puzzle::GameSaveDataManager::Instance()->data.curScore;
 }
 
-// The board as the player sees it: which cells hold a block or accept one, where each cube coordinate
-// is, and where each offered shape would land from every anchor cell (worked out once per look, so that
-// judging a placement is array reads only).
+// The board as the player sees it, through the rules: which cells hold a block or accept one, the six
+// neighbours of every cell, and the rule shape of each offered piece.
 struct BoardView {
-    std::vector<char> taken, valid;
+    const rules::Board* rules = nullptr;
+    rules::Mask occupied = 0;
+    rules::Mask free = 0;                        // valid and empty
+    rules::Mask invalid = 0;                     // refused by the tutorial
     std::vector<std::array<int, 6>> neighbours;  // cell ids around each cell, -1 off the board
-    /// Per slot, per anchor cell: the cell ids of the piece's blocks in piece order, or empty when one
-    /// lies off the board. Empty for a slot without a piece.
-    std::vector<std::vector<std::vector<int>>> layouts;
+    std::vector<int> shapes;                     // per slot: the rule shape index, or -1
 
-    BoardView(const HexField& field, const std::vector<const Puzzle::HexGroupConfig*>& shapes) {
-        std::map<std::pair<int, int>, int> index;
-        size_t n = field.grids.size();
-        taken.resize(n);
-        valid.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const HexGrid* cell = field.grids[i];
-            taken[i] = cell->block != nullptr;
-            valid[i] = cell->isValid;
-            index.try_emplace({cell->pos.x, cell->pos.y}, int(i));
-        }
-        auto find = [&index](HexCoord c) {
-            auto it = index.find({c.x, c.y});
-            return it == index.end() ? -1 : it->second;
-        };
-        neighbours.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            for (size_t k = 0; k < 6; ++k) neighbours[i][k] = find(field.grids[i]->pos + kNeighbours[k]);
-        layouts.resize(shapes.size());
-        for (size_t slot = 0; slot < shapes.size(); ++slot) {
-            if (!shapes[slot]) continue;
-            layouts[slot].resize(n);
-            for (size_t a = 0; a < n; ++a) {
-                std::vector<int>& cells = layouts[slot][a];
-                for (HexCoord d : shapes[slot]->deltaPos) {
-                    int id = find(field.grids[a]->pos + d);
-                    if (id < 0) {
-                        cells.clear();
-                        break;
-                    }
-                    cells.push_back(id);
-                }
-            }
-        }
+    BoardView(const HexField& field, const std::vector<const Puzzle::HexGroupConfig*>& offered)
+        : rules(field.rulesBoard()) {
+        shapes.assign(offered.size(), -1);
+        if (!rules) return;
+        occupied = field.occupiedMask();
+        free = field.FreeMask();
+        invalid = rules->all() & ~occupied & ~free;
+        neighbours.resize(size_t(rules->cellCount()));
+        for (int i = 0; i < rules->cellCount(); ++i)
+            for (size_t k = 0; k < 6; ++k)
+                neighbours[size_t(i)][k] = rules->FindCell(
+                    rules->cell(i) + rules::Cube{kNeighbours[k].x, kNeighbours[k].y, kNeighbours[k].z});
+        for (size_t slot = 0; slot < offered.size(); ++slot)
+            if (offered[slot]) shapes[slot] = rules->ShapeIndex(offered[slot]->id);
     }
 
-    /// Whether blocks may land on every one of `cells` (a non-empty layout) with `occupied` cells taken.
-    bool Free(const std::vector<int>& cells, const std::vector<char>& occupied, bool needValid = true) const {
-        if (cells.empty()) return false;
-        for (int id : cells)
-            if (occupied[size_t(id)] || (needValid && !valid[size_t(id)])) return false;
-        return true;
-    }
-    bool Free(const std::vector<int>& cells, bool needValid = true) const {
-        return Free(cells, taken, needValid);
+    /// Whether the footprint lies on cells that hold no block (and, with needValid, accept one).
+    bool Free(rules::Mask footprint, bool needValid = true) const {
+        const rules::Mask room = needValid ? free : rules->all() & ~occupied;
+        return footprint != 0 && (footprint & ~room) == 0;
     }
 
-    bool FitsAnywhere(size_t slot, const std::vector<char>& occupied) const {
-        for (const std::vector<int>& cells : layouts[slot])
-            if (Free(cells, occupied)) return true;
-        return false;
+    /// The cells of shape `s` at `anchor`, in piece order.
+    std::vector<HexGrid*> Cells(const HexField& field, int s, int anchor) const {
+        std::vector<HexGrid*> cells;
+        for (size_t k = 0; k < rules->shape(s).offsets.size(); ++k)
+            cells.push_back(field.grids[size_t(rules->Target(s, anchor, int(k)))]);
+        return cells;
     }
 };
 
@@ -209,38 +187,31 @@ std::vector<AutoPlayer::Move> AutoPlayer::FindMoves(bool careless) {
     if (!field) return moves;
     std::vector<const Puzzle::HexGroupConfig*> shapes = RestingShapes(*field);
     BoardView board(*field, shapes);
-    std::vector<int> cleared;
+    if (!board.rules) return moves;
+    const rules::Board& rules = *board.rules;
     for (size_t slot = 0; slot < shapes.size(); ++slot) {
-        if (!shapes[slot]) continue;
-        for (const std::vector<int>& cells : board.layouts[slot]) {
-            if (!board.Free(cells)) continue;
-            std::vector<char> after = board.taken;
-            for (int id : cells) after[size_t(id)] = 1;
-            // Lines the drop completes, then cleared as the board clears them.
-            int lines = 0;
-            cleared.clear();
-            for (const Puzzle::CrushGroup& line : field->crushGroups) {
-                bool full = !line.grids.empty();
-                bool touched = false;
-                for (const HexGrid* g : line.grids) {
-                    full = full && after[size_t(g->id)];
-                    touched = touched || std::find(cells.begin(), cells.end(), g->id) != cells.end();
-                }
-                if (!full || !touched) continue;
-                ++lines;
-                for (const HexGrid* g : line.grids) cleared.push_back(g->id);
-            }
-            for (int id : cleared) after[size_t(id)] = 0;
+        const int s = board.shapes[slot];
+        if (s < 0) continue;
+        for (int anchor = 0; anchor < rules.cellCount(); ++anchor) {
+            const rules::Mask footprint = rules.Footprint(s, anchor);
+            if (!board.Free(footprint)) continue;
+            // The drop as the board plays it: land, then clear the full lines.
+            rules::Mask after = board.occupied;
+            const rules::Landing landing = rules::Land(rules, after, s, anchor);
+            const int lines = int(landing.lines.size());
             // Compactness: sides of the new blocks against blocks or the board's edge.
             int snug = 0;
-            for (int id : cells)
-                for (int n : board.neighbours[size_t(id)]) snug += n < 0 || after[size_t(n)];
+            for (int id = 0; id < rules.cellCount(); ++id)
+                if ((footprint >> id) & 1)
+                    for (int n : board.neighbours[size_t(id)]) snug += n < 0 || ((after >> n) & 1);
+            const rules::Mask freeAfter = rules.all() & ~after & ~board.invalid;
             int stranded = 0;
             for (size_t other = 0; other < shapes.size(); ++other)
-                if (other != slot && shapes[other] && !board.FitsAnywhere(other, after)) ++stranded;
+                if (other != slot && board.shapes[other] >= 0 && !rules.Fits(board.shapes[other], freeAfter))
+                    ++stranded;
             Move move;
             move.slot = int(slot);
-            for (int id : cells) move.cells.push_back(field->grids[size_t(id)]);
+            move.cells = board.Cells(*field, s, anchor);
             move.lines = lines;
             move.value = float(lines * 100 + snug * 2 - stranded * 60);
             if (careless) move.value = float(-lines * 100 - snug * 2);
@@ -519,9 +490,11 @@ engine::Routine AutoPlayer::DropWrongly(int slot, bool& refused) {
     shapes[size_t(slot)] = piece->Data();
     BoardView board(*field, shapes);
     std::vector<HexGrid*> wrong;
-    for (const std::vector<int>& cells : board.layouts[size_t(slot)]) {
-        if (!board.Free(cells, false) || board.Free(cells)) continue;
-        for (int id : cells) wrong.push_back(field->grids[size_t(id)]);
+    const int s = board.shapes[size_t(slot)];
+    for (int anchor = 0; board.rules && s >= 0 && anchor < board.rules->cellCount(); ++anchor) {
+        const rules::Mask footprint = board.rules->Footprint(s, anchor);
+        if (!board.Free(footprint, false) || board.Free(footprint)) continue;
+        wrong = board.Cells(*field, s, anchor);
         break;
     }
     if (wrong.empty()) co_return;

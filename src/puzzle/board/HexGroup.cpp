@@ -156,7 +156,7 @@ bool HexGroup::IsEnablePut() const {
     if (blocks.empty()) return false;
     for (const HexBlock* block : blocks) {
         const HexGrid* cell = block->grid.Get();
-        if (!cell || !cell->isValid || cell->block) return false;
+        if (!cell || !cell->isValid() || cell->block) return false;
     }
     return true;
 }

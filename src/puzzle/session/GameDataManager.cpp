@@ -16,6 +16,7 @@
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "rules/Scoring.h"
 
 namespace {
 struct ProcessState {
@@ -56,14 +57,13 @@ void GameDataManager::AddScore(int value) {
 
 void GameDataManager::CalcCrushCount(int crushCount) {
     Puzzle::GameSaveData& data = Data();
+    rules::Streak streak{data.continueCrush, noCrushCount};
+    streak.Advance(crushCount);
+    data.continueCrush = streak.continueCrush;
+    noCrushCount = streak.noCrushCount;
     if (crushCount != 0) {
         ++_combo;
-        ++data.continueCrush;
-        noCrushCount = 0;
         if (_comboMax < data.continueCrush) _comboMax = data.continueCrush;
-    } else {
-        ++noCrushCount;
-        if (noCrushCount > 2) data.continueCrush = -1;
     }
 }
 
