@@ -103,7 +103,7 @@ ScoreVerification::Outcome ScoreVerification::Verify(std::int64_t playerId, cons
         outcome.reason = "the game " + outcome.gameId + " has been verified already";
         return outcome;
     }
-    const rules::Verdict verdict = rules::Replay(_rules->board, _supply, _rules->slots, *log, true);
+    const rules::Verdict verdict = rules::Replay(_rules->board, _supply, _rules->slots, *log, false);
     outcome.score = verdict.score;
     if (!verdict.ok) {
         outcome.ec = kLogRefused;

@@ -8,6 +8,7 @@
 #include "framework/RunLocal.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/board/RecordedGameManager.h"
 #include "puzzle/screens/GameSettings.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/PassBorderUI.h"
@@ -94,6 +95,16 @@ void GameDataManager::CheckOver(bool hasEnableGroup, bool isRevialGiveup) {
 void GameDataManager::RecordTheTop(bool isUpload) {
     UserGameDataManager* user = UserGameDataManager::Instance();
     const int score = Data().curScore;
+    const bool lifetime = isUpload && score > user->data.bestScore;
+    const bool weekly = isUpload && score > user->data.weeklyBest;
+    if (lifetime || weekly) {
+        // A recorded game that beat a best goes to the server, which ranks only scores it can replay.
+        const std::string& log = Data().moveLog;
+        if (!log.empty()) {
+            Puzzle::RecordedGameManager::Instance()->Keep(score, log, lifetime, weekly);
+            RqServerHelper::VerifyGame(log, score);
+        }
+    }
     if (isUpload && score > user->data.bestScore) {
         user->data.bestScore = score;
         RqServerHelper::UploadUserData(Puzzle::UserDataKey::kBestScore, score, true);
