@@ -37,6 +37,8 @@
 #include "puzzle/session/TutorialSetting.h"
 #include "rules/Board.h"
 #include "rules/Game.h"
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
 
 namespace app {
 
@@ -287,6 +289,11 @@ engine::Routine AutoPlayer::Play() {
     if (TutorialManager::IsGuiding()) co_await PlayTutorial();
     if (world().quitRequested()) co_return;
 
+    if (!settings.replayLog.empty()) {
+        co_await PlayReplay();
+        world().RequestQuit();
+        co_return;
+    }
     bool resumed = Score() > 0 || DescribeBoard().find("cells none") == std::string::npos;
     engine::log::Info("autoplay: game {0} {1}: {2}", 1, resumed ? "resumed" : "started", DescribeBoard());
     for (int game = 1; game <= settings.games; ++game) {
@@ -317,6 +324,87 @@ engine::Routine AutoPlayer::Play() {
     }
     engine::log::Info("autoplay: done after {0} finished game(s)", _gamesOver);
     world().RequestQuit();
+}
+
+engine::Routine AutoPlayer::PlayReplay() {
+    std::optional<rules::MoveLog> log = rules::MoveLog::Parse(settings.replayLog);
+    HexField* field = Field();
+    const rules::Board* board = field ? field->rulesBoard() : nullptr;
+    if (!log || !board) {
+        GiveUpRun("the recorded game cannot be replayed here");
+        co_return;
+    }
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    if (data.gameSeed != rules::Hex64(log->seed)) {
+        GiveUpRun("the board holds another game than the recorded one (use a fresh --data-dir)");
+        co_return;
+    }
+    const rules::SupplyConfig supply = HexField::CurrentSupplyConfig();
+    if (supply.version != log->tableVersion)
+        engine::log::Warn("replay: the game was recorded with difficulty table {0}, this run has {1}",
+                          log->tableVersion, supply.version);
+    const rules::Verdict expected =
+        rules::Replay(*board, supply, int(field->groupPivots.size()), *log, false);
+    engine::log::Info("replay: {0} events, seed {1}; the rules replay it to score {2}{3}", log->events.size(),
+                      rules::Hex64(log->seed), expected.score,
+                      expected.ok ? "" : " (" + expected.reason + ")");
+    bool ok = false;
+    size_t played = 0;
+    for (const rules::MoveEvent& event : log->events) {
+        co_await CloseAdverts();
+        if (world().quitRequested()) co_return;
+        if (event.kind == rules::MoveEvent::Kind::Resume) {
+            ++played;
+            continue;
+        }
+        if (event.kind == rules::MoveEvent::Kind::Revive) {
+            co_await WaitFor([] { return OpenPopup<RevivalBorderUI>() != nullptr; }, kPatience,
+                             "the revival offer", ok);
+            if (!ok) co_return;
+            settings.watchRevival = true;
+            _revivalWatched = false;
+            co_await HandleRevival();
+            ++played;
+            continue;
+        }
+        co_await WaitFor(
+            [] { return GameDataManager::gameProcess() == GameProcess::Gameing && !AnyPopupShowing(); },
+            kPatience, "the board to take a move", ok);
+        if (!ok) co_return;
+        field = Field();
+        if (event.kind == rules::MoveEvent::Kind::Refresh) {
+            ++Puzzle::GameSaveDataManager::Instance()->data.refreshItem;  // as the refresh button counts it
+            field->RefreshBlock();
+            co_await engine::WaitSeconds(kSettleSeconds);
+            ++played;
+            continue;
+        }
+        co_await WaitFor([slot = event.slot] { return Resting(PieceIn(slot)); }, kPatience,
+                         "the piece to rest", ok);
+        if (!ok) co_return;
+        HexGroup* piece = PieceIn(event.slot);
+        const int s = board->ShapeIndex(piece->id);
+        const rules::Mask footprint = s < 0 ? 0 : board->Footprint(s, event.anchor);
+        if (footprint == 0 || (footprint & ~field->FreeMask()) != 0) {
+            GiveUpRun(engine::Format("replay: event {0} does not fit the board", played + 1));
+            co_return;
+        }
+        Move move;
+        move.slot = event.slot;
+        for (size_t k = 0; k < board->shape(s).offsets.size(); ++k)
+            move.cells.push_back(field->grids[size_t(board->Target(s, event.anchor, int(k)))]);
+        bool dropped = false;
+        co_await PlaceMove(move, dropped);
+        if (!dropped) {
+            GiveUpRun(engine::Format("replay: the drop of event {0} was refused", played + 1));
+            co_return;
+        }
+        ++played;
+        co_await engine::WaitSeconds(kSettleSeconds);
+    }
+    co_await engine::WaitSeconds(kSettleSeconds);
+    engine::log::Info("replay: {0} events played, score {1}, {2}", played, Score(),
+                      Score() == expected.score ? "as the rules replay it" : "NOT as the rules replay it");
 }
 
 engine::Routine AutoPlayer::PlayStartScreen() {

@@ -30,6 +30,7 @@ namespace Puzzle {
 
 namespace {
 OrvoFramework::RunLocal<engine::Ref<HexField>> g_inst;
+OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_nextGameSeed;
 
 using Lines = std::vector<std::vector<HexGrid*>>;
 
@@ -546,6 +547,10 @@ rules::SupplyConfig HexField::CurrentSupplyConfig() {
     return supply;
 }
 
+void HexField::SetNextGameSeed(std::uint64_t seed) {
+    g_nextGameSeed.Get() = seed;
+}
+
 void HexField::SaveStream() {
     GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
 }
@@ -568,8 +573,12 @@ void HexField::StartSupply(bool fresh) {
     GameSaveData& data = GameSaveDataManager::Instance()->data;
     if (fresh) {
         // A new game: its own seed, from the run's random source (so a seeded run repeats).
-        const std::uint64_t seed =
+        std::uint64_t seed =
             (std::uint64_t(engine::Random().NextUInt()) << 32) | std::uint64_t(engine::Random().NextUInt());
+        if (std::optional<std::uint64_t>& next = g_nextGameSeed.Get()) {
+            seed = *next;
+            next.reset();
+        }
         _stream = rules::Stream::FromSeed(seed);
         rules::MoveLog log;
         log.seed = seed;

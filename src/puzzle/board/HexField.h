@@ -125,6 +125,9 @@ public:
     static rules::SupplyConfig CurrentSupplyConfig();
     /// Called by a cell whose block or validity changed.
     void OnCellChanged(const HexGrid& cell);
+    /// The next new game of this run draws its pieces from `seed` instead of a seed of its own (a
+    /// replay of a recorded game); used once.
+    static void SetNextGameSeed(std::uint64_t seed);
     /// The game's supply stream (tests and the recorder read it).
     const rules::Stream& supplyStream() const { return _stream; }
 
