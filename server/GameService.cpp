@@ -337,6 +337,7 @@ GameService::~GameService() {
     _checkpointSignal.notify_all();
     if (_writer.joinable()) _writer.join();
     if (_checkpointer.joinable()) _checkpointer.join();
+    _verification.reset();  // its statements are finalised before the connection closes
     _sql.reset();
     if (_db != nullptr) sqlite3_close(_db);
 }
