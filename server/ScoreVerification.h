@@ -2,9 +2,10 @@
 // Verified scores. A game that beat its player's best sends its move log ("verifyGame"); the server
 // replays it with the rule core over the game's own rule assets and the difficulty table it serves, and
 // only a log whose every event the rules accept, and which comes to the score the game claims, raises the
-// player's ranked "bestScore" and "weeklyBestScore" (a game left for a new one counts as far as it went). A game (its seed) is verified once. Score uploads through
-// "updatePlayerData" are kept here as claims, for the record, and ranked only when the configuration
-// says so (rankUnverifiedScores, for a peer that cannot send logs).
+// player's ranked "bestScore" and "weeklyBestScore" (a game left for a new one counts as far as it went). A
+// game (its seed) is verified once. Score uploads through "updatePlayerData" are kept here as claims, for the
+// record, and ranked only when the configuration says so (rankUnverifiedScores, for a peer that cannot send
+// logs).
 //
 // Runs on the service's writer thread, inside the request's transaction; it owns its own tables.
 

@@ -162,7 +162,8 @@ TEST_F(ScoreVerificationTest, TamperedLogsAreRefusedWithTheirReason) {
     } cases[] = {
         {"one placement changed", moved.Write(), game.score, ScoreVerification::kLogRefused},
         {"the score edited", game.log.Write(), game.score + 1, ScoreVerification::kScoreMismatch},
-        {"a game cut short, claiming the whole score", cut.Write(), game.score, ScoreVerification::kScoreMismatch},
+        {"a game cut short, claiming the whole score", cut.Write(), game.score,
+         ScoreVerification::kScoreMismatch},
         {"another difficulty table", otherTable.Write(), game.score, ScoreVerification::kLogRefused},
         {"no log at all", "hello", game.score, ScoreVerification::kLogRefused},
         {"an oversized log", "hc1 0000000000000001 0.0.0 3" + std::string(70000, 'R'), 1,

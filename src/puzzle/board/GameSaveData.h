@@ -49,8 +49,8 @@ struct GameSaveData : OrvoFramework::DataBase {
 
     HONEYCOMB_RECORD(GameSaveData, gridData, groupData, curScore, isRevival, isShowTopScoreAnim,
                      isShowWeeklyTopScoreAnim, difficultScore, totalCrush, lots_crush2, lots_crush3,
-                     lots_crush4, continueCrush, refreshItem, step, isLoseOnce, gameProcess, gameSeed, supplyState,
-                     moveLog)
+                     lots_crush4, continueCrush, refreshItem, step, isLoseOnce, gameProcess, gameSeed,
+                     supplyState, moveLog)
 };
 
 }  // namespace Puzzle

@@ -62,7 +62,7 @@ engine::Vec2 HexGroup::MoveOffset() const {
 engine::Vec2 HexGroup::HoldOffset() const {
     constexpr int kUnderFinger = 1;
     return UserGameDataManager::Instance()->data.operationHabit == kUnderFinger ? engine::Vec2{0, 0}
-                                                                                 : MoveOffset();
+                                                                                : MoveOffset();
 }
 
 float HexGroup::radius() const {

@@ -236,8 +236,9 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     LogIn();
     // The requests of the login sequence travel together but may arrive in any order.
     ASSERT_TRUE(Pump([this] {
-        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
-                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+        for (const char* action :
+             {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+              "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
             if (_relay->requests(action).empty()) return false;
         return true;
     }));
