@@ -534,17 +534,7 @@ void HexField::RefreshBlock() {
 }
 
 rules::SupplyConfig HexField::CurrentSupplyConfig() {
-    const GameConfig& config = GameConfigManager::Instance()->data;
-    rules::SupplyConfig supply;
-    supply.version = config.version;
-    supply.refreshLimit = config.useItemLimitPerGame;
-    // Rows whose weights cannot be read are passed over, as the weights lookup passes over them.
-    for (const BlockTypeData& row : config.diffCtrl) {
-        rules::DifficultyRow entry;
-        entry.maxScore = row.maxScore;
-        if (rules::ParseWeights(row.ratio, entry.weights)) supply.rows.push_back(std::move(entry));
-    }
-    return supply;
+    return GameConfigManager::Instance()->SupplyConfig();
 }
 
 void HexField::SetNextGameSeed(std::uint64_t seed) {
