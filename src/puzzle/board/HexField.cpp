@@ -559,6 +559,36 @@ void HexField::Record(const rules::MoveEvent& event) {
     log += text;
 }
 
+void HexField::CheckRecordedGame() {
+    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    if (data.moveLog.empty() || !_board) return;
+    std::optional<rules::MoveLog> log = rules::MoveLog::Parse(data.moveLog);
+    bool same = false;
+    if (log) {
+        std::vector<rules::Piece> offered;
+        for (const auto& ref : hexGroups)
+            offered.push_back(ref ? rules::Piece{ref->id, int(ref->color)} : rules::Piece{});
+        rules::Mask occupied = 0;
+        std::vector<rules::Piece> pieces;
+        std::int64_t score = -1;
+        std::string stream;
+        const rules::Verdict verdict =
+            rules::Replay(*_board, CurrentSupplyConfig(), int(groupPivots.size()), *log, false,
+                          [&](const rules::Game& game, const rules::MoveEvent*) {
+                              occupied = game.occupied();
+                              pieces = game.pieces();
+                              score = game.score();
+                              stream = game.stream().Save();
+                          });
+        same = verdict.ok && occupied == _occupied && pieces == offered && score == data.curScore &&
+               stream == _stream.Save();
+    }
+    if (same) return;
+    engine::log::Warn(
+        "HexField: the saved game is not the one its move log records; it is no longer recorded");
+    data.moveLog.clear();
+}
+
 void HexField::StartSupply(bool fresh) {
     GameSaveData& data = GameSaveDataManager::Instance()->data;
     if (fresh) {
@@ -644,6 +674,7 @@ void HexField::LoadGameData() {
         SpawnGroups();
         return;
     }
+    CheckRecordedGame();
     UpdateGroupStatus();
 }
 

@@ -152,6 +152,9 @@ private:
     void SaveStream();
     /// Appends `event` to the game's move log while the game is recorded (never during the tutorial).
     void Record(const rules::MoveEvent& event);
+    /// After a restore: the recorded game must replay to the restored cells, pieces, score and stream;
+    /// a record changed outside the game is no longer recorded (it could never be verified).
+    void CheckRecordedGame();
 
     mutable std::optional<rules::Board> _board;
     mutable size_t _fitGridCount = SIZE_MAX;

@@ -2,6 +2,8 @@
 // same board, pieces and score at every step, across refreshes and a save and resume.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "puzzle/board/BoardFixture.h"
 #include "puzzle/board/RecordedGameManager.h"
 #include "rules/Game.h"
@@ -104,6 +106,49 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
         UserGameDataManager::Instance()->data.weeklyBest = 0;
     }
     EXPECT_GT(events, 300);
+}
+
+// A saved game changed outside the game (a score, a piece, a block) resumes as it was saved, but its move
+// log no longer stands for it, so it is not sent to be verified.
+TEST_F(RecordedGameTest, ASavedGameChangedOutsideTheGameIsNoLongerRecorded) {
+    struct Case {
+        const char* what;
+        std::function<void(GameSaveData&)> edit;
+    } cases[] = {
+        {"untouched", [](GameSaveData&) {}},
+        {"a higher score", [](GameSaveData& d) { d.curScore += 1000; }},
+        {"another piece", [](GameSaveData& d) { d.groupData[0].id = d.groupData[0].id % 25 + 1; }},
+        {"a block removed", [](GameSaveData& d) { d.gridData.pop_back(); }},
+        {"another stream", [](GameSaveData& d) { d.supplyState = "0123456789abcdef"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSaveDataManager::Instance()->ResetData();
+        engine::SetRandomSeed(77);
+        field->Init();
+        const rules::Board& board = *field->rulesBoard();
+        for (int placed = 0; placed < 6;) {
+            bool dropped = false;
+            for (int slot = 0; slot < 3 && !dropped; ++slot) {
+                HexGroup* piece = field->hexGroups[size_t(slot)].Get();
+                const int s = piece ? board.ShapeIndex(piece->id) : -1;
+                const int anchor = s < 0 ? -1 : board.FirstFit(s, field->FreeMask());
+                if (anchor >= 0) dropped = Drop(piece, field->grids[size_t(anchor)]->pos);
+            }
+            ASSERT_TRUE(dropped);
+            ++placed;
+        }
+        GameSaveDataManager::Instance()->Save();
+        GameSaveData saved = record();
+        ASSERT_FALSE(saved.gridData.empty());
+        c.edit(saved);
+        field->ClearGroups();
+        field->ResetField();
+        record() = saved;
+        field->Init();
+        EXPECT_EQ(record().curScore, saved.curScore);
+        EXPECT_EQ(record().moveLog.empty(), std::string(c.what) != "untouched");
+    }
 }
 
 // A game saved before games had their own stream still loads and goes on; it is simply not recorded.
