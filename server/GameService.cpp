@@ -1,5 +1,6 @@
 #include "server/GameService.h"
 
+#include "server/ScoreVerification.h"
 #include "server/Statement.h"
 
 #include <sqlite3.h>
@@ -379,6 +380,15 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
         Fail("the tables do not have the expected columns");
         return;
     }
+    _verification =
+        std::make_unique<ScoreVerification>(_db, _config, [this](const std::string& t) { Warn(t); });
+    if (!_verification->ok()) {
+        _verification.reset();
+        _sql.reset();
+        sqlite3_close(_db);
+        _db = nullptr;
+        return;
+    }
     LoadBoards();
     // The payout worker's first look waits in the queue until the writer runs.
     StartPayouts(dbPath);
@@ -439,6 +449,7 @@ GameService::~GameService() {
     _checkpointSignal.notify_all();
     if (_writer.joinable()) _writer.join();
     if (_checkpointer.joinable()) _checkpointer.join();
+    _verification.reset();  // its statements are finalised before the connection closes
     _sql.reset();
     _payoutSql.reset();
     if (_db != nullptr) sqlite3_close(_db);
@@ -562,7 +573,8 @@ Json GameService::Handle(const Json& request) {
                                           "withdrawRecord",
                                           "getWeekRankCanWithdrawData",
                                           "weekRankWithdraw",
-                                          "weekRankWithdrawRecord"};
+                                          "weekRankWithdrawRecord",
+                                          "verifyGame"};
     for (const char* name : kStored) {
         if (a == name) return Submit(&request);
     }
@@ -663,6 +675,7 @@ Json GameService::Dispatch(const Json& request) {
     if (a == "getWeekRankCanWithdrawData") return GetWeekRankCanWithdrawData(request);
     if (a == "weekRankWithdraw") return WeekRankWithdraw(request);
     if (a == "weekRankWithdrawRecord") return WeekRankWithdrawRecord(request);
+    if (a == "verifyGame") return VerifyGame(request);
     return Answer(ec::kUnknownAction);
 }
 
@@ -910,12 +923,17 @@ Json GameService::UpdatePlayerData(const Json& request) {
         if (!number || *number < 0) return Answer(ec::kMissing);
         if (key == "maxlevel") {
             player.maxLevel = std::max(player.maxLevel, *number);
-        } else if (key == "bestScore") {
-            player.bestScore = std::max(player.bestScore.value_or(0), *number);
-        } else if (key == "weeklyBestScore") {
-            std::int64_t current = player.weeklyWeek == week ? player.weeklyBest.value_or(0) : 0;
-            player.weeklyBest = std::max(current, *number);
-            player.weeklyWeek = week;
+        } else if (key == "bestScore" || key == "weeklyBestScore") {
+            // Kept as a claim; ranked only through a verified game, unless configured otherwise.
+            if (!_verification->RecordClaim(player.id, key, *number, week)) return Answer(ec::kServerError);
+            if (!_config.rankUnverifiedScores) continue;
+            if (key == "bestScore") {
+                player.bestScore = std::max(player.bestScore.value_or(0), *number);
+            } else {
+                std::int64_t current = player.weeklyWeek == week ? player.weeklyBest.value_or(0) : 0;
+                player.weeklyBest = std::max(current, *number);
+                player.weeklyWeek = week;
+            }
         } else {
             // The balance may rise only as far as the counted videos and the first-game gift explain,
             // less what has been paid out of it already (weekly rewards are paid on top, not from it).
@@ -956,6 +974,52 @@ Json GameService::UpdatePlayerData(const Json& request) {
     if (!s.Run() || !tx.Commit()) return Answer(ec::kServerError);
     Remember(player);
     return Answer(ec::kOk);
+}
+
+Json GameService::VerifyGame(const Json& request) {
+    auto playerId = json::Int(request, "playerid");
+    auto log = json::String(request, "log");
+    auto score = json::Int(request, "score");
+    if (!playerId || !log || !score || *score < 0) return Answer(ec::kMissing);
+    Transaction tx(_db);
+    if (!tx.open()) return Answer(ec::kServerError);
+    Player player;
+    if (!LoadPlayer(*playerId, player)) return Answer(ec::kNoPlayer);
+    const ScoreVerification::Outcome outcome = _verification->Verify(player.id, *log, *score, _now);
+    if (outcome.ec != ec::kOk) {
+        Json answer = Answer(outcome.ec);
+        if (!outcome.reason.empty()) answer["reason"] = outcome.reason;
+        Warn("player " + std::to_string(player.id) + ": game " + outcome.gameId +
+             " not verified: " + outcome.reason);
+        return answer;
+    }
+    const std::int64_t week = WeekOf(_now);
+    player.bestScore = std::max(player.bestScore.value_or(0), outcome.score);
+    player.weeklyBest =
+        std::max(player.weeklyWeek == week ? player.weeklyBest.value_or(0) : 0, outcome.score);
+    player.weeklyWeek = week;
+    Statement& s = _sql->updateValues.Reset();
+    s.Bind(1, player.id);
+    if (player.nickName)
+        s.Bind(2, *player.nickName);
+    else
+        s.BindNull(2);
+    if (player.avatarUrl)
+        s.Bind(3, *player.avatarUrl);
+    else
+        s.BindNull(3);
+    s.Bind(4, player.maxLevel)
+        .Bind(5, player.totalCash)
+        .Bind(6, *player.bestScore)
+        .Bind(7, *player.weeklyBest);
+    s.Bind(8, week);
+    if (!s.Run() || !tx.Commit()) return Answer(ec::kServerError);
+    Remember(player);
+    Json answer = Answer(ec::kOk);
+    answer["score"] = outcome.score;
+    answer["bestScore"] = *player.bestScore;
+    answer["weeklyBestScore"] = *player.weeklyBest;
+    return answer;
 }
 
 Json GameService::BindWxOpenid(const Json& request) {

@@ -19,6 +19,8 @@
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
 // A withdrawal that is refused for the player's values answers "ec" 0 with a negative "status"
 // (-1 count limit, -2 login days, -3 videos, -4 level, -5 balance, -6 the tier's day budget).
+// Ranked scores are verified ones ("verifyGame", ScoreVerification): -9 the move log does not replay
+// ("reason" says why), -10 the game has been verified already, -11 it replays to another score.
 
 #include "server/Clock.h"
 #include "server/Json.h"
@@ -42,6 +44,7 @@ struct sqlite3;
 
 namespace server {
 
+class ScoreVerification;
 class Statement;
 
 namespace ec {
@@ -146,6 +149,7 @@ private:
     Json GetWeekRankCanWithdrawData(const Json& request);
     Json WeekRankWithdraw(const Json& request);
     Json WeekRankWithdrawRecord(const Json& request);
+    Json VerifyGame(const Json& request);
 
     bool LoadPlayer(std::int64_t id, Player& player);
     /// Loads the player and queues their values for the boards (Remember).
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<PaymentProvider> _provider;
     std::unique_ptr<PayoutWorker> _payouts;
     RankBoards _boards;
+    std::unique_ptr<ScoreVerification> _verification;
     std::function<void(const std::string&)> _warningSink;
     std::mutex _sinkMutex;
 

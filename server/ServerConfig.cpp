@@ -94,6 +94,9 @@ ServerConfig ServerConfig::Defaults() {
     };
     config.gameConfig = Json::object();
     config.gameConfig["version"] = "0.0.0";
+#ifdef HONEYCOMB_RULES_DIR
+    config.rulesDir = HONEYCOMB_RULES_DIR;
+#endif
     return config;
 }
 
@@ -138,6 +141,20 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         config.scramble = scramble->get<bool>();
     }
     if (const Json* adId = json::Find(document, "adid")) config.adId = *adId;
+    if (const Json* rulesDir = json::Find(document, "rulesDir")) {
+        if (!rulesDir->is_string()) {
+            error = "\"rulesDir\" must be a string";
+            return std::nullopt;
+        }
+        config.rulesDir = rulesDir->get<std::string>();
+    }
+    if (const Json* rank = json::Find(document, "rankUnverifiedScores")) {
+        if (!rank->is_boolean()) {
+            error = "\"rankUnverifiedScores\" must be true or false";
+            return std::nullopt;
+        }
+        config.rankUnverifiedScores = rank->get<bool>();
+    }
     if (const Json* gameConfig = json::Find(document, "gameConfig")) {
         if (!gameConfig->is_object()) {
             error = "\"gameConfig\" must be an object";

@@ -56,6 +56,12 @@ struct ServerConfig {
     std::int64_t realName = 0;         ///< "realname" of "getLate"
     Json adId = Json::object();        ///< "adid" of "getAdId"
     Json gameConfig = Json::object();  ///< "gameConfig" of "getGameConfig"
+    /// Folder of the game's rule assets (BoardLayout.json, HexGroupConfig/, GameConfigDefault.json), with
+    /// which recorded games are replayed; the built game's assets by default.
+    std::string rulesDir;
+    /// Rank the "bestScore" and "weeklyBestScore" values a client uploads, unverified, as well as the
+    /// verified ones: only for a peer that cannot send recorded games. Off by default.
+    bool rankUnverifiedScores = false;
 
     /// Shortest time between two counted video events of one player; events sent sooner are not
     /// counted. The shortest rewarded video lasts this long.

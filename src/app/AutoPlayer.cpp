@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <utility>
 
 #include "engine/Camera.h"
@@ -40,6 +39,10 @@
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
 #include "puzzle/session/TutorialSetting.h"
+#include "rules/Board.h"
+#include "rules/Game.h"
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
 
 namespace app {
 
@@ -125,67 +128,44 @@ int Score() {
     return Puzzle::GameSaveDataManager::Instance()->data.curScore;
 }
 
-// The board as the player sees it: which cells hold a block or accept one, where each cube coordinate
-// is, and where each offered shape would land from every anchor cell (worked out once per look, so that
-// judging a placement is array reads only).
+// The board as the player sees it, through the rules: which cells hold a block or accept one, the six
+// neighbours of every cell, and the rule shape of each offered piece.
 struct BoardView {
-    std::vector<char> taken, valid;
+    const rules::Board* rules = nullptr;
+    rules::Mask occupied = 0;
+    rules::Mask free = 0;                        // valid and empty
+    rules::Mask invalid = 0;                     // refused by the tutorial
     std::vector<std::array<int, 6>> neighbours;  // cell ids around each cell, -1 off the board
-    /// Per slot, per anchor cell: the cell ids of the piece's blocks in piece order, or empty when one
-    /// lies off the board. Empty for a slot without a piece.
-    std::vector<std::vector<std::vector<int>>> layouts;
+    std::vector<int> shapes;                     // per slot: the rule shape index, or -1
 
-    BoardView(const HexField& field, const std::vector<const Puzzle::HexGroupConfig*>& shapes) {
-        std::map<std::pair<int, int>, int> index;
-        size_t n = field.grids.size();
-        taken.resize(n);
-        valid.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const HexGrid* cell = field.grids[i];
-            taken[i] = cell->block != nullptr;
-            valid[i] = cell->isValid;
-            index.try_emplace({cell->pos.x, cell->pos.y}, int(i));
-        }
-        auto find = [&index](HexCoord c) {
-            auto it = index.find({c.x, c.y});
-            return it == index.end() ? -1 : it->second;
-        };
-        neighbours.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            for (size_t k = 0; k < 6; ++k) neighbours[i][k] = find(field.grids[i]->pos + kNeighbours[k]);
-        layouts.resize(shapes.size());
-        for (size_t slot = 0; slot < shapes.size(); ++slot) {
-            if (!shapes[slot]) continue;
-            layouts[slot].resize(n);
-            for (size_t a = 0; a < n; ++a) {
-                std::vector<int>& cells = layouts[slot][a];
-                for (HexCoord d : shapes[slot]->deltaPos) {
-                    int id = find(field.grids[a]->pos + d);
-                    if (id < 0) {
-                        cells.clear();
-                        break;
-                    }
-                    cells.push_back(id);
-                }
-            }
-        }
+    BoardView(const HexField& field, const std::vector<const Puzzle::HexGroupConfig*>& offered)
+        : rules(field.rulesBoard()) {
+        shapes.assign(offered.size(), -1);
+        if (!rules) return;
+        occupied = field.occupiedMask();
+        free = field.FreeMask();
+        invalid = rules->all() & ~occupied & ~free;
+        neighbours.resize(size_t(rules->cellCount()));
+        for (int i = 0; i < rules->cellCount(); ++i)
+            for (size_t k = 0; k < 6; ++k)
+                neighbours[size_t(i)][k] = rules->FindCell(
+                    rules->cell(i) + rules::Cube{kNeighbours[k].x, kNeighbours[k].y, kNeighbours[k].z});
+        for (size_t slot = 0; slot < offered.size(); ++slot)
+            if (offered[slot]) shapes[slot] = rules->ShapeIndex(offered[slot]->id);
     }
 
-    /// Whether blocks may land on every one of `cells` (a non-empty layout) with `occupied` cells taken.
-    bool Free(const std::vector<int>& cells, const std::vector<char>& occupied, bool needValid = true) const {
-        if (cells.empty()) return false;
-        for (int id : cells)
-            if (occupied[size_t(id)] || (needValid && !valid[size_t(id)])) return false;
-        return true;
-    }
-    bool Free(const std::vector<int>& cells, bool needValid = true) const {
-        return Free(cells, taken, needValid);
+    /// Whether the footprint lies on cells that hold no block (and, with needValid, accept one).
+    bool Free(rules::Mask footprint, bool needValid = true) const {
+        const rules::Mask room = needValid ? free : rules->all() & ~occupied;
+        return footprint != 0 && (footprint & ~room) == 0;
     }
 
-    bool FitsAnywhere(size_t slot, const std::vector<char>& occupied) const {
-        for (const std::vector<int>& cells : layouts[slot])
-            if (Free(cells, occupied)) return true;
-        return false;
+    /// The cells of shape `s` at `anchor`, in piece order.
+    std::vector<HexGrid*> Cells(const HexField& field, int s, int anchor) const {
+        std::vector<HexGrid*> cells;
+        for (size_t k = 0; k < rules->shape(s).offsets.size(); ++k)
+            cells.push_back(field.grids[size_t(rules->Target(s, anchor, int(k)))]);
+        return cells;
     }
 };
 
@@ -213,38 +193,31 @@ std::vector<AutoPlayer::Move> AutoPlayer::FindMoves(bool careless) {
     if (!field) return moves;
     std::vector<const Puzzle::HexGroupConfig*> shapes = RestingShapes(*field);
     BoardView board(*field, shapes);
-    std::vector<int> cleared;
+    if (!board.rules) return moves;
+    const rules::Board& rules = *board.rules;
     for (size_t slot = 0; slot < shapes.size(); ++slot) {
-        if (!shapes[slot]) continue;
-        for (const std::vector<int>& cells : board.layouts[slot]) {
-            if (!board.Free(cells)) continue;
-            std::vector<char> after = board.taken;
-            for (int id : cells) after[size_t(id)] = 1;
-            // Lines the drop completes, then cleared as the board clears them.
-            int lines = 0;
-            cleared.clear();
-            for (const Puzzle::CrushGroup& line : field->crushGroups) {
-                bool full = !line.grids.empty();
-                bool touched = false;
-                for (const HexGrid* g : line.grids) {
-                    full = full && after[size_t(g->id)];
-                    touched = touched || std::find(cells.begin(), cells.end(), g->id) != cells.end();
-                }
-                if (!full || !touched) continue;
-                ++lines;
-                for (const HexGrid* g : line.grids) cleared.push_back(g->id);
-            }
-            for (int id : cleared) after[size_t(id)] = 0;
+        const int s = board.shapes[slot];
+        if (s < 0) continue;
+        for (int anchor = 0; anchor < rules.cellCount(); ++anchor) {
+            const rules::Mask footprint = rules.Footprint(s, anchor);
+            if (!board.Free(footprint)) continue;
+            // The drop as the board plays it: land, then clear the full lines.
+            rules::Mask after = board.occupied;
+            const rules::Landing landing = rules::Land(rules, after, s, anchor);
+            const int lines = int(landing.lines.size());
             // Compactness: sides of the new blocks against blocks or the board's edge.
             int snug = 0;
-            for (int id : cells)
-                for (int n : board.neighbours[size_t(id)]) snug += n < 0 || after[size_t(n)];
+            for (int id = 0; id < rules.cellCount(); ++id)
+                if ((footprint >> id) & 1)
+                    for (int n : board.neighbours[size_t(id)]) snug += n < 0 || ((after >> n) & 1);
+            const rules::Mask freeAfter = rules.all() & ~after & ~board.invalid;
             int stranded = 0;
             for (size_t other = 0; other < shapes.size(); ++other)
-                if (other != slot && shapes[other] && !board.FitsAnywhere(other, after)) ++stranded;
+                if (other != slot && board.shapes[other] >= 0 && !rules.Fits(board.shapes[other], freeAfter))
+                    ++stranded;
             Move move;
             move.slot = int(slot);
-            for (int id : cells) move.cells.push_back(field->grids[size_t(id)]);
+            move.cells = board.Cells(*field, s, anchor);
             move.lines = lines;
             move.value = float(lines * 100 + snug * 2 - stranded * 60);
             if (careless) move.value = float(-lines * 100 - snug * 2);
@@ -320,6 +293,11 @@ engine::Routine AutoPlayer::Play() {
     if (TutorialManager::IsGuiding()) co_await PlayTutorial();
     if (world().quitRequested()) co_return;
 
+    if (!settings.replayLog.empty()) {
+        co_await PlayReplay();
+        world().RequestQuit();
+        co_return;
+    }
     bool resumed = Score() > 0 || DescribeBoard().find("cells none") == std::string::npos;
     engine::log::Info("autoplay: game {0} {1}: {2}", 1, resumed ? "resumed" : "started", DescribeBoard());
     for (int game = 1; game <= settings.games; ++game) {
@@ -350,6 +328,87 @@ engine::Routine AutoPlayer::Play() {
     }
     engine::log::Info("autoplay: done after {0} finished game(s)", _gamesOver);
     world().RequestQuit();
+}
+
+engine::Routine AutoPlayer::PlayReplay() {
+    std::optional<rules::MoveLog> log = rules::MoveLog::Parse(settings.replayLog);
+    HexField* field = Field();
+    const rules::Board* board = field ? field->rulesBoard() : nullptr;
+    if (!log || !board) {
+        GiveUpRun("the recorded game cannot be replayed here");
+        co_return;
+    }
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    if (data.gameSeed != rules::Hex64(log->seed)) {
+        GiveUpRun("the board holds another game than the recorded one (use a fresh --data-dir)");
+        co_return;
+    }
+    const rules::SupplyConfig supply = HexField::CurrentSupplyConfig();
+    if (supply.version != log->tableVersion)
+        engine::log::Warn("replay: the game was recorded with difficulty table {0}, this run has {1}",
+                          log->tableVersion, supply.version);
+    const rules::Verdict expected =
+        rules::Replay(*board, supply, int(field->groupPivots.size()), *log, false);
+    engine::log::Info("replay: {0} events, seed {1}; the rules replay it to score {2}{3}", log->events.size(),
+                      rules::Hex64(log->seed), expected.score,
+                      expected.ok ? "" : " (" + expected.reason + ")");
+    bool ok = false;
+    size_t played = 0;
+    for (const rules::MoveEvent& event : log->events) {
+        co_await CloseAdverts();
+        if (world().quitRequested()) co_return;
+        if (event.kind == rules::MoveEvent::Kind::Resume) {
+            ++played;
+            continue;
+        }
+        if (event.kind == rules::MoveEvent::Kind::Revive) {
+            co_await WaitFor([] { return OpenPopup<RevivalBorderUI>() != nullptr; }, kPatience,
+                             "the revival offer", ok);
+            if (!ok) co_return;
+            settings.watchRevival = true;
+            _revivalWatched = false;
+            co_await HandleRevival();
+            ++played;
+            continue;
+        }
+        co_await WaitFor(
+            [] { return GameDataManager::gameProcess() == GameProcess::Gameing && !AnyPopupShowing(); },
+            kPatience, "the board to take a move", ok);
+        if (!ok) co_return;
+        field = Field();
+        if (event.kind == rules::MoveEvent::Kind::Refresh) {
+            ++Puzzle::GameSaveDataManager::Instance()->data.refreshItem;  // as the refresh button counts it
+            field->RefreshBlock();
+            co_await engine::WaitSeconds(kSettleSeconds);
+            ++played;
+            continue;
+        }
+        co_await WaitFor([slot = event.slot] { return Resting(PieceIn(slot)); }, kPatience,
+                         "the piece to rest", ok);
+        if (!ok) co_return;
+        HexGroup* piece = PieceIn(event.slot);
+        const int s = board->ShapeIndex(piece->id);
+        const rules::Mask footprint = s < 0 ? 0 : board->Footprint(s, event.anchor);
+        if (footprint == 0 || (footprint & ~field->FreeMask()) != 0) {
+            GiveUpRun(engine::Format("replay: event {0} does not fit the board", played + 1));
+            co_return;
+        }
+        Move move;
+        move.slot = event.slot;
+        for (size_t k = 0; k < board->shape(s).offsets.size(); ++k)
+            move.cells.push_back(field->grids[size_t(board->Target(s, event.anchor, int(k)))]);
+        bool dropped = false;
+        co_await PlaceMove(move, dropped);
+        if (!dropped) {
+            GiveUpRun(engine::Format("replay: the drop of event {0} was refused", played + 1));
+            co_return;
+        }
+        ++played;
+        co_await engine::WaitSeconds(kSettleSeconds);
+    }
+    co_await engine::WaitSeconds(kSettleSeconds);
+    engine::log::Info("replay: {0} events played, score {1}, {2}", played, Score(),
+                      Score() == expected.score ? "as the rules replay it" : "NOT as the rules replay it");
 }
 
 engine::Routine AutoPlayer::PlayStartScreen() {
@@ -536,9 +595,11 @@ engine::Routine AutoPlayer::DropWrongly(int slot, bool& refused) {
     shapes[size_t(slot)] = piece->Data();
     BoardView board(*field, shapes);
     std::vector<HexGrid*> wrong;
-    for (const std::vector<int>& cells : board.layouts[size_t(slot)]) {
-        if (!board.Free(cells, false) || board.Free(cells)) continue;
-        for (int id : cells) wrong.push_back(field->grids[size_t(id)]);
+    const int s = board.shapes[size_t(slot)];
+    for (int anchor = 0; board.rules && s >= 0 && anchor < board.rules->cellCount(); ++anchor) {
+        const rules::Mask footprint = board.rules->Footprint(s, anchor);
+        if (!board.Free(footprint, false) || board.Free(footprint)) continue;
+        wrong = board.Cells(*field, s, anchor);
         break;
     }
     if (wrong.empty()) co_return;

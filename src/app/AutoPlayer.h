@@ -45,6 +45,9 @@ struct AutoPlaySettings {
     bool watchRevival = false;
     /// Folder for the screenshots of the screens it passes; empty: none are taken.
     std::string shotsDir;
+    /// A recorded game (move log text) to play back instead of choosing placements: its first new game
+    /// is dealt from the log's seed and every event is played through the board as a player would.
+    std::string replayLog;
 };
 
 /// Lives on a persistent object; Create makes one. Main thread only.
@@ -84,6 +87,9 @@ private:
     engine::Routine PlaceMove(const Move& move, bool& dropped);
     engine::Routine DropWrongly(int slot, bool& refused);
     engine::Routine HandleRevival();
+    /// Plays the recorded game of settings.replayLog in the current (new) game, then reports how it
+    /// compares with the rules' own replay.
+    engine::Routine PlayReplay();
     engine::Routine HandleGameOver(int gameNumber);
     engine::Routine VisitSettings();
     /// The first-game gift after the tutorial (cash edition): takes it.

@@ -24,6 +24,8 @@
 #include "platform/AdManager.h"
 #include "platform/HostPlugin.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/board/HexField.h"
+#include "puzzle/board/RecordedGameManager.h"
 #include "puzzle/screens/GameSettings.h"
 #include "puzzle/screens/MainUIManager.h"
 #include "puzzle/server/RqServerHelper.h"
@@ -31,8 +33,11 @@
 #include "puzzle/session/SceneIndex.h"
 #include "puzzle/session/SessionTemplates.h"
 #include "puzzle/session/UserOperationManager.h"
+#include "rules/MoveLog.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 
 namespace app {
 
@@ -149,6 +154,15 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         play.carelessAfter = options.autoplayCarelessAfter;
         play.watchRevival = options.autoplayWatchRevival;
         play.shotsDir = options.shotsDir;
+        play.replayLog = options.replayLog;
+        if (!options.replayLog.empty()) {
+            if (auto log = rules::MoveLog::Parse(options.replayLog))
+                Puzzle::HexField::SetNextGameSeed(log->seed);
+            // The revival is offered whenever the pieces stop fitting: the log says whether it was taken.
+            GameSettings::Instance().reliveLimit.score = 0;
+            GameSettings::Instance().reliveLimit.gameTime = 0;
+            world.SetTimeScale(float(options.replaySpeed));
+        }
         AutoPlayer::Create(world, play);
     }
     if (options.firstFrameExit) {
@@ -164,7 +178,27 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
     }
 }
 
+int ExportBestGame(const LaunchOptions& options) {
+    PrepareGame(options);
+    engine::World world;
+    const Puzzle::RecordedGameData& games = Puzzle::RecordedGameManager::Instance()->data;
+    if (games.bestLog.empty()) {
+        std::fprintf(stderr, "honeycomb: no recorded best game in %s\n", options.dataDir.c_str());
+        return 1;
+    }
+    std::ofstream out(options.exportBestPath, std::ios::binary | std::ios::trunc);
+    out << games.bestLog << '\n';
+    if (!out.flush()) {
+        std::fprintf(stderr, "honeycomb: cannot write %s\n", options.exportBestPath.c_str());
+        return 1;
+    }
+    std::printf("honeycomb: best game (score %d) written to %s\n", games.bestScore,
+                options.exportBestPath.c_str());
+    return 0;
+}
+
 int RunGame(const LaunchOptions& options) {
+    if (!options.exportBestPath.empty()) return ExportBestGame(options);
     PrepareGame(options);
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) { BuildGame(options, world); });

@@ -4,10 +4,16 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "engine/Log.h"
+#include "rules/MoveLog.h"
 
 namespace app {
 
@@ -200,6 +206,34 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
              o.revivalLimits = std::make_pair(score, seconds);
              return {};
          }},
+        {"--replay",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             std::ifstream in(v, std::ios::binary);
+             if (v.empty() || !in) return Format("{0} expects a readable move-log file, got '{1}'", flag, v);
+             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+             std::string error;
+             if (!rules::MoveLog::Parse(text, &error))
+                 return Format("{0}: {1} is no move log ({2})", flag, v, error);
+             o.replayPath = v;
+             o.replayLog = std::move(text);
+             o.autoplay = true;
+             return {};
+         }},
+        {"--replay-speed",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             double x = 0;
+             if (!ToDouble(v, x) || x < 0.1 || x > 100)
+                 return Format("{0} expects a factor from 0.1 to 100, got '{1}'", flag, v);
+             o.replaySpeed = x;
+             return {};
+         }},
+        {"--export-best",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             if (v.empty()) return Format("{0} expects a file", flag);
+             o.exportBestPath = v;
+             return {};
+         }},
         {"--input-script",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v.empty()) return Format("{0} expects a file", flag);
@@ -280,6 +314,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
         }
         if (std::string problem = (*apply)(o, name, value); !problem.empty()) return fail(problem);
     }
+    // A replay plays in a data folder of its own unless one is given, so a player's saves stay untouched.
+    if (o.dataDir.empty() && !o.replayLog.empty())
+        o.dataDir =
+            (std::filesystem::temp_directory_path() / Format("honeycomb-replay-{0}", getpid())).string();
     if (o.dataDir.empty()) o.dataDir = engine::Application::PrefPath("Orvo", "Honeycomb");
     if (o.dataDir.empty()) o.dataDir = ".";
     if (!o.seedGiven) o.seed = SeedFromClock();
@@ -326,6 +364,10 @@ std::string LaunchOptions::Usage() {
            "  --first-frame-exit      log the time from start-up to the first frame shown, then quit\n"
            "  --cash-gallery          development aid: the withdraw panel, its rules and the records\n"
            "                          popup with sample values, one after another (scripts/cash-shots.sh)\n"
+           "  --replay FILE           play a recorded game (a move log) back through the board, then\n"
+           "                          quit; in a data folder of its own unless --data-dir is given\n"
+           "  --replay-speed X        game time runs X times as fast during the replay (default 1)\n"
+           "  --export-best FILE      write the best recorded game of the data folder to FILE, then quit\n"
            "  --help                  show this text\n"
            "\n"
            "A bad command line or input script exits with code 2.\n";

@@ -67,6 +67,14 @@ struct LaunchOptions {
     std::optional<std::pair<int, int>> revivalLimits;
     /// --first-frame-exit: log the time since start-up once the first frame is on screen, then quit.
     bool firstFrameExit = false;
+    /// --replay FILE: the recorded game (its move log text, already read and checked) the self-driven
+    /// player plays back through the board.
+    std::string replayPath;
+    std::string replayLog;
+    /// --replay-speed X: game time runs X times as fast during a replay.
+    double replaySpeed = 1;
+    /// --export-best FILE: write the best recorded game of the data folder to FILE, then quit.
+    std::string exportBestPath;
 
     /// Parses the arguments that follow the program name. Reads and checks the input script, so a bad
     /// script is refused here with its line number. Fills the data folder and seed defaults.

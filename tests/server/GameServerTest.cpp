@@ -25,6 +25,9 @@ ServerConfig TestConfig() {
     ServerConfig config = ServerConfig::Defaults();
     config.maxRedEnvelope = 50;
     config.firstGameGift = 200;
+    // The boards are tested over uploaded values, as for a peer that cannot send recorded games; verified
+    // scores have tests of their own.
+    config.rankUnverifiedScores = true;
     config.tiers = {
         {1, 30, 2, 3, 100, 1, 0}, {2, 50, 1, 0, 0, 1, 60},  // the day budget covers one payout only
     };

@@ -26,6 +26,9 @@ ServerConfig TestConfig() {
     config.payoutDelayMs = 0;
     config.weekRankBrackets = {{1, 1, 1, 500, "first"}, {2, 2, 3, 200, "second"}, {3, 4, 5, 100, "third"}};
     config.weekRankValidityDays = 3;
+    // The settlement is tested over uploaded values, as for a peer that cannot send recorded games;
+    // verified scores have tests of their own.
+    config.rankUnverifiedScores = true;
     return config;
 }
 

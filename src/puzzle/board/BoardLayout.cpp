@@ -30,6 +30,8 @@ std::optional<BoardLayout> BoardLayout::Load() {
 std::string BoardLayout::Check() const {
     if (cells.empty()) return "no cells";
     if (slots.empty()) return "no slots";
+    // The rules keep a board's cells as the bits of one 64-bit mask.
+    if (cells.size() > 64) return engine::Format("{0} cells, more than 64", cells.size());
     std::set<std::tuple<int, int, int>> seen;
     for (size_t i = 0; i < cells.size(); ++i) {
         const BoardCellData& cell = cells[i];

@@ -1,6 +1,5 @@
 #include "puzzle/board/GameConfigManager.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "engine/Log.h"
@@ -89,23 +88,22 @@ std::vector<int> GameConfigManager::GetWeights(int score) {
 }
 
 int GameConfigManager::GetRandomGroupId(int score) {
-    std::vector<int> weights = GetWeights(score);
-    if (weights.empty()) return -1;
-    int64_t total = 0;
-    for (int w : weights) total += w;
-    int64_t r;
-    if (total < INT_MAX) {
-        r = engine::Random().Range(0, int(total) + 1);
-    } else {
-        uint64_t wide = (uint64_t(engine::Random().NextUInt()) << 32) | engine::Random().NextUInt();
-        r = int64_t(wide % uint64_t(total + 1));
+    rules::Stream stream = rules::Stream::FromSeed((uint64_t(engine::Random().NextUInt()) << 32) |
+                                                   uint64_t(engine::Random().NextUInt()));
+    return rules::Supply::DrawWeighted(SupplyConfig(), score, stream);
+}
+
+rules::SupplyConfig GameConfigManager::SupplyConfig() const {
+    rules::SupplyConfig supply;
+    supply.version = data.version;
+    supply.refreshLimit = data.useItemLimitPerGame;
+    // Rows whose weights cannot be read are passed over, as GetWeights passes over them.
+    for (const BlockTypeData& row : data.diffCtrl) {
+        rules::DifficultyRow entry;
+        entry.maxScore = row.maxScore;
+        if (rules::ParseWeights(row.ratio, entry.weights)) supply.rows.push_back(std::move(entry));
     }
-    int64_t running = 0;
-    for (size_t k = 0; k < weights.size(); ++k) {
-        running += weights[k];
-        if (running >= r) return int(k) + 1;
-    }
-    return -1;
+    return supply;
 }
 
 int GameConfigManager::GetGroupWeight(int id, int score) {

@@ -8,6 +8,7 @@
 
 #include "framework/DataSingleton.h"
 #include "puzzle/board/GameConfig.h"
+#include "rules/Supply.h"
 
 namespace Puzzle {
 
@@ -23,8 +24,11 @@ public:
     /// are skipped, logged once); empty when there is none.
     std::vector<int> GetWeights(int score);
     /// A shape number drawn by the weights at `score` (uniform r in 0..T over the running sums, so shape 1
-    /// wins r = 0 even at weight 0); -1 without weights.
+    /// wins r = 0 even at weight 0); -1 without weights. The rule core's draw, from the run's random
+    /// source; a game's own supply draws from its stream instead (HexField).
     int GetRandomGroupId(int score);
+    /// The configuration as the rule core's supply reads it: version, table, refresh limit.
+    rules::SupplyConfig SupplyConfig() const;
     /// Weight of shape `id` (from 1) at `score`; 0 outside the row.
     int GetGroupWeight(int id, int score);
 

@@ -2,6 +2,7 @@
 // The unfinished-game record (store key "GameSaveData"): the per-game values, read and changed in place
 // during play, and the board's cells and pieces, captured just before each save.
 
+#include <string>
 #include <vector>
 
 #include "engine/store/Record.h"
@@ -39,10 +40,17 @@ struct GameSaveData : OrvoFramework::DataBase {
     bool isLoseOnce = false;
     /// Copy of GameDataManager's process state.
     GameProcess gameProcess = GameProcess::Gameing;
+    /// The seed of this game's piece supply (16 hex digits); empty for a game saved before games had one.
+    std::string gameSeed;
+    /// The supply's random stream as it stands (rules::Stream::Save), so a resumed game draws on.
+    std::string supplyState;
+    /// The game's move log (rules::MoveLog text); empty when the game is not recorded.
+    std::string moveLog;
 
     HONEYCOMB_RECORD(GameSaveData, gridData, groupData, curScore, isRevival, isShowTopScoreAnim,
                      isShowWeeklyTopScoreAnim, difficultScore, totalCrush, lots_crush2, lots_crush3,
-                     lots_crush4, continueCrush, refreshItem, step, isLoseOnce, gameProcess)
+                     lots_crush4, continueCrush, refreshItem, step, isLoseOnce, gameProcess, gameSeed,
+                     supplyState, moveLog)
 };
 
 }  // namespace Puzzle

@@ -37,6 +37,7 @@ void HexBlock::PutDown() {
     t.SetLocalScale(1);
     SetSortingOrder(0);
     cell->block = this;
+    cell->NoteChange();
     cell->SetShadow(false);
     if (putDownEffect) putDownEffect->Play();
 }
@@ -47,7 +48,10 @@ void HexBlock::SetSortingOrder(int order) {
 
 void HexBlock::ReturnToPool() {
     if (HexGrid* cell = grid.Get()) {
-        if (cell->block == this) cell->block = nullptr;
+        if (cell->block == this) {
+            cell->block = nullptr;
+            cell->NoteChange();
+        }
         if (cell->tempBlock == this) cell->tempBlock = nullptr;
     }
     grid.Reset();
@@ -56,7 +60,10 @@ void HexBlock::ReturnToPool() {
 
 void HexBlock::OnDestroy() {
     if (HexGrid* cell = grid.Get()) {
-        if (cell->block == this) cell->block = nullptr;
+        if (cell->block == this) {
+            cell->block = nullptr;
+            cell->NoteChange();
+        }
         if (cell->tempBlock == this) cell->tempBlock = nullptr;
     }
     grid.Reset();

@@ -23,11 +23,14 @@
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
+#include "rules/Game.h"
+#include "rules/Scoring.h"
 
 namespace Puzzle {
 
 namespace {
 OrvoFramework::RunLocal<engine::Ref<HexField>> g_inst;
+OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_nextGameSeed;
 
 using Lines = std::vector<std::vector<HexGrid*>>;
 
@@ -85,13 +88,15 @@ void HexField::Init() {
 
 void HexField::ResetField() {
     for (HexGrid* cell : grids) {
-        cell->isValid = true;
+        cell->SetValid(true);
         cell->SetHighlight(false);
         cell->SetShadow(false);
         cell->tempBlock = nullptr;
         if (cell->block) cell->block->ReturnToPool();
         cell->block = nullptr;
     }
+    _occupied = 0;
+    _invalid = 0;
 }
 
 HexGrid* HexField::FindGrid(HexCoord pos) const {
@@ -123,21 +128,23 @@ void HexField::OnGroupDrag(HexGroup* group) {
     engine::Vec3 pivot = group->pivotBlock ? group->pivotBlock->position() : group->transform().position();
     HexGrid* anchor = nullptr;
     for (HexGrid* cell : grids)
-        if (cell->isValid && !cell->block && cell->ContainPos(pivot.xy())) {
+        if (cell->isValid() && !cell->block && cell->ContainPos(pivot.xy())) {
             anchor = cell;
             break;
         }
+    EnsureFitTable();
     for (HexBlock* block : group->blocks) {
         block->grid.Reset();
         block->SetSortingOrder(10);
-        if (!anchor) continue;
+        if (!anchor || !_board) continue;
         const HexCoord target = anchor->pos + block->deltaPos;
-        for (HexGrid* cell : grids)
-            if (cell->isValid && !cell->block && cell->pos == target) {
-                block->grid = cell;
-                cell->tempBlock = block;
-                break;
-            }
+        const int id = _board->FindCell({target.x, target.y, target.z});
+        if (id < 0) continue;
+        HexGrid* cell = grids[size_t(id)];
+        if (cell->isValid() && !cell->block) {
+            block->grid = cell;
+            cell->tempBlock = block;
+        }
     }
     if (!group->IsEnablePut()) return;
     for (HexBlock* block : group->blocks) {
@@ -159,9 +166,35 @@ void HexField::OnGroupDrag(HexGroup* group) {
 
 void HexField::OnGroupPut(HexGroup* group) {
     if (!group) return;
+    EnsureFitTable();
+    // The landing as the rules see it: the piece's shape with its pivot on the pivot block's cell.
+    const int shape = ShapeIndexOf(group->Data());
+    const HexGrid* pivotCell = nullptr;
+    for (const HexBlock* block : group->blocks)
+        if (block->deltaPos.IsZero()) pivotCell = block->grid.Get();
+    const int anchor = pivotCell ? pivotCell->id : -1;
+    const int slot = GroupIndexOf(group);
+    rules::Mask predicted = _occupied;
+    std::vector<int> lines;
+    bool modelled = false;
+    if (_board && shape >= 0 && anchor >= 0 && anchor < _board->cellCount() &&
+        int(group->blocks.size()) == int(_board->shape(shape).offsets.size())) {
+        const rules::Mask footprint = _board->Footprint(shape, anchor);
+        modelled = footprint != 0 && (footprint & ~FreeMask()) == 0;
+        if (modelled) lines = rules::Land(*_board, predicted, shape, anchor).lines;
+    }
     for (HexBlock* block : group->blocks) block->PutDown();
-    Crush(*group);
-    if (TutorialManager::IsGuiding()) {
+    if (!modelled) {
+        // A piece the rules do not know (no shape, a block missing): the lines its blocks completed.
+        engine::log::Warn("HexField: a drop the rules cannot follow (shape {0}, anchor {1})", group->id,
+                          anchor);
+        if (_board) lines = _board->FullLines(_occupied);
+    }
+    const bool guiding = TutorialManager::IsGuiding();
+    if (modelled && !guiding && slot >= 0) Record({rules::MoveEvent::Kind::Place, slot, anchor});
+    Crush(*group, lines);
+    assert((!modelled || _occupied == predicted) && "the cells and the rules disagree after a drop");
+    if (guiding) {
         TutorialManager::Instance()->NextStep();
         return;
     }
@@ -173,19 +206,20 @@ void HexField::OnGroupPut(HexGroup* group) {
             cell->block->SetStatus(GroupStatus::Enable);
         }
     }
-    if (int slot = GroupIndexOf(group); slot >= 0) hexGroups[size_t(slot)].Reset();
+    if (slot >= 0) hexGroups[size_t(slot)].Reset();
     bool allEmpty = std::none_of(hexGroups.begin(), hexGroups.end(), [](const auto& g) { return bool(g); });
     if (allEmpty) SpawnGroups();
     UpdateGroupStatus();
 }
 
-void HexField::Crush(HexGroup& group) {
+void HexField::Crush(HexGroup& group, const std::vector<int>& lines) {
     Lines full;
-    for (const CrushGroup& line : crushGroups) {
-        if (line.grids.empty()) continue;
-        if (std::all_of(line.grids.begin(), line.grids.end(), [](const HexGrid* c) { return c->block; }))
-            full.push_back(line.grids);
-    }
+    if (_board)
+        for (int line : lines) {
+            std::vector<HexGrid*> cells;
+            for (int id : _board->lineCells(line)) cells.push_back(grids[size_t(id)]);
+            full.push_back(std::move(cells));
+        }
     for (const auto& line : full)
         for (HexGrid* cell : line)
             if (cell->block) cell->block->ReturnToPool();
@@ -224,21 +258,22 @@ void HexField::CalculateCrushScore(HexGroup& group, const Lines& crushGrids) {
     GameDataManager* game = GameDataManager::inst();
     GameUIManager* ui = GameUIManager::inst();
     const int lines = int(crushGrids.size());
-    int points = 0;
-    for (const auto& line : crushGrids) points += int(line.size());
-    if (lines >= 1) ++data.totalCrush;
-    if (lines == 2) ++data.lots_crush2;
-    if (lines == 3) ++data.lots_crush3;
-    if (lines >= 4) ++data.lots_crush4;
+    int lineCells = 0;
+    for (const auto& line : crushGrids) lineCells += int(line.size());
+    rules::CrushStats stats{data.totalCrush, data.lots_crush2, data.lots_crush3, data.lots_crush4};
+    stats.Count(lines);
+    data.totalCrush = stats.totalCrush;
+    data.lots_crush2 = stats.lots2;
+    data.lots_crush3 = stats.lots3;
+    data.lots_crush4 = stats.lots4;
     if (game)
         game->CalcCrushCount(lines);
     else
         engine::log::Warn("HexField: no GameDataManager in the scene; the streak is not updated");
-    points += int(group.blocks.size());
+    const int points = rules::PlacementPoints(lines, lineCells, int(group.blocks.size()), data.continueCrush);
     if (lines >= 1) {
         const int streak = std::max(0, data.continueCrush);
         if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(StreakSound(streak));
-        points += lines * streak * 10;
         if (ui) ui->ShowScore(points, lines, group.transform().position(), group.color);
     }
     if (!TutorialManager::IsGuiding() && game) game->AddScore(points);
@@ -249,38 +284,36 @@ void HexField::CalculateCrushScore(HexGroup& group, const Lines& crushGrids) {
 // Fitting -------------------------------------------------------------------------------------------
 
 void HexField::RebuildFitTable() {
-    _fits.clear();
     _fitGridCount = grids.size();
     _fitConfigCount = groupConfigs.size();
     _fitGridData = grids.data();
-    _fitUsable = grids.size() <= 64;
-    if (!_fitUsable) return;
-    auto indexOf = [this](HexCoord pos) -> int {
-        for (size_t i = 0; i < grids.size(); ++i)
-            if (grids[i]->pos == pos) return int(i);
-        return -1;
-    };
-    const size_t cells = grids.size();
-    for (const HexGroupConfig* config : groupConfigs) {
-        ShapeFit fit;
-        fit.config = config;
-        fit.offsets = int(config->deltaPos.size());
-        fit.targets.assign(cells * size_t(fit.offsets), -1);
-        fit.masks.assign(cells, 0);
-        for (size_t a = 0; a < cells; ++a) {
-            uint64_t mask = 0;
-            bool complete = fit.offsets > 0;
-            for (int k = 0; k < fit.offsets; ++k) {
-                int target = indexOf(grids[a]->pos + config->deltaPos[size_t(k)]);
-                fit.targets[a * size_t(fit.offsets) + size_t(k)] = int16_t(target);
-                if (target < 0)
-                    complete = false;
-                else
-                    mask |= uint64_t(1) << target;
-            }
-            fit.masks[a] = complete ? mask : 0;
+    std::vector<rules::Cube> cells;
+    for (const HexGrid* cell : grids) cells.push_back({cell->pos.x, cell->pos.y, cell->pos.z});
+    std::vector<std::vector<int>> lines;
+    for (const CrushGroup& line : crushGroups) {
+        std::vector<int> ids;
+        for (const HexGrid* cell : line.grids) {
+            auto it = std::find(grids.begin(), grids.end(), cell);
+            ids.push_back(it == grids.end() ? -1 : int(it - grids.begin()));
         }
-        _fits.push_back(std::move(fit));
+        lines.push_back(std::move(ids));
+    }
+    std::vector<rules::Shape> shapes;
+    for (const HexGroupConfig* config : groupConfigs) {
+        rules::Shape shape{config->id, {}};
+        for (const HexCoord& d : config->deltaPos) shape.offsets.push_back({d.x, d.y, d.z});
+        shapes.push_back(std::move(shape));
+    }
+    std::string error;
+    _board = rules::Board::Build(std::move(cells), std::move(lines), std::move(shapes), &error);
+    if (!_board && !grids.empty())
+        engine::log::Error("HexField: the board breaks the rules ({0}); nothing fits", error);
+    _occupied = 0;
+    _invalid = 0;
+    if (!_board) return;
+    for (size_t i = 0; i < grids.size(); ++i) {
+        if (grids[i]->block) _occupied |= rules::Mask(1) << i;
+        if (!grids[i]->isValid()) _invalid |= rules::Mask(1) << i;
     }
 }
 
@@ -290,49 +323,58 @@ void HexField::EnsureFitTable() const {
         const_cast<HexField*>(this)->RebuildFitTable();
 }
 
-const HexField::ShapeFit* HexField::FitOf(const HexGroupConfig* config) const {
+const rules::Board* HexField::rulesBoard() const {
     EnsureFitTable();
-    if (!_fitUsable || !config) return nullptr;
-    for (const ShapeFit& fit : _fits)
-        if (fit.config == config) return &fit;
-    return nullptr;
+    return _board ? &*_board : nullptr;
 }
 
-uint64_t HexField::FreeMask() const {
-    uint64_t free = 0;
-    const size_t n = std::min<size_t>(grids.size(), 64);
-    for (size_t i = 0; i < n; ++i)
-        if (grids[i]->isValid && !grids[i]->block) free |= uint64_t(1) << i;
-    return free;
+rules::Mask HexField::occupiedMask() const {
+    EnsureFitTable();
+    return _occupied;
 }
 
-namespace {
-int CountFits(const std::vector<uint64_t>& masks, uint64_t free) {
-    int count = 0;
-    for (uint64_t m : masks) count += (m != 0) & ((m & ~free) == 0);
-    return count;
+rules::Mask HexField::FreeMask() const {
+    EnsureFitTable();
+    return _board ? _board->all() & ~_occupied & ~_invalid : 0;
 }
-}  // namespace
 
-int HexField::CountFitsLinear(const HexGroupConfig& data) const {
-    int count = 0;
-    for (const HexGrid* anchor : grids) {
-        bool fits = true;
-        for (const HexCoord& d : data.deltaPos) {
-            const HexGrid* cell = FindGrid(anchor->pos + d);
-            if (!cell || !cell->isValid || cell->block) {
-                fits = false;
-                break;
-            }
-        }
-        if (fits && !data.deltaPos.empty()) ++count;
+void HexField::OnCellChanged(const HexGrid& cell) {
+    EnsureFitTable();
+    if (!_board) return;
+    int index = cell.id;
+    if (index < 0 || index >= int(grids.size()) || grids[size_t(index)] != &cell) {
+        auto it = std::find(grids.begin(), grids.end(), &cell);
+        if (it == grids.end()) return;  // a cell of another board
+        index = int(it - grids.begin());
     }
-    return count;
+    const rules::Mask bit = rules::Mask(1) << index;
+    _occupied = cell.block ? _occupied | bit : _occupied & ~bit;
+    _invalid = cell.isValid() ? _invalid & ~bit : _invalid | bit;
+}
+
+int HexField::ShapeIndexOf(const HexGroupConfig* config) const {
+    if (!config) return -1;
+    for (size_t i = 0; i < groupConfigs.size(); ++i)
+        if (groupConfigs[i] == config) return int(i);
+    return -1;
 }
 
 int HexField::CalculateEnablePutCount(const HexGroupConfig& data) const {
-    if (const ShapeFit* fit = FitOf(&data)) return CountFits(fit->masks, FreeMask());
-    return CountFitsLinear(data);
+    EnsureFitTable();
+    if (!_board) return 0;
+    if (int shape = ShapeIndexOf(&data); shape >= 0) return _board->CountFits(shape, FreeMask());
+    // A shape that is not among the board's (built by hand): the same rule over the core's lookup.
+    int count = 0;
+    for (int anchor = 0; anchor < _board->cellCount() && !data.deltaPos.empty(); ++anchor) {
+        bool fits = true;
+        for (const HexCoord& d : data.deltaPos) {
+            const rules::Cube at = _board->cell(anchor) + rules::Cube{d.x, d.y, d.z};
+            const int id = _board->FindCell(at);
+            fits = fits && id >= 0 && ((FreeMask() >> id) & 1);
+        }
+        count += fits;
+    }
+    return count;
 }
 
 bool HexField::IsEnablePut(int groupId) const {
@@ -340,43 +382,21 @@ bool HexField::IsEnablePut(int groupId) const {
     return config && CalculateEnablePutCount(*config) > 0;
 }
 
-std::vector<HexGrid*> HexField::FitGridsLinear(const HexGroup& group) const {
-    for (const HexGrid* anchor : grids) {
-        std::vector<HexGrid*> cells;
-        bool fits = !group.blocks.empty();
-        for (const HexBlock* block : group.blocks) {
-            HexGrid* cell = FindGrid(anchor->pos + block->deltaPos);
-            if (!cell || !cell->isValid || cell->block) {
-                fits = false;
-                break;
-            }
-            cells.push_back(cell);
-        }
-        if (fits) return cells;
-    }
-    return {};
-}
-
 std::vector<HexGrid*> HexField::GetGroupEnablePutGrids(const HexGroup& group) const {
-    const ShapeFit* fit = FitOf(group.Data());
-    // The table follows the shape's order; a piece that lacks some of its shape's blocks uses the scans.
-    if (!fit || int(group.blocks.size()) != fit->offsets) return FitGridsLinear(group);
-    const uint64_t free = FreeMask();
-    for (size_t a = 0; a < fit->masks.size(); ++a) {
-        uint64_t m = fit->masks[a];
-        if (m == 0 || (m & ~free) != 0) continue;
-        std::vector<HexGrid*> cells;
-        cells.reserve(size_t(fit->offsets));
-        for (int k = 0; k < fit->offsets; ++k)
-            cells.push_back(grids[size_t(fit->targets[a * size_t(fit->offsets) + size_t(k)])]);
-        return cells;
-    }
-    return {};
+    EnsureFitTable();
+    const int shape = ShapeIndexOf(group.Data());
+    // Blocks follow their shape's order; a piece that lacks some of its shape's blocks has no landing.
+    if (!_board || shape < 0 || group.blocks.size() != _board->shape(shape).offsets.size()) return {};
+    const int anchor = _board->FirstFit(shape, FreeMask());
+    if (anchor < 0) return {};
+    std::vector<HexGrid*> cells;
+    for (size_t k = 0; k < group.blocks.size(); ++k)
+        cells.push_back(grids[size_t(_board->Target(shape, anchor, int(k)))]);
+    return cells;
 }
 
 void HexField::UpdateGroupStatus() {
-    EnsureFitTable();
-    const uint64_t free = FreeMask();
+    const rules::Mask free = FreeMask();
     int pieces = 0, disabled = 0;
     bool anyOnlyOne = false;
     for (const auto& ref : hexGroups) {
@@ -384,10 +404,10 @@ void HexField::UpdateGroupStatus() {
         if (!group) continue;
         ++pieces;
         int n = 0;
-        if (const HexGroupConfig* config = group->Data()) {
-            const ShapeFit* fit = _fitUsable ? FitOf(config) : nullptr;
-            n = fit ? CountFits(fit->masks, free) : CountFitsLinear(*config);
-        }
+        if (const int shape = ShapeIndexOf(group->Data()); shape >= 0 && _board)
+            n = _board->CountFits(shape, free);
+        else if (const HexGroupConfig* config = group->Data())
+            n = CalculateEnablePutCount(*config);
         GroupStatus status = n == 0   ? GroupStatus::Disable
                              : n == 1 ? GroupStatus::OnlyOne
                                       : GroupStatus::Enable;
@@ -446,13 +466,6 @@ int HexField::CurrentScore() const {
     return GameSaveDataManager::Instance()->data.curScore;
 }
 
-std::vector<int> HexField::FittingShapeIds() const {
-    std::vector<int> ids;
-    for (const HexGroupConfig* config : groupConfigs)
-        if (CalculateEnablePutCount(*config) > 0) ids.push_back(config->id);
-    return ids;
-}
-
 void HexField::ClearGroups() {
     if (hexGroups.size() < groupPivots.size()) hexGroups.assign(groupPivots.size(), {});
     for (auto& ref : hexGroups) {
@@ -463,35 +476,15 @@ void HexField::ClearGroups() {
 
 void HexField::SpawnGroups() {
     ClearGroups();
-    if (groupConfigs.empty()) {
-        engine::log::Error("HexField: no piece shapes are loaded; the slots stay empty");
+    if (groupConfigs.empty() || !rulesBoard()) {
+        engine::log::Error("HexField: no piece shapes or no rule board; the slots stay empty");
         return;
     }
-    GameConfigManager& config = *GameConfigManager::Instance();
-    const int score = CurrentScore();
-    auto draw = [&] {
-        int n = config.GetRandomGroupId(score);
-        if (n == -1) n = OrvoFramework::Utils::GetRandom(groupConfigs)->id;
-        return n;
-    };
-    std::vector<int> ids;
-    bool accepted = false;
-    for (size_t slot = 0; slot < groupPivots.size(); ++slot) {
-        int n = draw();
-        if (!accepted) {
-            for (int tries = 1; tries < kMaxWeightedDraws && !IsEnablePut(n); ++tries) n = draw();
-            if (IsEnablePut(n)) {
-                accepted = true;
-            } else if (std::vector<int> fitting = FittingShapeIds(); !fitting.empty()) {
-                n = OrvoFramework::Utils::GetRandom(fitting);
-                accepted = true;
-            }
-            // Else no shape fits at all: the set is offered as drawn and the game can end.
-        }
-        ids.push_back(n);
-    }
-    ids = OrvoFramework::Utils::ListRandom(ids);
-    for (size_t slot = 0; slot < ids.size(); ++slot) SpawnGroup(int(slot), ids[slot], GetRandomColor());
+    const std::vector<rules::Piece> set = rules::Supply::Refill(
+        *_board, FreeMask(), CurrentSupplyConfig(), CurrentScore(), int(groupPivots.size()), _stream);
+    SaveStream();
+    for (size_t slot = 0; slot < set.size(); ++slot)
+        SpawnGroup(int(slot), set[slot].shapeId, BlockColorType(set[slot].color));
     UpdateGroupStatus();
 }
 
@@ -517,48 +510,118 @@ void HexField::SpawnGroup(int index, int id, BlockColorType color) {
 }
 
 BlockColorType HexField::GetRandomColor() const {
-    std::vector<BlockColorType> colors;
-    for (int c = 0; c < kBlockColorCount; ++c) {
-        bool used = false;
-        for (const auto& ref : hexGroups)
-            if (const HexGroup* group = ref.Get(); group && group->color == BlockColorType(c)) used = true;
-        if (!used) colors.push_back(BlockColorType(c));
-    }
-    if (colors.empty()) return BlockColorType::blue;
-    return colors[size_t(engine::Random().Range(0, int(colors.size())))];
+    std::vector<rules::Piece> offered;
+    for (const auto& ref : hexGroups)
+        if (const HexGroup* group = ref.Get())
+            offered.push_back({group->id == 0 ? -1 : group->id, int(group->color)});
+    auto* self = const_cast<HexField*>(this);
+    const BlockColorType color = BlockColorType(rules::Supply::PickColor(offered, self->_stream));
+    self->SaveStream();
+    return color;
 }
 
 void HexField::RefreshBlock() {
     ClearGroups();
-    GameConfigManager& config = *GameConfigManager::Instance();
-    const int score = CurrentScore();
-    std::vector<int> weighted;
-    for (const HexGroupConfig* shape : groupConfigs)
-        if (config.GetGroupWeight(shape->id, score) > 0) weighted.push_back(shape->id);
-    for (size_t slot = 0; slot < groupPivots.size(); ++slot) {
-        std::vector<int> candidates = weighted;
-        int chosen = -1;
-        while (!candidates.empty()) {
-            int pick = engine::Random().Range(0, int(candidates.size()));
-            if (IsEnablePut(candidates[size_t(pick)])) {
-                chosen = candidates[size_t(pick)];
-                break;
-            }
-            candidates.erase(candidates.begin() + pick);
-        }
-        if (chosen == -1) {
-            // No weighted shape fits: any fitting shape, else one as drawn so that the game can end.
-            std::vector<int> fitting = FittingShapeIds();
-            if (!fitting.empty()) {
-                chosen = OrvoFramework::Utils::GetRandom(fitting);
-            } else if (!groupConfigs.empty()) {
-                chosen = weighted.empty() ? OrvoFramework::Utils::GetRandom(groupConfigs)->id
-                                          : OrvoFramework::Utils::GetRandom(weighted);
-            }
-        }
-        if (chosen != -1) SpawnGroup(int(slot), chosen, GetRandomColor());
-    }
+    if (!rulesBoard()) return;
+    const bool revival = GameDataManager::gameProcess() == GameProcess::Revival;
+    Record({revival ? rules::MoveEvent::Kind::Revive : rules::MoveEvent::Kind::Refresh, 0, 0});
+    const std::vector<rules::Piece> set = rules::Supply::Refresh(
+        *_board, FreeMask(), CurrentSupplyConfig(), CurrentScore(), int(groupPivots.size()), _stream);
+    SaveStream();
+    for (size_t slot = 0; slot < set.size(); ++slot)
+        if (set[slot].shapeId != 0) SpawnGroup(int(slot), set[slot].shapeId, BlockColorType(set[slot].color));
     UpdateGroupStatus();
+}
+
+rules::SupplyConfig HexField::CurrentSupplyConfig() {
+    return GameConfigManager::Instance()->SupplyConfig();
+}
+
+void HexField::SetNextGameSeed(std::uint64_t seed) {
+    g_nextGameSeed.Get() = seed;
+}
+
+void HexField::SaveStream() {
+    GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
+}
+
+void HexField::Record(const rules::MoveEvent& event) {
+    if (TutorialManager::IsGuiding()) return;
+    std::string& log = GameSaveDataManager::Instance()->data.moveLog;
+    if (log.empty()) return;
+    std::string text = rules::MoveLog::EventText(event);
+    if (log.size() + 1 + text.size() > rules::MoveLog::kMaxBytes) {
+        engine::log::Warn("HexField: the move log is full; this game is no longer recorded");
+        log.clear();
+        return;
+    }
+    log += ' ';
+    log += text;
+}
+
+void HexField::CheckRecordedGame() {
+    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    if (data.moveLog.empty() || !_board) return;
+    std::optional<rules::MoveLog> log = rules::MoveLog::Parse(data.moveLog);
+    bool same = false;
+    if (log) {
+        std::vector<rules::Piece> offered;
+        for (const auto& ref : hexGroups)
+            offered.push_back(ref ? rules::Piece{ref->id, int(ref->color)} : rules::Piece{});
+        rules::Mask occupied = 0;
+        std::vector<rules::Piece> pieces;
+        std::int64_t score = -1;
+        std::string stream;
+        const rules::Verdict verdict =
+            rules::Replay(*_board, CurrentSupplyConfig(), int(groupPivots.size()), *log, false,
+                          [&](const rules::Game& game, const rules::MoveEvent*) {
+                              occupied = game.occupied();
+                              pieces = game.pieces();
+                              score = game.score();
+                              stream = game.stream().Save();
+                          });
+        same = verdict.ok && occupied == _occupied && pieces == offered && score == data.curScore &&
+               stream == _stream.Save();
+    }
+    if (same) return;
+    engine::log::Warn(
+        "HexField: the saved game is not the one its move log records; it is no longer recorded");
+    data.moveLog.clear();
+}
+
+void HexField::StartSupply(bool fresh) {
+    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    if (fresh) {
+        // A new game: its own seed, from the run's random source (so a seeded run repeats).
+        std::uint64_t seed =
+            (std::uint64_t(engine::Random().NextUInt()) << 32) | std::uint64_t(engine::Random().NextUInt());
+        if (std::optional<std::uint64_t>& next = g_nextGameSeed.Get()) {
+            seed = *next;
+            next.reset();
+        }
+        _stream = rules::Stream::FromSeed(seed);
+        rules::MoveLog log;
+        log.seed = seed;
+        log.tableVersion = CurrentSupplyConfig().version;
+        log.slots = int(groupPivots.size());
+        data.gameSeed = rules::Hex64(seed);
+        data.moveLog =
+            log.slots >= 1 && log.slots <= rules::MoveLog::kMaxSlots ? log.HeaderText() : std::string();
+        SaveStream();
+        return;
+    }
+    if (auto saved = rules::Stream::Load(data.supplyState)) {
+        _stream = *saved;
+        Record({rules::MoveEvent::Kind::Resume, 0, 0});
+        return;
+    }
+    // A game saved before games had their own stream: it goes on with a new one and is not recorded.
+    const std::uint64_t seed =
+        (std::uint64_t(engine::Random().NextUInt()) << 32) | std::uint64_t(engine::Random().NextUInt());
+    _stream = rules::Stream::FromSeed(seed);
+    data.gameSeed.clear();
+    data.moveLog.clear();
+    SaveStream();
 }
 
 // Unfinished game -----------------------------------------------------------------------------------
@@ -573,32 +636,45 @@ void HexField::LoadGameData() {
             problem = engine::Format("cell {0} with colour {1}", cell.id, int(cell.colorType));
             break;
         }
-    std::vector<bool> slotTaken(groupPivots.size(), false);
-    for (const GroupSaveData& piece : data.groupData) {
-        if (!problem.empty()) break;
-        if (piece.index < 0 || piece.index >= int(groupPivots.size()) || slotTaken[size_t(piece.index)] ||
-            !FindConfig(piece.id) || !colorOk(piece.colorType)) {
-            problem = engine::Format("piece {0} in slot {1} with colour {2}", piece.id, piece.index,
-                                     int(piece.colorType));
-            break;
-        }
-        slotTaken[size_t(piece.index)] = true;
-    }
     if (!problem.empty()) {
+        // Cells of another board: the record belongs to another layout and is discarded.
         engine::log::Warn("HexField: the saved game does not fit this board ({0}); a new game starts",
                           problem);
         holder->ResetData();
         ResetField();
+        StartSupply(true);
         SpawnGroups();
         return;
     }
+    const bool fresh = data.groupData.empty() && data.gridData.empty() && data.gameSeed.empty();
     for (const GridSaveData& cell : data.gridData) grids[size_t(cell.id)]->SpawnBlock(cell.colorType);
     if (data.groupData.empty()) {
+        StartSupply(fresh || data.gameSeed.empty());
+        if (!fresh) data.moveLog.clear();  // a board without pieces is no state a recorded game leaves
         SpawnGroups();
         return;
     }
+    StartSupply(false);
     ClearGroups();
-    for (const GroupSaveData& piece : data.groupData) SpawnGroup(piece.index, piece.id, piece.colorType);
+    std::vector<bool> slotTaken(groupPivots.size(), false);
+    int spawned = 0;
+    for (const GroupSaveData& piece : data.groupData) {
+        if (piece.index < 0 || piece.index >= int(groupPivots.size()) || slotTaken[size_t(piece.index)] ||
+            !FindConfig(piece.id) || !colorOk(piece.colorType)) {
+            engine::log::Warn("HexField: saved piece {0} in slot {1} with colour {2} skipped", piece.id,
+                              piece.index, int(piece.colorType));
+            data.moveLog.clear();  // the pieces are no longer those the game was dealt
+            continue;
+        }
+        slotTaken[size_t(piece.index)] = true;
+        SpawnGroup(piece.index, piece.id, piece.colorType);
+        ++spawned;
+    }
+    if (spawned == 0) {
+        SpawnGroups();
+        return;
+    }
+    CheckRecordedGame();
     UpdateGroupStatus();
 }
 

@@ -4,12 +4,15 @@
 //
 // The scene fills `grids`, `crushGroups`, `boardField` and `groupPivots` (BoardLayout::Apply does it from
 // the layout asset) before the first game starts; `hexGroups` is sized to the slots on first use.
-// "First cell" in every rule means the first in `grids` order. Fit questions are answered from a table
-// built once per board and shape set (target cells per shape and anchor, as 64-bit masks), which gives
-// exactly the answers of the plain board-order scans; boards of more than 64 cells use the scans.
-// Main thread only.
+// "First cell" in every rule means the first in `grids` order. The rules themselves are the rule core's
+// (rules::Board, rules::Land, rules::Supply, rules::Streak): this component is their view and controller.
+// It keeps the board's occupancy and validity as 64-bit masks, updated as blocks land and leave cells
+// (HexGrid::NoteChange), and draws every piece from the game's own random stream, which the
+// unfinished-game record carries. A game started here is recorded as a move log (rules::MoveLog) in the
+// same record. Boards of more than 64 cells are refused by the layout. Main thread only.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -18,6 +21,10 @@
 #include "puzzle/board/BlockColorType.h"
 #include "puzzle/board/CrushGroup.h"
 #include "puzzle/board/HexCoord.h"
+#include "rules/Board.h"
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
+#include "rules/Supply.h"
 
 namespace engine {
 class Transform;
@@ -103,11 +110,26 @@ public:
     /// fresh game starts.
     void LoadGameData();
 
-    /// Rebuilds the fit table now (it is also rebuilt by itself when grids or groupConfigs change size).
+    /// Rebuilds the rule board from grids, crushGroups and groupConfigs, and the masks from the cells
+    /// (also done by itself when grids or groupConfigs change size).
     void RebuildFitTable();
 
-    /// Upper bound on draws per slot before a refill falls back to the uniform pick of a fitting shape.
-    static constexpr int kMaxWeightedDraws = 64;
+    // Rule core -------------------------------------------------------------------------------------
+    /// The rule board of this scene, or null when the cells cannot make one (none, or more than 64).
+    const rules::Board* rulesBoard() const;
+    /// Cells holding a block.
+    rules::Mask occupiedMask() const;
+    /// Cells that are valid and hold no block.
+    rules::Mask FreeMask() const;
+    /// The supply's configuration now (the difficulty table, its version, the refresh limit).
+    static rules::SupplyConfig CurrentSupplyConfig();
+    /// Called by a cell whose block or validity changed.
+    void OnCellChanged(const HexGrid& cell);
+    /// The next new game of this run draws its pieces from `seed` instead of a seed of its own (a
+    /// replay of a recorded game); used once.
+    static void SetNextGameSeed(std::uint64_t seed);
+    /// The game's supply stream (tests and the recorder read it).
+    const rules::Stream& supplyStream() const { return _stream; }
 
 protected:
     void Awake() override;
@@ -116,37 +138,31 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct ShapeFit {
-        const HexGroupConfig* config = nullptr;
-        /// Per anchor cell: the target cell of every offset (first in board order), or -1 when one is
-        /// missing; flattened [anchor * offsets + k].
-        std::vector<int16_t> targets;
-        /// Per anchor: bits of the target cells; 0 when an offset has no cell.
-        std::vector<uint64_t> masks;
-        int offsets = 0;
-    };
-
-    /// Bits of the cells that are valid and hold no block.
-    uint64_t FreeMask() const;
-    /// The fit entry of `config`, or null when the table cannot serve it.
-    const ShapeFit* FitOf(const HexGroupConfig* config) const;
-    void EnsureFitTable() const;
-    int CountFitsLinear(const HexGroupConfig& data) const;
-    /// Target cells of `group` at the first fitting anchor, by linear scans.
-    std::vector<HexGrid*> FitGridsLinear(const HexGroup& group) const;
     int GroupIndexOf(const HexGroup* group) const;
     int CurrentScore() const;
-    void Crush(HexGroup& group);
+    /// Index in groupConfigs (and in the rule board's shapes) of `config`, or -1.
+    int ShapeIndexOf(const HexGroupConfig* config) const;
+    void EnsureFitTable() const;
+    void Crush(HexGroup& group, const std::vector<int>& lines);
     void ShowCrushEffect(BlockColorType color, const std::vector<std::vector<HexGrid*>>& crushGrids);
     void CalculateCrushScore(HexGroup& group, const std::vector<std::vector<HexGrid*>>& crushGrids);
-    /// Shape numbers of every shape that fits now, in groupConfigs order.
-    std::vector<int> FittingShapeIds() const;
+    /// Starts the supply of a new game or picks up the saved one's; `fresh`: the record holds no game.
+    void StartSupply(bool fresh);
+    /// Saves the stream's state into the unfinished-game record.
+    void SaveStream();
+    /// Appends `event` to the game's move log while the game is recorded (never during the tutorial).
+    void Record(const rules::MoveEvent& event);
+    /// After a restore: the recorded game must replay to the restored cells, pieces, score and stream;
+    /// a record changed outside the game is no longer recorded (it could never be verified).
+    void CheckRecordedGame();
 
-    mutable std::vector<ShapeFit> _fits;
+    mutable std::optional<rules::Board> _board;
     mutable size_t _fitGridCount = SIZE_MAX;
     mutable size_t _fitConfigCount = SIZE_MAX;
     mutable const void* _fitGridData = nullptr;
-    mutable bool _fitUsable = false;
+    rules::Mask _occupied = 0;
+    rules::Mask _invalid = 0;
+    rules::Stream _stream = rules::Stream::FromSeed(0);
     int _touchedId = 0, _dragId = 0, _putId = 0;
     bool _subscribed = false;
     engine::Tween _shake;

@@ -5,6 +5,7 @@
 #include "engine/PolygonCollider2D.h"
 #include "framework/PoolManager.h"
 #include "puzzle/board/HexBlock.h"
+#include "puzzle/board/HexField.h"
 
 namespace Puzzle {
 
@@ -26,6 +27,17 @@ void HexGrid::SpawnBlock(BlockColorType color) {
     created->grid = this;
     created->SetColor(color);
     created->SetStatus(GroupStatus::Enable);
+    NoteChange();
+}
+
+void HexGrid::SetValid(bool valid) {
+    if (_valid == valid) return;
+    _valid = valid;
+    NoteChange();
+}
+
+void HexGrid::NoteChange() {
+    if (HexField* field = HexField::inst()) field->OnCellChanged(*this);
 }
 
 void HexGrid::SetShadow(bool isShow) {

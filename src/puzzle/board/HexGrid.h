@@ -37,7 +37,8 @@ public:
     /// The dragged piece's block that would land here, or null.
     HexBlock* tempBlock = nullptr;
     /// Whether blocks may land here; only the tutorial clears it, HexField::ResetField sets it again.
-    bool isValid = true;
+    bool isValid() const { return _valid; }
+    void SetValid(bool valid);
 
     /// Puts a new pooled block of `color` on this cell (returning a block already here to the pool
     /// first), as a child at local zero, scale 1, status Enable. Refused (logged) when the pool gives
@@ -47,6 +48,12 @@ public:
     void SetHighlight(bool isHighlight);
     /// True when `pos`, taken at depth 0, lies in the world bounding rectangle of the outline.
     bool ContainPos(engine::Vec2 pos) const;
+
+    /// Tells the board that this cell's block or validity changed (its occupancy masks follow).
+    void NoteChange();
+
+private:
+    bool _valid = true;
 };
 
 }  // namespace Puzzle

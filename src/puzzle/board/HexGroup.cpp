@@ -62,7 +62,7 @@ engine::Vec2 HexGroup::MoveOffset() const {
 engine::Vec2 HexGroup::HoldOffset() const {
     constexpr int kUnderFinger = 1;
     return UserGameDataManager::Instance()->data.operationHabit == kUnderFinger ? engine::Vec2{0, 0}
-                                                                                 : MoveOffset();
+                                                                                : MoveOffset();
 }
 
 float HexGroup::radius() const {
@@ -156,7 +156,7 @@ bool HexGroup::IsEnablePut() const {
     if (blocks.empty()) return false;
     for (const HexBlock* block : blocks) {
         const HexGrid* cell = block->grid.Get();
-        if (!cell || !cell->isValid || cell->block) return false;
+        if (!cell || !cell->isValid() || cell->block) return false;
     }
     return true;
 }

@@ -416,6 +416,15 @@ void RqServerHelper::UploadVideoEvent() {
     if (RqServerManager* transport = Transport()) transport->RequestUploadVideoEvent(Record().playerId);
 }
 
+void RqServerHelper::VerifyGame(const std::string& log, int score) {
+    OrderedJson request = NewRequest("verifyGame");
+    request["log"] = log;
+    request["score"] = score;
+    Send(std::move(request), [score](const OrderedJson&) {
+        engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+    });
+}
+
 // ---- withdrawals ------------------------------------------------------------------------------------
 
 void RqServerHelper::GetWithdrawConfig() {

@@ -76,6 +76,9 @@ public:
     static void UploadUserData(const std::string& key, const engine::OrderedJson& value, bool isRank);
     /// Counts one watched red-envelope video on the server.
     static void UploadVideoEvent();
+    /// Sends the move log of a game that scored `score` ("verifyGame"); the server ranks the score once it
+    /// has replayed the game. The answer is only logged.
+    static void VerifyGame(const std::string& log, int score);
     /// Binds the open id that the host's WeChat login put into the player record.
     static void BindWechat();
     /// Asks for the server's time; `callback` gets it as local time. `failCallback` gets the error text

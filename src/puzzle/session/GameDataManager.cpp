@@ -8,6 +8,7 @@
 #include "framework/RunLocal.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/board/RecordedGameManager.h"
 #include "puzzle/screens/GameSettings.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/PassBorderUI.h"
@@ -16,6 +17,7 @@
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "rules/Scoring.h"
 
 namespace {
 struct ProcessState {
@@ -56,14 +58,13 @@ void GameDataManager::AddScore(int value) {
 
 void GameDataManager::CalcCrushCount(int crushCount) {
     Puzzle::GameSaveData& data = Data();
+    rules::Streak streak{data.continueCrush, noCrushCount};
+    streak.Advance(crushCount);
+    data.continueCrush = streak.continueCrush;
+    noCrushCount = streak.noCrushCount;
     if (crushCount != 0) {
         ++_combo;
-        ++data.continueCrush;
-        noCrushCount = 0;
         if (_comboMax < data.continueCrush) _comboMax = data.continueCrush;
-    } else {
-        ++noCrushCount;
-        if (noCrushCount > 2) data.continueCrush = -1;
     }
 }
 
@@ -94,6 +95,16 @@ void GameDataManager::CheckOver(bool hasEnableGroup, bool isRevialGiveup) {
 void GameDataManager::RecordTheTop(bool isUpload) {
     UserGameDataManager* user = UserGameDataManager::Instance();
     const int score = Data().curScore;
+    const bool lifetime = isUpload && score > user->data.bestScore;
+    const bool weekly = isUpload && score > user->data.weeklyBest;
+    if (lifetime || weekly) {
+        // A recorded game that beat a best goes to the server, which ranks only scores it can replay.
+        const std::string& log = Data().moveLog;
+        if (!log.empty()) {
+            Puzzle::RecordedGameManager::Instance()->Keep(score, log, lifetime, weekly);
+            RqServerHelper::VerifyGame(log, score);
+        }
+    }
     if (isUpload && score > user->data.bestScore) {
         user->data.bestScore = score;
         RqServerHelper::UploadUserData(Puzzle::UserDataKey::kBestScore, score, true);

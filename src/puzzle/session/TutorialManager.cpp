@@ -63,8 +63,8 @@ void TutorialManager::Init() {
     }
 
     for (Puzzle::HexGrid* cell : field->grids)
-        cell->isValid = std::find(data->targetGrids.begin(), data->targetGrids.end(), cell->id) !=
-                        data->targetGrids.end();
+        cell->SetValid(std::find(data->targetGrids.begin(), data->targetGrids.end(), cell->id) !=
+                       data->targetGrids.end());
     for (const Puzzle::GridSaveData& block : data->blocks) {
         auto it = std::find_if(field->grids.begin(), field->grids.end(),
                                [&](const Puzzle::HexGrid* cell) { return cell->id == block.id; });

@@ -145,8 +145,8 @@ protected:
     }
     // Leaves only `cells` valid for landing.
     void OnlyValid(const std::vector<HexCoord>& cells) {
-        for (HexGrid* cell : field->grids) cell->isValid = false;
-        for (HexCoord c : cells) Cell(c)->isValid = true;
+        for (HexGrid* cell : field->grids) cell->SetValid(false);
+        for (HexCoord c : cells) Cell(c)->SetValid(true);
     }
     HexGroup* Offer(int slot, int shape, BlockColorType color = BlockColorType::green) {
         field->SpawnGroup(slot, shape, color);

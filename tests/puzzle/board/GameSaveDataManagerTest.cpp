@@ -119,8 +119,6 @@ TEST_F(GameSaveDataManagerTest, RecordThatDoesNotFitTheBoardIsDiscardedWhole) {
     const Case cases[] = {
         {"cell beyond the board", with({{3, BlockColorType::blue}, {61, BlockColorType::blue}}, {})},
         {"negative cell", with({{-1, BlockColorType::blue}}, {})},
-        {"slot beyond the slots", with({{3, BlockColorType::blue}}, {{3, 1, BlockColorType::green}})},
-        {"unknown shape", with({}, {{0, 77, BlockColorType::green}})},
         {"colour out of range", with({{3, BlockColorType(9)}}, {})},
     };
     for (const Case& c : cases) {
@@ -134,6 +132,46 @@ TEST_F(GameSaveDataManagerTest, RecordThatDoesNotFitTheBoardIsDiscardedWhole) {
         EXPECT_EQ(data.curScore, 0);
         for (const HexGrid* cell : scene.field->grids) EXPECT_EQ(cell->block, nullptr);
         for (const auto& piece : scene.field->hexGroups) EXPECT_TRUE(piece);
+    }
+}
+
+// A bad piece entry costs only that entry: the board, the score and the other pieces are restored.
+TEST_F(GameSaveDataManagerTest, BadPieceEntriesAreSkippedAndTheRestIsRestored) {
+    struct Case {
+        const char* name;
+        GroupSaveData bad;
+    } cases[] = {
+        {"slot beyond the slots", {3, 1, BlockColorType::green}},
+        {"negative slot", {-1, 1, BlockColorType::green}},
+        {"slot given twice", {0, 2, BlockColorType::pink}},
+        {"unknown shape", {1, 77, BlockColorType::green}},
+        {"colour out of range", {1, 2, BlockColorType(9)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World world;
+        engine::ResourceTable table;
+        Scene scene = BuildScene(table);
+        GameSaveData record;
+        record.gridData = {{3, BlockColorType::blue}};
+        record.groupData = {{0, 1, BlockColorType::orange}, c.bad, {2, 3, BlockColorType::purple}};
+        record.curScore = 500;
+        record.moveLog = "hc1 0000000000000001 0.0.0 3 0.5";
+        GameSaveDataManager::Instance()->data = record;
+        scene.field->Init();
+        const GameSaveData& data = GameSaveDataManager::Instance()->data;
+        EXPECT_EQ(data.curScore, 500);
+        ASSERT_NE(scene.field->grids[3]->block, nullptr);
+        ASSERT_TRUE(scene.field->hexGroups[0]);
+        EXPECT_EQ(scene.field->hexGroups[0]->id, 1);
+        EXPECT_EQ(scene.field->hexGroups[0]->color, BlockColorType::orange);
+        ASSERT_TRUE(scene.field->hexGroups[2]);
+        EXPECT_EQ(scene.field->hexGroups[2]->id, 3);
+        if (c.bad.index == 1) {
+            EXPECT_FALSE(scene.field->hexGroups[1]);
+        }
+        // The pieces are no longer those the game was dealt: the game is no longer recorded.
+        EXPECT_EQ(data.moveLog, "");
     }
 }
 

@@ -393,7 +393,7 @@ int ReferenceCount(const HexField& field, const HexGroupConfig& shape) {
                     found = cell;
                     break;
                 }
-            fits = fits && found && found->isValid && !found->block;
+            fits = fits && found && found->isValid() && !found->block;
         }
         count += fits;
     }
@@ -407,7 +407,7 @@ TEST_F(HexFieldTest, FitTableAgreesWithBoardOrderScansOnRandomBoards) {
         const int fill = random.Range(0, 100);
         for (HexGrid* cell : field->grids) {
             if (random.Range(0, 100) < fill) cell->SpawnBlock(BlockColorType::blue);
-            cell->isValid = random.Range(0, 10) != 0;
+            cell->SetValid(random.Range(0, 10) != 0);
         }
         for (const HexGroupConfig* shape : field->groupConfigs) {
             const int expected = ReferenceCount(*field, *shape);
@@ -424,7 +424,7 @@ TEST_F(HexFieldTest, FitTableAgreesWithBoardOrderScansOnRandomBoards) {
                 std::vector<HexGrid*> mapped;
                 for (const HexBlock* block : piece->blocks) {
                     HexGrid* cell = field->FindGrid(anchor->pos + block->deltaPos);
-                    if (cell && cell->isValid && !cell->block) mapped.push_back(cell);
+                    if (cell && cell->isValid() && !cell->block) mapped.push_back(cell);
                 }
                 if (mapped.size() == piece->blocks.size()) {
                     expected = mapped;
@@ -456,7 +456,7 @@ TEST_F(HexFieldTest, ResetFieldEmptiesEveryCellAndMakesItValid) {
     Cell({2, 0, -2})->SetShadow(true);
     field->ResetField();
     for (const HexGrid* cell : field->grids) {
-        EXPECT_TRUE(cell->isValid);
+        EXPECT_TRUE(cell->isValid());
         EXPECT_EQ(cell->block, nullptr);
         EXPECT_FALSE(cell->selected->activeSelf());
         EXPECT_FALSE(cell->shadow->activeSelf());

@@ -334,7 +334,9 @@ TEST_F(RqServerHelperTest, RankTotalPayIsUploadedWhenTheServerLacksItOrDiffers) 
 }
 
 TEST_F(RqServerHelperTest, WeeklyBestAboveTheBestRaisesTheBestWithoutUpload) {
-    StartServer(server::ServerConfig::Defaults());
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.rankUnverifiedScores = true;  // the merge of uploaded values is what is tested here
+    StartServer(std::move(config));
     LogIn();
     RqServerHelper::UploadUserData("bestScore", 700, true);
     RqServerHelper::UploadUserData("weeklyBestScore", 900, true);
@@ -506,6 +508,7 @@ TEST_F(RqServerHelperTest, ServerClockBacksOffWhileTheTimeRequestFails) {
 TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.weekRankBrackets = {{1, 1, 3, 500, "前三名"}};
+    config.rankUnverifiedScores = true;  // the claim of a reward is what is tested here
     StartServer(std::move(config));
     LogIn();
     BindWechat("wx-open-2");

@@ -90,7 +90,7 @@ TEST_F(TutorialTest, AGameStartSetsUpTheStepOfThePlayerRecord) {
         EXPECT_EQ(tutorial->currentStep(), c.step);
         EXPECT_EQ(user().tutorialStep, c.step);
         for (auto* cell : field->grids)
-            EXPECT_EQ(cell->isValid,
+            EXPECT_EQ(cell->isValid(),
                       std::count(data.targetGrids.begin(), data.targetGrids.end(), cell->id) == 1)
                 << "cell " << cell->id;
         EXPECT_EQ(BlockCount(), int(data.blocks.size()));
@@ -138,7 +138,7 @@ TEST_F(TutorialTest, PlayingTheThreeStepsStartsANormalGameOnAnEmptyBoard) {
     EXPECT_EQ(BlockCount(), 0);
     EXPECT_EQ(save().curScore, 0);
     EXPECT_EQ(user().totalScore, 0);
-    EXPECT_TRUE(std::all_of(field->grids.begin(), field->grids.end(), [](auto* c) { return c->isValid; }));
+    EXPECT_TRUE(std::all_of(field->grids.begin(), field->grids.end(), [](auto* c) { return c->isValid(); }));
     EXPECT_EQ(OfferedCount(), int(field->groupPivots.size()));
     EXPECT_FALSE(tutorial->guideRoot->gameObject().activeSelf());
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
