@@ -45,7 +45,8 @@ top() {
 }
 [ "$(top)" = "$score" ] || fail "the board shows $(top), not the verified $score" "$out/server.log"
 
-id=$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select max(id) from players").fetchone()[0])' "$out/server.db")
+# The player's server id, from the game's own record (the server keeps its database to itself while it runs).
+id=$(python3 -c 'import json,sqlite3,sys; print(json.loads(sqlite3.connect(sys.argv[1]).execute("select value from records where key=?", ("UserGameData",)).fetchone()[0])["playerId"])' "$out/data/save.db")
 forged=$(post "{\"action\":\"updatePlayerData\",\"playerid\":$id,\"rankInfo\":\"{\\\"bestScore\\\":9223372036854775807,\\\"weeklyBestScore\\\":9223372036854775807}\"}")
 echo "$forged" | grep -q '"ec":0' || fail "the forged upload was not answered: $forged"
 [ "$(top)" = "$score" ] || fail "a forged upload reached the board: $(top)" "$out/server.log"

@@ -546,6 +546,7 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.tiers = {{1, 30, 1, 0, 0, 1, 0}, {2, 100, 1, 0, 0, 1, 0}};
     config.weekRankBrackets = {{1, 1, 3, 500, "前三名"}};
+    config.rankUnverifiedScores = true;  // the weekly reward's record is what is tested here, not verification
     StartServer(std::move(config));
     cash_test::RegisterBareCashTemplates();
     LogIn();
