@@ -12,6 +12,8 @@
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LocalizedText.h"
 #include "puzzle/screens/LogoffBorder.h"
+#include "puzzle/screens/QuitConfirmBorder.h"
+#include "puzzle/screens/RestartConfirmBorder.h"
 #include "puzzle/screens/SettingBorderUI.h"
 
 namespace app {
@@ -197,6 +199,23 @@ GameObject* BuildLogoff(Transform* parent) {
     return root;
 }
 
+/// A yes-or-no question in the shared frame: a calm way back (green, left) and the step that cannot be
+/// undone (red, right); the close button is the way back as well.
+template <class T>
+GameObject* BuildQuestion(Transform* parent, const std::string& title, const std::string& body,
+                          const std::string& back, const std::string& go) {
+    GameObject* root = nullptr;
+    auto* popup = PopupRoot<T>(parent, root);
+    RectTransform* panel = UiBuild::DialogFrame(*root, {600, 460}, title);
+    UiBuild::AddCloseButton(panel, [popup] { popup->OnClickCancel(); });
+    Body(panel, -170, 140, body);
+    UiBuild::AddButton(&panel->transform(), "btnCancel", "art/ui/button_green", 56, {0.5f, 0}, {-128, 84},
+                       {220, 96}, back, 34, kOnColour, [popup] { popup->OnClickCancel(); });
+    UiBuild::AddButton(&panel->transform(), "btnConfirm", "art/ui/button_red", 56, {0.5f, 0}, {128, 84},
+                       {220, 96}, go, 34, kOnColour, [popup] { popup->OnClickConfirm(); });
+    return root;
+}
+
 }  // namespace
 
 void RegisterDialogTemplates(ResourceTable& table) {
@@ -204,6 +223,14 @@ void RegisterDialogTemplates(ResourceTable& table) {
     table.RegisterTemplate(SimpleTypeName<HabitChoose>(), BuildHabitChoose);
     table.RegisterTemplate(SimpleTypeName<CommentBorderUI>(), BuildComment);
     table.RegisterTemplate(SimpleTypeName<LogoffBorder>(), BuildLogoff);
+    table.RegisterTemplate(SimpleTypeName<RestartConfirmBorder>(), [](Transform* parent) {
+        return BuildQuestion<RestartConfirmBorder>(
+            parent, "重新开始", "当前这一局的分数不会保留。\n确定要重新开始吗？", "继续游戏", "重新开始");
+    });
+    table.RegisterTemplate(SimpleTypeName<QuitConfirmBorder>(), [](Transform* parent) {
+        return BuildQuestion<QuitConfirmBorder>(
+            parent, "退出游戏", "退出游戏？\n没下完的这一局会保存，下次继续。", "再玩一会", "退出");
+    });
 }
 
 }  // namespace app

@@ -6,6 +6,9 @@
 // - Login: the authorisation dialog; allowing answers OnLogin with an open id kept in
 //   <dataDir>/sim-wechat-openid (the same id on every run), then OnSetCustomData with nickname and avatar.
 // - Web pages: opened with xdg-open when a desktop is reachable, otherwise logged. Vibration: logged.
+// - Back key: OnBackPressed asks "退出游戏？" as the phone's system does; yes quits the run. While one of
+//   the host's own screens is up (that question, an advert, the login) the key is the host's: it dismisses
+//   the question and never reaches the game.
 // - Identity queries and IsRedPackVersion: from HostSettings.
 // - Ads: always ready. A rewarded video runs `videoSeconds` and can be closed at any time; interstitial,
 //   native and video-interstitial adverts wait for close or a click; the optimized interstitial shows at
@@ -27,6 +30,7 @@ class GameObject;
 class Transform;
 }  // namespace engine
 class SimLoginDialog;
+class SimQuestion;
 
 class SimHost : public HostPlugin {
 public:
@@ -51,6 +55,7 @@ public:
     SimAdOverlay* adOverlay() const { return _ad.Get(); }
     SimAdOverlay* bannerOverlay() const { return _banner.Get(); }
     SimLoginDialog* loginDialog() const { return _login.Get(); }
+    SimQuestion* quitQuestion() const { return _quit.Get(); }
     /// Values the game handed over with SetCustomValue, as text.
     const std::map<std::string, std::string>& customValues() const { return _customValues; }
 
@@ -62,6 +67,9 @@ private:
     void ShowAd(SimAdOverlay::Kind kind, const std::string& adType, const std::string& situation,
                 float seconds);
     void ShowLogin();
+    void AskQuit();
+    /// The back key, before the game sees it: taken while a screen of the host is up.
+    void OnBackKey();
     void OpenPage(const std::string& url);
     void AppendAnalytics(const std::string& method, const std::string& text);
 
@@ -72,6 +80,8 @@ private:
     engine::Ref<SimAdOverlay> _ad;
     engine::Ref<SimAdOverlay> _banner;
     engine::Ref<SimLoginDialog> _login;
+    engine::Ref<SimQuestion> _quit;
+    int _backListener = -1;
     double _lastOptimizedInter = -1e9;
     std::map<std::string, std::string> _customValues;
 };

@@ -16,6 +16,7 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
+#include "puzzle/screens/BackKey.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
 #include "puzzle/screens/SettingBorderUI.h"
@@ -86,10 +87,18 @@ void GameUIManager::OnStart() {
 Routine GameUIManager::RefreshCashWhenPlayerDataArrives() {
     co_await WaitUntil([] { return UserGameDataManager::isGetPlayerData(); });
     RefreshCash();
+    // The server's record may raise the best score after the game was set up.
+    if (!_topCount.IsRunning()) RedrawTopScore();
+}
+
+void GameUIManager::RedrawTopScore() {
+    // The best is raised only when a game ends, so a running game that has passed it (a resumed one
+    // included) shows its own score as the best, as the count-up left it.
+    if (topScore) topScore->text = std::to_string(std::max(Player().bestScore, SaveData().curScore));
 }
 
 void GameUIManager::Update() {
-    if (Input::GetKeyDown(Key::Back)) PlatformManager::OnBackPressed();
+    if (Input::GetKeyDown(Key::Back)) BackKey::Press();
     refreshTime += world().time().deltaTime;
     if (refreshTime >= 1) {
         refreshTime = 0;
@@ -99,14 +108,18 @@ void GameUIManager::Update() {
 
 void GameUIManager::Inits() {
     const Puzzle::GameSaveData& save = SaveData();
-    if (topScore) topScore->text = std::to_string(Player().bestScore);
+    _topCount.Stop();
+    _curCount.Stop();
+    RedrawTopScore();
     if (curScoreText) curScoreText->text = std::to_string(save.curScore);
 
     isShowTopScoreAnim = save.isShowTopScoreAnim;
     isShowWeeklyTopScoreAnim = save.isShowWeeklyTopScoreAnim;
     if (refreshTopNew) {
+        _badgeRun.Stop();
         refreshTopNew->gameObject().SetActive(isShowTopScoreAnim);
-        if (isShowTopScoreAnim) refreshTopNew->SetAnimation(0, "animation", true);
+        // A resumed game that had beaten the best shows the badge where it settled, not where it starts.
+        if (isShowTopScoreAnim) SettleBadge();
     }
 
     // No banner over the game-over tip of a game that ended as it was set up.
@@ -224,7 +237,22 @@ SkeletonAnimation* GameUIManager::PlayCelebration(Ref<SkeletonAnimation>& slot, 
 }
 
 void GameUIManager::StartBadge() {
-    StartRoutine(BadgeRoutine());
+    _badgeRun.Stop();
+    _badgeRun = StartRoutine(BadgeRoutine());
+}
+
+void GameUIManager::SettleBadge() {
+    Ref<SkeletonAnimation> badge = refreshTopNew;
+    auto* rt = badge ? badge->GetComponent<RectTransform>() : nullptr;
+    Transform* home = topScore ? topScore->transform().parent() : nullptr;
+    auto* homeRt = home ? home->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!rt) return;
+    if (homeRt) {
+        rt->transform().SetParent(home, false);
+        rt->SetWorldPosition(homeRt->worldPosition() + kBadgeOffset);
+    }
+    badge->transform().SetLocalScale(1);
+    badge->SetAnimation(0, "animation", true);
 }
 
 Routine GameUIManager::BadgeRoutine() {
@@ -242,7 +270,7 @@ Routine GameUIManager::BadgeRoutine() {
     Transform* home = topScore ? topScore->transform().parent() : nullptr;
     auto* homeRt = home ? home->gameObject().GetComponent<RectTransform>() : nullptr;
     if (!rt || !homeRt) co_return;
-    const Vec3 target = homeRt->worldPosition() + Vec3{-0.7f, -0.2f, 0};
+    const Vec3 target = homeRt->worldPosition() + kBadgeOffset;
     Ref<GameObject> homeRef(&home->gameObject());
     MoveUi(*rt, target, 0.4f).OnComplete([badge, homeRef] {
         if (!badge || !homeRef) return;

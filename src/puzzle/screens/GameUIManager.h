@@ -43,6 +43,8 @@ public:
     static constexpr float kPopupMaxX = 1.8f;
     /// Local position of the celebrations and of the badge before it settles (canvas units).
     static constexpr engine::Vec3 kCelebrationPosition{0, 50, 0};
+    /// Where the record badge settles, from the best score's parent (world units).
+    static constexpr engine::Vec3 kBadgeOffset{-0.7f, -0.2f, 0};
 
     /// The screen of the loaded game scene, or null.
     static GameUIManager* inst() { return Instance(); }
@@ -165,6 +167,10 @@ private:
     void RefreshScoreEffect();
     engine::Routine RefreshCashWhenPlayerDataArrives();
     void StartBadge();
+    /// Puts the badge at once where the badge routine leaves it, looping "animation".
+    void SettleBadge();
+    /// The best score, or the current game's score once it has passed the best.
+    void RedrawTopScore();
     engine::Routine BadgeRoutine();
     engine::Routine HideTipsAfter(float seconds);
     engine::Routine FadeOutScore(engine::GameObject* popup);
@@ -179,6 +185,7 @@ private:
     /// The running count-ups of the two scores; a new placement replaces them.
     engine::RoutineHandle _curCount;
     engine::RoutineHandle _topCount;
+    engine::RoutineHandle _badgeRun;
     bool _tipTimerStarted = false;
     int _scorePopupCount = 0;
     ShowScoreCall _lastShowScore;

@@ -9,9 +9,9 @@
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LocalizedText.h"
+#include "puzzle/screens/RestartConfirmBorder.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
-#include "puzzle/session/GameManager.h"
 #include "puzzle/session/SceneIndex.h"
 
 void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, bool on) {
@@ -33,7 +33,9 @@ void SettingBorderUI::OnEnableProc() {
 }
 
 void SettingBorderUI::OnPopAnimEnd() {
-    if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitial("UI_Setting");
+    // The frequency-capped interstitial: the settings are opened often, a full-screen advert each time
+    // would punish the player for looking at them.
+    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter("UI_Setting");
 }
 
 void SettingBorderUI::OnMusic() {
@@ -66,8 +68,8 @@ void SettingBorderUI::OnCursor() {
 
 void SettingBorderUI::OnRestart() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (GameManager* game = GameManager::inst()) game->Restart();
-    Close();
+    // One tap must not throw a game away: the question closes the settings and restarts when confirmed.
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RestartConfirmBorder>();
 }
 
 void SettingBorderUI::ClickMainMenu() {

@@ -28,7 +28,7 @@ public:
     void OnVoice();
     /// Opens the drag-style dialog.
     void OnCursor();
-    /// Starts a new game and closes.
+    /// Asks first (RestartConfirmBorder), which closes the settings and starts a new game on yes.
     void OnRestart();
     /// Saves the unfinished game, goes back to the start screen and closes.
     void ClickMainMenu();
