@@ -4,8 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string_view>
+#include <system_error>
 
 #include "engine/Log.h"
 
@@ -64,6 +68,18 @@ std::string Url(const std::string& flag, const std::string& value, std::string& 
     return {};
 }
 
+// A server's http(s) address, or "none" (kept as an empty text): no such server, the game plays offline.
+std::string ServerUrl(const std::string& flag, const std::string& value, std::string& out) {
+    if (value == LaunchOptions::kNoServer) {
+        out.clear();
+        return {};
+    }
+    if (!IsHttpUrl(value))
+        return Format("{0} expects an http:// or https:// URL or 'none', got '{1}'", flag, value);
+    out = value;
+    return {};
+}
+
 // An identity text the host hands to the game: not empty, no control characters (a tab or line break
 // would corrupt the one-line log and analytics records it travels in).
 std::string Identity(const std::string& flag, const std::string& value, std::string& out) {
@@ -81,6 +97,7 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v.empty()) return Format("{0} expects a folder", flag);
              o.dataDir = v;
+             o.dataDirGiven = true;
              return {};
          }},
         {"--host",
@@ -114,9 +131,9 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
              return {};
          }},
         {"--server", [](LaunchOptions& o, const std::string& flag,
-                        const std::string& v) { return Url(flag, v, o.server); }},
+                        const std::string& v) { return ServerUrl(flag, v, o.server); }},
         {"--time-host", [](LaunchOptions& o, const std::string& flag,
-                           const std::string& v) { return Url(flag, v, o.timeHost); }},
+                           const std::string& v) { return ServerUrl(flag, v, o.timeHost); }},
         {"--app-version", [](LaunchOptions& o, const std::string& flag,
                              const std::string& v) { return Identity(flag, v, o.appVersion); }},
         {"--channel", [](LaunchOptions& o, const std::string& flag,
@@ -290,8 +307,8 @@ std::string LaunchOptions::Usage() {
            "  --host sim|none         the phone host: simulated, or none (default sim)\n"
            "  --edition cash|plain    the edition (default plain)\n"
            "  --scene main|game       open the start screen (default) or go straight to the board\n"
-           "  --server URL            the game server (default http://127.0.0.1:8765/api)\n"
-           "  --time-host URL         the network time host (default http://127.0.0.1:8765/)\n"
+           "  --server URL|none       the game server (default none: offline; make run starts one)\n"
+           "  --time-host URL|none    the network time host (default none: the device clock)\n"
            "  --app-version TEXT      version name the simulated host reports (default 1.0.0)\n"
            "  --channel TEXT          release channel the simulated host reports (default default)\n"
            "  --player-id TEXT        player id the simulated host reports (default 10000001)\n"
@@ -334,6 +351,33 @@ engine::RunOptions LaunchOptions::ToRunOptions() const {
     run.inputScript = inputScript;
     run.seed = seed;
     return run;
+}
+
+std::string LaunchOptions::CheckDataDir(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(dir);
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return Format("cannot use '{0}' as the data folder: {1}", dir,
+                      ec ? ec.message() : std::string("it is not a folder"));
+    // Permissions alone do not tell (a read-only mount, another owner's folder): write a file.
+    const fs::path probe = folder / ".write-test";
+    bool written = false;
+    {
+        std::ofstream out(probe, std::ios::trunc);
+        out << "ok\n";
+        written = bool(out.flush());
+    }
+    fs::remove(probe, ec);
+    if (!written) return Format("cannot write in the data folder '{0}': saves would be lost", dir);
+    return {};
+}
+
+bool LaunchOptions::HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
 }
 
 HostSettings LaunchOptions::ToHostSettings() const {

@@ -122,7 +122,7 @@ protected:
         _server.reset();
         engine::log::SetSink({});
         HostPlugin::SetCurrent(nullptr);
-        RqServerHelper::SetServerUrl("");
+        RqServerHelper::SetNoServer();  // the next test reaches no server unless it starts one
         OrvoFramework::SaveStoreService::Reset();
         OrvoFramework::SetDataDir(".");
         std::filesystem::remove_all(_dir);
@@ -236,8 +236,9 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     LogIn();
     // The requests of the login sequence travel together but may arrive in any order.
     ASSERT_TRUE(Pump([this] {
-        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
-                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+        for (const char* action :
+             {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+              "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
             if (_relay->requests(action).empty()) return false;
         return true;
     }));
