@@ -19,6 +19,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/DesignArea.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/screens/CloseOnAnimEnd.h"
 #include "puzzle/screens/CrushCombo.h"
@@ -329,13 +330,14 @@ void BuildScore(GameUIManager& ui, Transform* root) {
 }
 
 void BuildRefresh(GameUIManager& ui, Transform* root) {
-    // In the free corner right of the board's lower edge: the bottom strip of the screen belongs to the
-    // banner advertisement, which would cover a button there.
-    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {1, 0}, {-76, 500},
-                                        {100, 100}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
+    // In the free corner right of the board's lower tip, clear of its rim and above the third slot. Placed
+    // from the centre of the design area, where the board is, so it stays beside the board on every screen
+    // shape (the bottom strip belongs to the banner advertisement).
+    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {1, 0.5f}, {-54, -158},
+                                        {88, 88}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
-    ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -70}, "换一批", 24, kCream, kInk, 2);
+    ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -62}, "换一批", 24, kCream, kInk, 2);
 
     RectTransform* count = Picture(b, "Count", {1, 1}, {-8, -10}, {44, 44}, "art/hud/badge_count");
     ui.rotateItem = Label(&count->transform(), "rotateItem", {0.5f, 0.5f}, {0, 1}, "0", 24, Color::White());
@@ -429,12 +431,16 @@ GameUIManager* BuildGameHud(World& world) {
     scaler->screenMatchMode = ScreenMatchMode::Expand;
     auto* ui = canvasObject->AddComponent<GameUIManager>();
     Transform* root = &canvasObject->transform();
+    // The screen's elements live in the design area: beside the board on wide windows, above the banner.
+    RectTransform* area = RectTransform::Create("DesignArea", root);
+    area->gameObject().AddComponent<OrvoFramework::DesignArea>()->Apply();
+    Transform* design = &area->transform();
 
-    BuildTopBar(*ui, root);
-    BuildScore(*ui, root);
-    BuildRefresh(*ui, root);
-    BuildTips(*ui, root);
-    BuildStartBanner(*ui, root);
+    BuildTopBar(*ui, design);
+    BuildScore(*ui, design);
+    BuildRefresh(*ui, design);
+    BuildTips(*ui, design);
+    BuildStartBanner(*ui, design);
 
     RectTransform* overlay = UiBuild::Rect("UIPublic", root, {0.5f, 0.5f}, {0, 0}, {720, 1280});
     overlay->gameObject().AddComponent<UIPublicManager>();

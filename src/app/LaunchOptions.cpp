@@ -130,6 +130,19 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
                  return Format("{0} expects 'main' or 'game', got '{1}'", flag, v);
              return {};
          }},
+        {"--size",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             const size_t x = v.find('x');
+             uint64_t w = 0, h = 0;
+             if (x == std::string::npos || !ToUnsigned(std::string_view(v).substr(0, x), w) ||
+                 !ToUnsigned(std::string_view(v).substr(x + 1), h) || w < 200 || h < 200 || w > 4096 ||
+                 h > 4096)
+                 return Format("{0} expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '{1}'", flag,
+                               v);
+             o.width = int(w);
+             o.height = int(h);
+             return {};
+         }},
         {"--server", [](LaunchOptions& o, const std::string& flag,
                         const std::string& v) { return ServerUrl(flag, v, o.server); }},
         {"--time-host", [](LaunchOptions& o, const std::string& flag,
@@ -261,7 +274,7 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
-            name == "--first-frame-exit") {
+            name == "--first-frame-exit" || name == "--greyscale-shots") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
@@ -273,6 +286,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             }
             if (name == "--first-frame-exit") {
                 o.firstFrameExit = true;
+                continue;
+            }
+            if (name == "--greyscale-shots") {
+                o.greyscaleShots = true;
                 continue;
             }
             result.outcome = LaunchParse::Outcome::Help;
@@ -303,6 +320,9 @@ std::string LaunchOptions::Usage() {
     return "usage: honeycomb [options]\n"
            "\n"
            "  --headless              draw off screen (720x1280), no window or display needed\n"
+           "  --greyscale-shots       write the screenshots in grey (colour-blind check)\n"
+           "  --size WxH              pixels of the off-screen surface or the window (default 720x1280\n"
+           "                          headless, a phone-shaped window otherwise)\n"
            "  --data-dir DIR          where saves and logs go (default: the per-user app folder)\n"
            "  --host sim|none         the phone host: simulated, or none (default sim)\n"
            "  --edition cash|plain    the edition (default plain)\n"
@@ -345,6 +365,9 @@ std::string LaunchOptions::Usage() {
 engine::RunOptions LaunchOptions::ToRunOptions() const {
     engine::RunOptions run;
     run.headless = headless;
+    run.width = width;
+    run.greyscaleShots = greyscaleShots;
+    run.height = height;
     run.fixedDt = fixedDt;
     run.screenshots = screenshots;
     run.quitAfter = quitAfter;

@@ -26,6 +26,10 @@ struct LaunchOptions {
     static constexpr const char* kNoServer = "none";
 
     bool headless = false;
+    /// --size WxH: pixels of the off-screen surface or the window (0 x 0: the defaults).
+    int width = 0, height = 0;
+    /// --greyscale-shots: screenshots are written in grey.
+    bool greyscaleShots = false;
     /// Where the game keeps its saves and logs; defaults to SDL's per-user folder for the app.
     std::string dataDir;
     /// True when --data-dir named the folder (a folder that cannot be written is then refused).

@@ -60,6 +60,13 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
     };
     const Case cases[] = {
         {{"--headless"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.headless); }},
+        {{"--greyscale-shots"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.ToRunOptions().greyscaleShots); }},
+        {{"--size", "1100x620"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.width, 1100);
+             EXPECT_EQ(o.height, 620);
+             EXPECT_EQ(o.ToRunOptions().width, 1100);
+         }},
         {{"--data-dir", "/tmp/hc"},
          [](const LaunchOptions& o) {
              EXPECT_EQ(o.dataDir, "/tmp/hc");
@@ -213,6 +220,8 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
          "--server expects an http:// or https:// URL or 'none', got '127.0.0.1:8765'"},
         {{"--time-host", ""}, "--time-host expects an http:// or https:// URL or 'none', got ''"},
         {{"--data-dir="}, "--data-dir expects a folder"},
+        {{"--size", "720"}, "--size expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '720'"},
+        {{"--size", "10x10"}, "--size expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '10x10'"},
         {{"--screenshot-at", "a.png"},
          "--screenshot-at expects T:FILE.png (T seconds from 0 up), got 'a.png'"},
         {{"--screenshot-at", "1:a.jpg"},
