@@ -35,12 +35,22 @@ T* PopupRoot(Transform* parent, GameObject*& root) {
     return root->AddComponent<T>();
 }
 
-/// One settings row: a card with an icon and a name on the left.
+/// One settings row: a card with an icon and a name on the left. With `iconOff`, a second icon in the
+/// same place (hidden) for the switch's off state; `iconOn`/`iconOffObject` return the two.
 RectTransform* SettingRow(RectTransform* panel, const char* name, float y, std::string_view icon,
-                          const std::string& label) {
+                          const std::string& label, std::string_view iconOff = {},
+                          GameObject** iconOnObject = nullptr, GameObject** iconOffObject = nullptr) {
     RectTransform* row = UiBuild::Rect(name, &panel->transform(), {0.5f, 1}, {0, y}, {520, 104});
     UiBuild::AddImage(row, "art/ui/card", 48);
-    UiBuild::AddImage(UiBuild::Rect("Icon", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68}), icon);
+    RectTransform* on = UiBuild::Rect("Icon", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68});
+    UiBuild::AddImage(on, icon);
+    if (iconOnObject) *iconOnObject = &on->gameObject();
+    if (!iconOff.empty()) {
+        RectTransform* off = UiBuild::Rect("IconOff", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68});
+        UiBuild::AddImage(off, iconOff);
+        off->gameObject().SetActive(false);
+        if (iconOffObject) *iconOffObject = &off->gameObject();
+    }
     RectTransform* text = UiBuild::Rect("Name", &row->transform(), {0, 0.5f}, {200, 0}, {200, 60});
     UiBuild::AddText(text, label, 34, kInk)->alignment = TextAnchor::MiddleLeft;
     return row;
@@ -72,12 +82,19 @@ GameObject* BuildSettings(Transform* parent) {
 
     GameObject* mark = nullptr;
     LocalizedText* term = nullptr;
-    RectTransform* music = SettingRow(panel, "Music", -130, "art/ui/icon_music_on", "音乐");
+    GameObject *iconOn = nullptr, *iconOff = nullptr;
+    RectTransform* music = SettingRow(panel, "Music", -130, "art/ui/icon_music_on", "音乐",
+                                      "art/ui/icon_music_off", &iconOn, &iconOff);
+    popup->musicIconOn = iconOn;
+    popup->musicIconOff = iconOff;
     SettingSwitch(music, mark, term)->onClick.AddListener([popup] { popup->OnMusic(); });
     popup->musicOn = mark;
     popup->txtMusic = term;
 
-    RectTransform* sound = SettingRow(panel, "Sound", -246, "art/ui/icon_sound_on", "音效");
+    RectTransform* sound = SettingRow(panel, "Sound", -246, "art/ui/icon_sound_on", "音效",
+                                      "art/ui/icon_sound_off", &iconOn, &iconOff);
+    popup->voiceIconOn = iconOn;
+    popup->voiceIconOff = iconOff;
     SettingSwitch(sound, mark, term)->onClick.AddListener([popup] { popup->OnVoice(); });
     popup->voiceOn = mark;
     popup->txtVoice = term;

@@ -16,6 +16,7 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
+#include "puzzle/board/HexGroup.h"
 #include "puzzle/screens/BackKey.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
@@ -516,11 +517,31 @@ void GameUIManager::RefreshBlock() {
     ++save.refreshItem;
     player->SetRefreshItemCount(player->RefreshItemCount() - 1);
     player->Save();
-    if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->RefreshBlock();
+    if (Puzzle::HexField* field = Puzzle::HexField::inst()) {
+        field->RefreshBlock();
+        PopInPieces(*field);
+    }
     RefreshItem();
     if (refreshPar) {
         refreshPar->gameObject().SetActive(true);
         refreshPar->SetAnimation(0, "animation", false);
+    }
+}
+
+void GameUIManager::PopInPieces(Puzzle::HexField& field) {
+    // The new set grows into the slots one after another, so the swap reads as a swap.
+    TweenManager& tweens = world().tweens();
+    float delay = 0;
+    for (const Ref<Puzzle::HexGroup>& group : field.hexGroups) {
+        if (!group) continue;
+        Transform& t = group->transform();
+        const float resting = t.localScale().x;
+        t.SetLocalScale(0);
+        tweens.Scale(t, resting, 0.28f)
+            .SetEase(Ease::OutBack)
+            .SetDelay(delay)
+            .SetTarget(&group->gameObject());
+        delay += 0.06f;
     }
 }
 

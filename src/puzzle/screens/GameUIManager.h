@@ -22,6 +22,10 @@
 #include "framework/MonoSimpleSingleton.h"
 #include "puzzle/board/BlockColorType.h"
 
+namespace Puzzle {
+class HexField;
+}
+
 /// The tips the game session may ask for; only Over shows anything.
 enum class GameShowTipsType : int {
     None = 1,
@@ -176,6 +180,7 @@ private:
     engine::Routine FadeOutScore(engine::GameObject* popup);
     void ShowCrushScore(int score, int crushCount, engine::Vec3 position, Puzzle::BlockColorType color);
     void FlyRefreshIcon();
+    void PopInPieces(Puzzle::HexField& field);
     /// The celebration of `prefab` (made into `slot` on first use), shown and played once.
     engine::SkeletonAnimation* PlayCelebration(engine::Ref<engine::SkeletonAnimation>& slot,
                                                const std::string& prefab);

@@ -14,18 +14,21 @@
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/SceneIndex.h"
 
-void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, bool on) {
+void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, engine::GameObject* iconOn,
+                                 engine::GameObject* iconOff, bool on) {
     if (mark) mark->SetActive(on);
     if (text) text->SetTerm(SwitchTerm(on));
+    if (iconOn) iconOn->SetActive(on);
+    if (iconOff) iconOff->SetActive(!on);
 }
 
 void SettingBorderUI::OnEnableProc() {
     // Without the sound player (a scene built without it) the switches are read from the player record,
     // where the sound player keeps them.
     SoundManager* sounds = SoundManager::Instance();
-    ShowSwitch(musicOn.Get(), txtMusic.Get(),
+    ShowSwitch(musicOn.Get(), txtMusic.Get(), musicIconOn.Get(), musicIconOff.Get(),
                sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance()->data.isMusicOn);
-    ShowSwitch(voiceOn.Get(), txtVoice.Get(),
+    ShowSwitch(voiceOn.Get(), txtVoice.Get(), voiceIconOn.Get(), voiceIconOff.Get(),
                sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance()->data.isSoundOn);
     if (txtId) txtId->text = PlatformManager::GetPid().value_or("-");
     if (txtVersion) txtVersion->text = PlatformManager::GetVersionName().value_or("-");
@@ -43,7 +46,7 @@ void SettingBorderUI::OnMusic() {
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!musicOn) return;
     bool on = !musicOn->activeSelf();
-    ShowSwitch(musicOn.Get(), txtMusic.Get(), on);
+    ShowSwitch(musicOn.Get(), txtMusic.Get(), musicIconOn.Get(), musicIconOff.Get(), on);
     if (sounds)
         sounds->SetTurnOnMusic(on);
     else
@@ -55,7 +58,7 @@ void SettingBorderUI::OnVoice() {
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!voiceOn) return;
     bool on = !voiceOn->activeSelf();
-    ShowSwitch(voiceOn.Get(), txtVoice.Get(), on);
+    ShowSwitch(voiceOn.Get(), txtVoice.Get(), voiceIconOn.Get(), voiceIconOff.Get(), on);
     if (sounds)
         sounds->SetTurnOnSound(on);
     else
