@@ -47,7 +47,7 @@ copy() { rm -rf "$work/$1"; cp -r "$played" "$work/$1"; echo "$work/$1"; }
 # Start without ticking the agreement: the toast says why nothing happens.
 shot dialogs/toast_agreement "$(fresh toast)" 1.4 --input-script "$(script toast '0.8 down 360 980' '0.85 up 360 980')"
 # The agreement page of the simulated phone, from the start screen's link.
-shot dialogs/agreement_page "$(fresh page)" 1.4 --input-script "$(script page '0.8 down 300 1184' '0.85 up 300 1184')"
+shot dialogs/agreement_page "$(fresh page)" 1.4 --input-script "$(script page '0.8 down 385 1184' '0.85 up 385 1184')"
 # Settings -> 重新开始 asks first (no host: no advert over the dialog).
 shot dialogs/restart_question "$(copy restart)" 2.4 --host none --scene game \
   --input-script "$(script restart '0.8 down 62 70' '0.85 up 62 70' '1.6 down 228 865' '1.65 up 228 865')"

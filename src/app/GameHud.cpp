@@ -391,6 +391,31 @@ void BuildStartBanner(GameUIManager& ui, Transform* root) {
     banner->gameObject().SetActive(false);
 }
 
+void BuildTutorialTexts(GameUIManager& ui, Transform* root) {
+    // The instruction line, between the board's lower tip and the slots, on a dark pill so it reads over
+    // the board's glow.
+    RectTransform* hint = UiBuild::Rect("TutorialHint", root, {0.5f, 0.5f}, {-20, -236}, {520, 52});
+    UiBuild::AddImage(hint, "art/ui/bg_tip", 26)->color = Color{1, 1, 1, 0.92f};
+    ui.tutorialHint = hint;
+    ui.tutorialHintText = Label(&hint->transform(), "Text", {0.5f, 0.5f}, {0, 1}, "", 28, kCream);
+    hint->gameObject().SetActive(false);
+
+    // "教程完成": a gold title with a line beneath, over the lower half of the emptied board (the last
+    // step's combo pop-up is still up in the upper half), before the first real game.
+    RectTransform* done = UiBuild::Rect("TutorialDone", root, {0.5f, 0.5f}, {0, -120}, {600, 220});
+    done->gameObject().AddComponent<CanvasGroup>();
+    UiBuild::AddImage(UiBuild::Rect("Plate", &done->transform(), {0.5f, 0.5f}, {0, -4}, {520, 190}),
+                      "art/ui/bg_tip", 36)
+        ->color = Color{1, 1, 1, 0.95f};
+    ShadowLabel(&done->transform(), "Title", {0.5f, 0.5f}, {0, 24}, "教程完成!", 66, kGold,
+                Color::Hex(0x2A0A00, 0.9f), 5);
+    Label(&done->transform(), "Sub", {0.5f, 0.5f}, {0, -46}, "正式挑战开始，冲击最高分吧", 26,
+          Color::Hex(0xE9E2FF));
+    ui.tutorialDone = AddAnimations(done->gameObject(), {{"animation", PopIn(0.9f, 0.3f)}});
+    done->gameObject().AddComponent<CloseOnAnimEnd>()->closeType = CloseType::Hide;
+    done->gameObject().SetActive(false);
+}
+
 }  // namespace
 
 void RegisterHudTemplates(ResourceTable& table) {
@@ -441,6 +466,7 @@ GameUIManager* BuildGameHud(World& world) {
     BuildRefresh(*ui, design);
     BuildTips(*ui, design);
     BuildStartBanner(*ui, design);
+    BuildTutorialTexts(*ui, design);
 
     RectTransform* overlay = UiBuild::Rect("UIPublic", root, {0.5f, 0.5f}, {0, 0}, {720, 1280});
     overlay->gameObject().AddComponent<UIPublicManager>();

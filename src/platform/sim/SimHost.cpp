@@ -8,6 +8,7 @@
 #include "platform/ConstantSetting.h"
 #include "platform/sim/SimLoginDialog.h"
 #include "platform/sim/SimQuestion.h"
+#include "platform/sim/SimWebPage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,9 +112,9 @@ HostValue SimHost::CallPlatform(const std::string& method, const std::vector<Hos
     } else if (method == "ShowWebView") {
         OpenPage(ArgString(args, 0));
     } else if (method == "ShowUserAgreement") {
-        OpenPage(ConstantSetting::Instance().USER_AGREEMENT_URL);
+        ShowPage(method, ConstantSetting::Instance().USER_AGREEMENT_URL);
     } else if (method == "ShowPrivacyPolicy") {
-        OpenPage(ConstantSetting::Instance().PRIVACY_POLICY_URL);
+        ShowPage(method, ConstantSetting::Instance().PRIVACY_POLICY_URL);
     } else if (method == "DoVibrate") {
         engine::log::Info("sim host: vibrate {0} ms", ArgString(args, 0));
     } else if (method == "SetCustomValue") {
@@ -236,11 +237,24 @@ void SimHost::AskQuit() {
     });
 }
 
+void SimHost::ShowPage(const std::string& method, const std::string& url) {
+    std::optional<SimWebPage::Page> page = SimWebPage::Find(method);
+    if (!page) {
+        OpenPage(url);
+        return;
+    }
+    if (_page) _page->Close();
+    _page = SimWebPage::Show(Root(), *page);
+}
+
 void SimHost::OnBackKey() {
     if (!engine::Input::GetKeyDown(engine::Key::Back)) return;
     if (_quit) {
         _quit->Dismiss();
         _quit = nullptr;
+    } else if (_page) {
+        _page->Close();
+        _page = nullptr;
     } else if (!_video && !_ad && !_login) {
         return;  // nothing of the host's is up: the key is the game's
     }

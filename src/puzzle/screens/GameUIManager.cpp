@@ -124,7 +124,9 @@ void GameUIManager::Inits() {
     }
 
     // No banner over the game-over tip of a game that ended as it was set up.
-    if (startAnim && !tempCoroutineSeries.IsRunning()) {
+    // Nor over the end-of-tutorial moment, which starts this first game already.
+    const bool tutorialEnding = tutorialDone && tutorialDone->gameObject().activeSelf();
+    if (startAnim && !tempCoroutineSeries.IsRunning() && !tutorialEnding) {
         startAnim->gameObject().SetActive(true);
         auto entry = startAnim->SetAnimation(0, "animation", false);
         Ref<SkeletonAnimation> anim = startAnim;
@@ -453,6 +455,28 @@ void GameUIManager::RefreshCash() {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(Player().totalCash) / 100.0);
     txtCash->text = text;
+}
+
+void GameUIManager::ShowTutorialHint(const std::string& text) {
+    if (tutorialHintText) tutorialHintText->text = text;
+    if (!tutorialHint) return;
+    GameObject& hint = tutorialHint->gameObject();
+    const bool show = !text.empty();
+    if (show && !hint.activeSelf()) {
+        // Each step's line pops in, so a new instruction is noticed.
+        Transform& t = tutorialHint->transform();
+        t.SetLocalScale(0.6f);
+        world().tweens().Scale(t, 1.f, 0.25f).SetEase(Ease::OutBack).SetTarget(&hint);
+    }
+    hint.SetActive(show);
+}
+
+void GameUIManager::ShowTutorialDone() {
+    if (!tutorialDone) return;
+    SetShown(startAnim.Get(), false);
+    tutorialDone->gameObject().SetActive(true);
+    tutorialDone->SetAnimation(0, "animation", false);
+    PlaySound(SoundType::game_extraScore);
 }
 
 void GameUIManager::SetRefreshButton(bool visible) {

@@ -91,6 +91,11 @@ public:
     /// Template names of the combo and score pop-ups (CrushCombo, CrushScore at their roots).
     std::string crushCombo = "CrushCombo";
     std::string crushScore = "CrushScore";
+    /// The tutorial's instruction line (its text child is `tutorialHintText`) and the short "教程完成"
+    /// moment played once ("animation") when the tutorial ends.
+    engine::Ref<engine::RectTransform> tutorialHint;
+    engine::Ref<engine::Text> tutorialHintText;
+    engine::Ref<engine::SkeletonAnimation> tutorialDone;
     /// The online red-envelope button (cash edition only).
     engine::Ref<engine::GameObject> redEnvelope;
 
@@ -124,6 +129,10 @@ public:
     void RefreshCash();
     /// Shows the streak indicator while a streak runs; the colour is not used.
     void ShowUIAfterCrush(Puzzle::BlockColorType color);
+    /// Shows `text` as the tutorial's instruction; empty hides it.
+    void ShowTutorialHint(const std::string& text);
+    /// The end-of-tutorial moment.
+    void ShowTutorialDone();
     /// Shows or hides the refresh button.
     void SetRefreshButton(bool visible);
     /// Ends the game as if no offered piece fitted.
