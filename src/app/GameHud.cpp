@@ -456,9 +456,13 @@ GameUIManager* BuildGameHud(World& world) {
     scaler->screenMatchMode = ScreenMatchMode::Expand;
     auto* ui = canvasObject->AddComponent<GameUIManager>();
     Transform* root = &canvasObject->transform();
-    // The screen's elements live in the design area: beside the board on wide windows, above the banner.
+    // The screen's elements live in the design area: beside the board on wide windows. It keeps the full
+    // height: the elements are placed around the board, which the banner does not move, and the bottom
+    // strip under the slots is left to the banner.
     RectTransform* area = RectTransform::Create("DesignArea", root);
-    area->gameObject().AddComponent<OrvoFramework::DesignArea>()->Apply();
+    auto* designArea = area->gameObject().AddComponent<OrvoFramework::DesignArea>();
+    designArea->keepsClearOfBanner = false;
+    designArea->Apply();
     Transform* design = &area->transform();
 
     BuildTopBar(*ui, design);

@@ -37,7 +37,7 @@ void DesignArea::Update() {
 void DesignArea::Apply() {
     auto* rt = GetComponent<engine::RectTransform>();
     if (!rt) return;
-    const Insets& insets = s_insets.Get();
+    const Insets insets = keepsClearOfBanner ? s_insets.Get() : Insets{};
     rt->anchorMin = {0.5f, 0};
     rt->anchorMax = {0.5f, 1};
     rt->pivot = {0.5f, 0.5f};

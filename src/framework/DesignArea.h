@@ -14,6 +14,10 @@ public:
     /// Width of the design, canvas units.
     static constexpr float kDesignWidth = 720;
 
+    /// False for a screen laid out around something that does not move with the banner (the game's
+    /// board, drawn by the world camera): the area then keeps the full height and only bounds the width.
+    bool keepsClearOfBanner = true;
+
     /// Canvas units kept free at the bottom and top of every design area (a banner shown there); the
     /// advertising service sets them when the host shows or hides its banner.
     static void SetInsets(float bottom, float top);

@@ -65,7 +65,10 @@ TEST_P(LayoutTest, TheInGameButtonsStayBesideTheBoardAndOffItsRim) {
     UserGameDataManager::Instance()->data.tutorialStep = 4;
     app::RegisterGameScene(world);
     world.LoadSceneNow(1);
+    // A later game: the banner shows, which must not push the buttons onto the board.
+    AdManager::Instance()->ShowBanner(false);
     StepFor(0.5f);
+    ASSERT_EQ(OrvoFramework::DesignArea::bottomInset(), AdManager::kBannerHeight);
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
     Puzzle::HexField* field = Puzzle::HexField::inst();

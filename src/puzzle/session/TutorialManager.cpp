@@ -47,7 +47,7 @@ const char* TutorialManager::StepHint(int step) {
     static constexpr const char* kHints[kStepCount] = {
         "按住下方的方块，拖到发光的格子上",
         "把一整条线填满，这条线就会消除",
-        "一次消除多条线，得分更高！",
+        "接连消除有连击奖励，分数更高！",
     };
     return step >= 1 && step <= kStepCount ? kHints[step - 1] : "";
 }
