@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/json/Json.h"
+#include "engine/ui/Button.h"
 #include "platform/ConstantSetting.h"
 #include "platform/sim/SimLoginDialog.h"
 #include "platform/sim/SimQuestion.h"
@@ -255,6 +256,8 @@ void SimHost::OnBackKey() {
     } else if (_page) {
         _page->Close();
         _page = nullptr;
+    } else if (_ad && _ad->options().kind == SimAdOverlay::Kind::Closable && _ad->closeButton()) {
+        _ad->closeButton()->Click();  // back closes an interstitial, as its close button does
     } else if (!_video && !_ad && !_login) {
         return;  // nothing of the host's is up: the key is the game's
     }

@@ -9,7 +9,7 @@
 //   Other web pages: opened with xdg-open when a desktop is reachable, otherwise logged. Vibration: logged.
 // - Back key: OnBackPressed asks "退出游戏？" as the phone's system does; yes quits the run. While one of
 //   the host's own screens is up (that question, a web page, an advert, the login) the key is the host's: it
-//   dismisses the question and never reaches the game.
+//   dismisses the question, closes the page or an interstitial, and never reaches the game.
 // - Identity queries and IsRedPackVersion: from HostSettings.
 // - Ads: always ready. A rewarded video runs `videoSeconds` and can be closed at any time; interstitial,
 //   native and video-interstitial adverts wait for close or a click; the optimized interstitial shows at

@@ -286,3 +286,22 @@ TEST_F(SimHostTest, TheAgreementPagesShowInTheWebViewAndCloseByButtonOrBack) {
     }
     engine::Input::Reset();
 }
+
+TEST_F(SimHostTest, BackClosesAnInterstitialButNotARunningVideo) {
+    engine::World world;
+    SimHost host(_settings);
+    CallAd(host, "ShowInterstitial", {std::string("UI_GameOver")});
+    world.Step(0.02f);
+    ASSERT_NE(host.adOverlay(), nullptr);
+    EXPECT_FALSE(PressBack(world)) << "the advert's screen takes the key";
+    world.Step(0.02f);
+    EXPECT_EQ(host.adOverlay(), nullptr) << "back closes the interstitial";
+
+    CallAd(host, "ShowVideo", {std::string("RefreshBlock")});
+    world.Step(0.02f);
+    ASSERT_NE(host.videoOverlay(), nullptr);
+    EXPECT_FALSE(PressBack(world));
+    world.Step(0.02f);
+    EXPECT_NE(host.videoOverlay(), nullptr) << "a rewarded video is not closed by back";
+    engine::Input::Reset();
+}
