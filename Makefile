@@ -15,15 +15,19 @@ shots: setup
 	@scripts/shots.sh $(BUILD)
 	@scripts/cash-shots.sh $(BUILD) out
 
+# Tests run as many at once as the cores and the free memory allow (scripts/jobs.sh; JOBS=N to choose).
 test: setup
-	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $$(nproc)
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $$($(CURDIR)/scripts/jobs.sh 400)
 
+# libbenchmark itself is Debian's build and says "Library was built as DEBUG"; that line is about the
+# library, not about this project's code, which is built with optimisation (RelWithDebInfo).
 bench: setup
+	@echo "bench: the project is built RelWithDebInfo; libbenchmark's own DEBUG warning below is about the library"
 	@$(BUILD)/bin/honeycomb-bench --benchmark_min_time=1
 
 sanitize:
 	@scripts/setup.sh build-asan -DHONEYCOMB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	@cd build-asan && ctest --output-on-failure --timeout 600 -j $$(nproc)
+	@cd build-asan && ctest --output-on-failure --timeout 600 -j $$($(CURDIR)/scripts/jobs.sh 800)
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -33,4 +33,11 @@ fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$build_dir"
+# As many compile jobs as the cores allow, but no more than the free memory holds: a busy machine
+# otherwise kills compilers for lack of memory. Sanitizer builds take about twice the memory per job.
+per_job=700
+case " $* " in *HONEYCOMB_SANITIZE=ON*) per_job=1400 ;; esac
+jobs=$(scripts/jobs.sh "$per_job")
+avail_mb=$(awk '/^MemAvailable:/ { printf "%d", $2 / 1024 }' /proc/meminfo 2>/dev/null || echo "?")
+echo "setup: building with $jobs parallel jobs ($(nproc) cores, ${avail_mb} MB memory available, about $per_job MB a job; JOBS=N to choose)"
+cmake --build "$build_dir" -j "$jobs"

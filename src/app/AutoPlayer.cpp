@@ -478,6 +478,11 @@ engine::Routine AutoPlayer::PlayTutorial() {
             kPatience, "the step's completion", ok);
         if (!ok) co_return;
         engine::log::Info("autoplay: tutorial step {0} done ({1} line(s))", step, guided->lines);
+        if (step == 3) {
+            // The end-of-tutorial moment, once it has popped in.
+            co_await engine::WaitSeconds(0.4f);
+            Shot("04b_tutorial_done");
+        }
         // The next step (or the game) is set up after a second.
         co_await WaitFor(
             [step] {

@@ -12,6 +12,8 @@
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LocalizedText.h"
 #include "puzzle/screens/LogoffBorder.h"
+#include "puzzle/screens/QuitConfirmBorder.h"
+#include "puzzle/screens/RestartConfirmBorder.h"
 #include "puzzle/screens/SettingBorderUI.h"
 
 namespace app {
@@ -33,12 +35,22 @@ T* PopupRoot(Transform* parent, GameObject*& root) {
     return root->AddComponent<T>();
 }
 
-/// One settings row: a card with an icon and a name on the left.
+/// One settings row: a card with an icon and a name on the left. With `iconOff`, a second icon in the
+/// same place (hidden) for the switch's off state; `iconOn`/`iconOffObject` return the two.
 RectTransform* SettingRow(RectTransform* panel, const char* name, float y, std::string_view icon,
-                          const std::string& label) {
+                          const std::string& label, std::string_view iconOff = {},
+                          GameObject** iconOnObject = nullptr, GameObject** iconOffObject = nullptr) {
     RectTransform* row = UiBuild::Rect(name, &panel->transform(), {0.5f, 1}, {0, y}, {520, 104});
     UiBuild::AddImage(row, "art/ui/card", 48);
-    UiBuild::AddImage(UiBuild::Rect("Icon", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68}), icon);
+    RectTransform* on = UiBuild::Rect("Icon", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68});
+    UiBuild::AddImage(on, icon);
+    if (iconOnObject) *iconOnObject = &on->gameObject();
+    if (!iconOff.empty()) {
+        RectTransform* off = UiBuild::Rect("IconOff", &row->transform(), {0, 0.5f}, {58, 2}, {68, 68});
+        UiBuild::AddImage(off, iconOff);
+        off->gameObject().SetActive(false);
+        if (iconOffObject) *iconOffObject = &off->gameObject();
+    }
     RectTransform* text = UiBuild::Rect("Name", &row->transform(), {0, 0.5f}, {200, 0}, {200, 60});
     UiBuild::AddText(text, label, 34, kInk)->alignment = TextAnchor::MiddleLeft;
     return row;
@@ -70,12 +82,19 @@ GameObject* BuildSettings(Transform* parent) {
 
     GameObject* mark = nullptr;
     LocalizedText* term = nullptr;
-    RectTransform* music = SettingRow(panel, "Music", -130, "art/ui/icon_music_on", "音乐");
+    GameObject *iconOn = nullptr, *iconOff = nullptr;
+    RectTransform* music = SettingRow(panel, "Music", -130, "art/ui/icon_music_on", "音乐",
+                                      "art/ui/icon_music_off", &iconOn, &iconOff);
+    popup->musicIconOn = iconOn;
+    popup->musicIconOff = iconOff;
     SettingSwitch(music, mark, term)->onClick.AddListener([popup] { popup->OnMusic(); });
     popup->musicOn = mark;
     popup->txtMusic = term;
 
-    RectTransform* sound = SettingRow(panel, "Sound", -246, "art/ui/icon_sound_on", "音效");
+    RectTransform* sound = SettingRow(panel, "Sound", -246, "art/ui/icon_sound_on", "音效",
+                                      "art/ui/icon_sound_off", &iconOn, &iconOff);
+    popup->voiceIconOn = iconOn;
+    popup->voiceIconOff = iconOff;
     SettingSwitch(sound, mark, term)->onClick.AddListener([popup] { popup->OnVoice(); });
     popup->voiceOn = mark;
     popup->txtVoice = term;
@@ -197,6 +216,23 @@ GameObject* BuildLogoff(Transform* parent) {
     return root;
 }
 
+/// A yes-or-no question in the shared frame: a calm way back (green, left) and the step that cannot be
+/// undone (red, right); the close button is the way back as well.
+template <class T>
+GameObject* BuildQuestion(Transform* parent, const std::string& title, const std::string& body,
+                          const std::string& back, const std::string& go) {
+    GameObject* root = nullptr;
+    auto* popup = PopupRoot<T>(parent, root);
+    RectTransform* panel = UiBuild::DialogFrame(*root, {600, 460}, title);
+    UiBuild::AddCloseButton(panel, [popup] { popup->OnClickCancel(); });
+    Body(panel, -170, 140, body);
+    UiBuild::AddButton(&panel->transform(), "btnCancel", "art/ui/button_green", 56, {0.5f, 0}, {-128, 84},
+                       {220, 96}, back, 34, kOnColour, [popup] { popup->OnClickCancel(); });
+    UiBuild::AddButton(&panel->transform(), "btnConfirm", "art/ui/button_red", 56, {0.5f, 0}, {128, 84},
+                       {220, 96}, go, 34, kOnColour, [popup] { popup->OnClickConfirm(); });
+    return root;
+}
+
 }  // namespace
 
 void RegisterDialogTemplates(ResourceTable& table) {
@@ -204,6 +240,14 @@ void RegisterDialogTemplates(ResourceTable& table) {
     table.RegisterTemplate(SimpleTypeName<HabitChoose>(), BuildHabitChoose);
     table.RegisterTemplate(SimpleTypeName<CommentBorderUI>(), BuildComment);
     table.RegisterTemplate(SimpleTypeName<LogoffBorder>(), BuildLogoff);
+    table.RegisterTemplate(SimpleTypeName<RestartConfirmBorder>(), [](Transform* parent) {
+        return BuildQuestion<RestartConfirmBorder>(
+            parent, "重新开始", "当前这一局的分数不会保留。\n确定要重新开始吗？", "继续游戏", "重新开始");
+    });
+    table.RegisterTemplate(SimpleTypeName<QuitConfirmBorder>(), [](Transform* parent) {
+        return BuildQuestion<QuitConfirmBorder>(
+            parent, "退出游戏", "退出游戏？\n没下完的这一局会保存，下次继续。", "再玩一会", "退出");
+    });
 }
 
 }  // namespace app

@@ -9,7 +9,7 @@ class ResourceTable;
 
 namespace app {
 
-/// Registers (or replaces) the four templates in `table`.
+/// Registers (or replaces) the dialogs' templates in `table`.
 void RegisterDialogTemplates(engine::ResourceTable& table);
 
 }  // namespace app

@@ -207,6 +207,7 @@ GameObject* BuildRevivalBorder(Transform* parent) {
     Button* giveUp = UiBuild::AddTextButton(&panel->transform(), "btnClose", kBottom, {0, -62}, "放弃", 32,
                                             Color{1, 1, 1, 0.78f}, [popup] { popup->GiveUp(); });
     popup->btnClose = &giveUp->gameObject();
+    popup->closeButton = giveUp;  // back gives up too, once the button has appeared
     giveUp->gameObject().SetActive(false);
     return root;
 }

@@ -121,16 +121,23 @@ void PrepareGame(const LaunchOptions& options) {
     engine::SetParticleSeed(seed);
     engine::ResourceTable::Instance().SetAssetDir(AssetDir());
     OrvoFramework::SetDataDir(options.dataDir);
+    OrvoFramework::SetDataDirWritable(options.dataDirWritable);
     // Every screen is written in Chinese, so terms read in Chinese whatever the desktop's language is.
     engine::Localization::Current().SetLanguage("zh");
     OrvoFramework::TimeManager::SetTimeHost(options.timeHost);
+    engine::log::Info("game server: {0}; time host: {1}",
+                      options.server.empty() ? "none (offline; --server URL to play online)" : options.server,
+                      options.timeHost.empty() ? "none (the device clock)" : options.timeHost);
 }
 
 void BuildGame(const LaunchOptions& options, engine::World& world) {
     // The host comes first: the start-up entries ask it whether a phone host runs.
     HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
     RunStartupEntries();
-    RqServerHelper::SetServerUrl(options.server);
+    if (options.server.empty())
+        RqServerHelper::SetNoServer();
+    else
+        RqServerHelper::SetServerUrl(options.server);
     RegisterMainScene(world);
     RegisterGameScene(world);
     RegisterEndGameTemplates(engine::ResourceTable::Instance());

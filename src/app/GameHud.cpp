@@ -19,6 +19,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/DesignArea.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/cash/RedEnvelope.h"
 #include "puzzle/screens/CloseOnAnimEnd.h"
@@ -357,13 +358,14 @@ void BuildScore(GameUIManager& ui, Transform* root) {
 }
 
 void BuildRefresh(GameUIManager& ui, Transform* root) {
-    // In the free corner right of the board's lower edge: the bottom strip of the screen belongs to the
-    // banner advertisement, which would cover a button there.
-    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {1, 0}, {-76, 500},
-                                        {100, 100}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
+    // In the free corner right of the board's lower tip, clear of its rim and above the third slot. Placed
+    // from the centre of the design area, where the board is, so it stays beside the board on every screen
+    // shape (the bottom strip belongs to the banner advertisement).
+    Button* button = UiBuild::AddButton(root, "btnRefresh", "art/ui/icon_refresh", 0, {1, 0.5f}, {-54, -158},
+                                        {88, 88}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
-    ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -70}, "换一批", 24, kCream, kInk, 2);
+    ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -62}, "换一批", 24, kCream, kInk, 2);
 
     RectTransform* count = Picture(b, "Count", {1, 1}, {-8, -10}, {44, 44}, "art/hud/badge_count");
     ui.rotateItem = Label(&count->transform(), "rotateItem", {0.5f, 0.5f}, {0, 1}, "0", 24, Color::White());
@@ -417,6 +419,31 @@ void BuildStartBanner(GameUIManager& ui, Transform* root) {
     banner->gameObject().SetActive(false);
 }
 
+void BuildTutorialTexts(GameUIManager& ui, Transform* root) {
+    // The instruction line, between the board's lower tip and the slots, on a dark pill so it reads over
+    // the board's glow.
+    RectTransform* hint = UiBuild::Rect("TutorialHint", root, {0.5f, 0.5f}, {-20, -236}, {520, 52});
+    UiBuild::AddImage(hint, "art/ui/bg_tip", 26)->color = Color{1, 1, 1, 0.92f};
+    ui.tutorialHint = hint;
+    ui.tutorialHintText = Label(&hint->transform(), "Text", {0.5f, 0.5f}, {0, 1}, "", 28, kCream);
+    hint->gameObject().SetActive(false);
+
+    // "教程完成": a gold title with a line beneath, over the lower half of the emptied board (the last
+    // step's combo pop-up is still up in the upper half), before the first real game.
+    RectTransform* done = UiBuild::Rect("TutorialDone", root, {0.5f, 0.5f}, {0, -120}, {600, 220});
+    done->gameObject().AddComponent<CanvasGroup>();
+    UiBuild::AddImage(UiBuild::Rect("Plate", &done->transform(), {0.5f, 0.5f}, {0, -4}, {520, 190}),
+                      "art/ui/bg_tip", 36)
+        ->color = Color{1, 1, 1, 0.95f};
+    ShadowLabel(&done->transform(), "Title", {0.5f, 0.5f}, {0, 24}, "教程完成!", 66, kGold,
+                Color::Hex(0x2A0A00, 0.9f), 5);
+    Label(&done->transform(), "Sub", {0.5f, 0.5f}, {0, -46}, "正式挑战开始，冲击最高分吧", 26,
+          Color::Hex(0xE9E2FF));
+    ui.tutorialDone = AddAnimations(done->gameObject(), {{"animation", PopIn(0.9f, 0.3f)}});
+    done->gameObject().AddComponent<CloseOnAnimEnd>()->closeType = CloseType::Hide;
+    done->gameObject().SetActive(false);
+}
+
 }  // namespace
 
 void RegisterHudTemplates(ResourceTable& table) {
@@ -457,12 +484,21 @@ GameUIManager* BuildGameHud(World& world) {
     scaler->screenMatchMode = ScreenMatchMode::Expand;
     auto* ui = canvasObject->AddComponent<GameUIManager>();
     Transform* root = &canvasObject->transform();
+    // The screen's elements live in the design area: beside the board on wide windows. It keeps the full
+    // height: the elements are placed around the board, which the banner does not move, and the bottom
+    // strip under the slots is left to the banner.
+    RectTransform* area = RectTransform::Create("DesignArea", root);
+    auto* designArea = area->gameObject().AddComponent<OrvoFramework::DesignArea>();
+    designArea->keepsClearOfBanner = false;
+    designArea->Apply();
+    Transform* design = &area->transform();
 
-    BuildTopBar(*ui, root);
-    BuildScore(*ui, root);
-    BuildRefresh(*ui, root);
-    BuildTips(*ui, root);
-    BuildStartBanner(*ui, root);
+    BuildTopBar(*ui, design);
+    BuildScore(*ui, design);
+    BuildRefresh(*ui, design);
+    BuildTips(*ui, design);
+    BuildStartBanner(*ui, design);
+    BuildTutorialTexts(*ui, design);
 
     RectTransform* overlay = UiBuild::Rect("UIPublic", root, {0.5f, 0.5f}, {0, 0}, {720, 1280});
     overlay->gameObject().AddComponent<UIPublicManager>();

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "framework/AdaptationCamera2D.h"
 #include "framework/AdaptationCanvas.h"
+#include "framework/SpriteAdapter.h"
 #include "puzzle/board/BoardLayout.h"
 #include "puzzle/board/BoardTemplates.h"
 #include "puzzle/board/HexField.h"
@@ -98,7 +99,14 @@ void BuildSession(World& world) {
 
 void BuildGameScene(World& world) {
     BuildCamera(world);
-    AddSprite(world.CreateObject("Background"), "art/ui/bg_game", kBackgroundOrder);
+    SpriteRenderer* background =
+        AddSprite(world.CreateObject("Background"), "art/ui/bg_game", kBackgroundOrder);
+    // The background covers the whole view on tall and wide screens alike.
+    if (Camera* camera = Camera::main()) {
+        auto* adapter = camera->gameObject().AddComponent<OrvoFramework::SpriteAdapter>();
+        adapter->Members.push_back({background, OrvoFramework::SpriteAdapter::EFillModel::Full});
+        adapter->Adapt();
+    }
     if (!BuildBoard(world)) {
         log::Error("game scene: the board layout could not be used");
         return;

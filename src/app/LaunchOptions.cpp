@@ -4,11 +4,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -70,6 +72,18 @@ std::string Url(const std::string& flag, const std::string& value, std::string& 
     return {};
 }
 
+// A server's http(s) address, or "none" (kept as an empty text): no such server, the game plays offline.
+std::string ServerUrl(const std::string& flag, const std::string& value, std::string& out) {
+    if (value == LaunchOptions::kNoServer) {
+        out.clear();
+        return {};
+    }
+    if (!IsHttpUrl(value))
+        return Format("{0} expects an http:// or https:// URL or 'none', got '{1}'", flag, value);
+    out = value;
+    return {};
+}
+
 // An identity text the host hands to the game: not empty, no control characters (a tab or line break
 // would corrupt the one-line log and analytics records it travels in).
 std::string Identity(const std::string& flag, const std::string& value, std::string& out) {
@@ -87,6 +101,7 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v.empty()) return Format("{0} expects a folder", flag);
              o.dataDir = v;
+             o.dataDirGiven = true;
              return {};
          }},
         {"--host",
@@ -119,10 +134,23 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
                  return Format("{0} expects 'main' or 'game', got '{1}'", flag, v);
              return {};
          }},
+        {"--size",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             const size_t x = v.find('x');
+             uint64_t w = 0, h = 0;
+             if (x == std::string::npos || !ToUnsigned(std::string_view(v).substr(0, x), w) ||
+                 !ToUnsigned(std::string_view(v).substr(x + 1), h) || w < 200 || h < 200 || w > 4096 ||
+                 h > 4096)
+                 return Format("{0} expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '{1}'", flag,
+                               v);
+             o.width = int(w);
+             o.height = int(h);
+             return {};
+         }},
         {"--server", [](LaunchOptions& o, const std::string& flag,
-                        const std::string& v) { return Url(flag, v, o.server); }},
+                        const std::string& v) { return ServerUrl(flag, v, o.server); }},
         {"--time-host", [](LaunchOptions& o, const std::string& flag,
-                           const std::string& v) { return Url(flag, v, o.timeHost); }},
+                           const std::string& v) { return ServerUrl(flag, v, o.timeHost); }},
         {"--app-version", [](LaunchOptions& o, const std::string& flag,
                              const std::string& v) { return Identity(flag, v, o.appVersion); }},
         {"--channel", [](LaunchOptions& o, const std::string& flag,
@@ -278,7 +306,7 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
-            name == "--first-frame-exit" || name == "--cash-gallery") {
+            name == "--first-frame-exit" || name == "--cash-gallery" || name == "--greyscale-shots") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
@@ -294,6 +322,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             }
             if (name == "--cash-gallery") {
                 o.cashGallery = true;
+                continue;
+            }
+            if (name == "--greyscale-shots") {
+                o.greyscaleShots = true;
                 continue;
             }
             result.outcome = LaunchParse::Outcome::Help;
@@ -328,12 +360,15 @@ std::string LaunchOptions::Usage() {
     return "usage: honeycomb [options]\n"
            "\n"
            "  --headless              draw off screen (720x1280), no window or display needed\n"
+           "  --greyscale-shots       write the screenshots in grey (colour-blind check)\n"
+           "  --size WxH              pixels of the off-screen surface or the window (default 720x1280\n"
+           "                          headless, a phone-shaped window otherwise)\n"
            "  --data-dir DIR          where saves and logs go (default: the per-user app folder)\n"
            "  --host sim|none         the phone host: simulated, or none (default sim)\n"
            "  --edition cash|plain    the edition (default plain)\n"
            "  --scene main|game       open the start screen (default) or go straight to the board\n"
-           "  --server URL            the game server (default http://127.0.0.1:8765/api)\n"
-           "  --time-host URL         the network time host (default http://127.0.0.1:8765/)\n"
+           "  --server URL|none       the game server (default none: offline; make run starts one)\n"
+           "  --time-host URL|none    the network time host (default none: the device clock)\n"
            "  --app-version TEXT      version name the simulated host reports (default 1.0.0)\n"
            "  --channel TEXT          release channel the simulated host reports (default default)\n"
            "  --player-id TEXT        player id the simulated host reports (default 10000001)\n"
@@ -376,12 +411,42 @@ std::string LaunchOptions::Usage() {
 engine::RunOptions LaunchOptions::ToRunOptions() const {
     engine::RunOptions run;
     run.headless = headless;
+    run.width = width;
+    run.greyscaleShots = greyscaleShots;
+    run.height = height;
     run.fixedDt = fixedDt;
     run.screenshots = screenshots;
     run.quitAfter = quitAfter;
     run.inputScript = inputScript;
     run.seed = seed;
     return run;
+}
+
+std::string LaunchOptions::CheckDataDir(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(dir);
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return Format("cannot use '{0}' as the data folder: {1}", dir,
+                      ec ? ec.message() : std::string("it is not a folder"));
+    // Permissions alone do not tell (a read-only mount, another owner's folder): write a file.
+    const fs::path probe = folder / ".write-test";
+    bool written = false;
+    {
+        std::ofstream out(probe, std::ios::trunc);
+        out << "ok\n";
+        written = bool(out.flush());
+    }
+    fs::remove(probe, ec);
+    if (!written) return Format("cannot write in the data folder '{0}': saves would be lost", dir);
+    return {};
+}
+
+bool LaunchOptions::HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
 }
 
 HostSettings LaunchOptions::ToHostSettings() const {

@@ -22,13 +22,26 @@ struct LaunchParse;
 
 /// What the launcher was asked for. Defaults are those of a plain desktop run.
 struct LaunchOptions {
+    /// The value of --server and --time-host that means no server.
+    static constexpr const char* kNoServer = "none";
+
     bool headless = false;
+    /// --size WxH: pixels of the off-screen surface or the window (0 x 0: the defaults).
+    int width = 0, height = 0;
+    /// --greyscale-shots: screenshots are written in grey.
+    bool greyscaleShots = false;
     /// Where the game keeps its saves and logs; defaults to SDL's per-user folder for the app.
     std::string dataDir;
+    /// True when --data-dir named the folder (a folder that cannot be written is then refused).
+    bool dataDirGiven = false;
+    /// False when the default data folder cannot be written: the game runs and warns the player.
+    bool dataDirWritable = true;
     HostKind host = HostKind::Sim;
     Edition edition = Edition::Plain;
-    std::string server = "http://127.0.0.1:8765/api";
-    std::string timeHost = "http://127.0.0.1:8765/";
+    /// The game server and the network-time host; empty: none, so a run reaches no server by chance
+    /// (the game plays offline and reads the device clock). `make run` passes the server it starts.
+    std::string server;
+    std::string timeHost;
     // What the simulated phone host answers for the app's identity.
     std::string appVersion = "1.0.0";
     std::string channel = "default";
@@ -81,6 +94,13 @@ struct LaunchOptions {
     static LaunchParse Parse(const std::vector<std::string>& args);
     /// The --help text.
     static std::string Usage();
+
+    /// Creates the data folder when missing and checks that a file can be written in it. Returns the
+    /// problem in words, or an empty string when the folder is usable.
+    static std::string CheckDataDir(const std::string& dir);
+    /// Whether a display can be opened: a desktop session (DISPLAY or WAYLAND_DISPLAY) or a video driver
+    /// chosen explicitly (SDL_VIDEODRIVER).
+    static bool HasDisplay();
 
     /// The frame loop's part of the options.
     engine::RunOptions ToRunOptions() const;

@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framework/DesignArea.h"
 #include "puzzle/screens/MainUIManager.h"
 #include "puzzle/screens/VersionText.h"
 
@@ -102,18 +103,24 @@ void BuildScreen(World& world) {
 
     BuildFlower(world, root);
 
-    UiBuild::AddButton(root, "btnStart", "art/ui/button_yellow", 56, {0.5f, 0}, {0, 330}, {420, 132},
+    // The buttons and lines at the bottom stand in the design area: above the banner once it shows, and
+    // under the flower on every screen shape.
+    RectTransform* area = RectTransform::Create("DesignArea", root);
+    area->gameObject().AddComponent<OrvoFramework::DesignArea>()->Apply();
+    root = &area->transform();
+
+    UiBuild::AddButton(root, "btnStart", "art/ui/button_yellow", 56, {0.5f, 0}, {0, 300}, {420, 132},
                        "开始游戏", 54, Color::Hex(0x7A3E00), [screen] { screen->OnClickStart(); });
 
     Button* login =
-        UiBuild::AddButton(root, "btnWeiXinLogin", "art/ui/button_green", 56, {0.5f, 0}, {0, 196}, {360, 104},
+        UiBuild::AddButton(root, "btnWeiXinLogin", "art/ui/button_green", 56, {0.5f, 0}, {0, 178}, {360, 104},
                            "微信登录", 40, kWhite, [screen] { screen->WeiXinLogin(); });
     login->transform().Find("Label")->SetLocalPosition({28, 4, 0});
     UiBuild::AddImage(UiBuild::Rect("Icon", &login->transform(), {0, 0.5f}, {72, 6}, {60, 60}),
                       "art/ui/icon_wechat");
     screen->btnWeiXinLogin = login;
     screen->btnLogout =
-        UiBuild::AddButton(root, "btnLogout", "art/ui/button_blue", 56, {0.5f, 0}, {0, 196}, {260, 88},
+        UiBuild::AddButton(root, "btnLogout", "art/ui/button_blue", 56, {0.5f, 0}, {0, 178}, {260, 88},
                            "退出登录", 34, kWhite, [screen] { screen->OnClickLogout(); });
 
     // The agreement line: check box, plain text, two links. Full-width characters are as wide as the font
@@ -121,7 +128,7 @@ void BuildScreen(World& world) {
     constexpr int kSize = 24;
     constexpr float kBox = 40, kGap = 10;
     const float lineWidth = kBox + kGap + float(kSize) * (7 + 6 + 1 + 6);
-    RectTransform* line = UiBuild::Rect("Agreement", root, {0.5f, 0}, {0, 104}, {lineWidth, 48});
+    RectTransform* line = UiBuild::Rect("Agreement", root, {0.5f, 0}, {0, 96}, {lineWidth, 48});
     float x = -lineWidth / 2;
     RectTransform* box =
         UiBuild::Rect("ToggleAgree", &line->transform(), {0.5f, 0.5f}, {x + kBox / 2, 0}, {kBox, kBox});

@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/PopupAnimations.h"
+#include "framework/PopupBase.h"
 
 namespace app {
 
@@ -111,8 +112,12 @@ RectTransform* UiBuild::DialogFrame(GameObject& root, Vec2 size, const std::stri
 }
 
 Button* UiBuild::AddCloseButton(RectTransform* panel, std::function<void()> onClick) {
-    return AddButton(&panel->transform(), "btnClose", "art/ui/icon_close", 0, {1, 1}, {-22, -22}, {68, 68},
-                     "", 0, Color{0, 0, 0, 0}, std::move(onClick));
+    Button* button = AddButton(&panel->transform(), "btnClose", "art/ui/icon_close", 0, {1, 1}, {-22, -22},
+                               {68, 68}, "", 0, Color{0, 0, 0, 0}, std::move(onClick));
+    // The back key presses it.
+    if (auto* popup = panel->gameObject().GetComponentInParent<OrvoFramework::PopupBase>())
+        popup->closeButton = button;
+    return button;
 }
 
 }  // namespace app

@@ -59,7 +59,8 @@ public:
     /// a title ribbon. Returns the panel.
     static engine::RectTransform* DialogFrame(engine::GameObject& root, engine::Vec2 size,
                                               const std::string& title);
-    /// A round close button at the panel's top-right corner.
+    /// A round close button at the panel's top-right corner; the popup above the panel takes it as its
+    /// closeButton, so the back key presses it.
     static engine::Button* AddCloseButton(engine::RectTransform* panel, std::function<void()> onClick);
 };
 

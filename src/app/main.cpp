@@ -20,5 +20,23 @@ int main(int argc, char** argv) {
         case app::LaunchParse::Outcome::Run:
             break;
     }
-    return app::RunGame(parsed.options);
+    app::LaunchOptions& options = parsed.options;
+    if (!options.headless && !app::LaunchOptions::HasDisplay()) {
+        // Without a display SDL falls back to a driver that draws nowhere: the game would run unseen.
+        std::fputs(
+            "honeycomb: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run it on a desktop, "
+            "or add --headless to play off screen (see --help)\n",
+            stderr);
+        return 2;
+    }
+    if (std::string problem = app::LaunchOptions::CheckDataDir(options.dataDir); !problem.empty()) {
+        if (options.dataDirGiven) {
+            std::fprintf(stderr, "honeycomb: %s; choose another --data-dir\n", problem.c_str());
+            return 2;
+        }
+        // The default folder: play anyway, and the start screen tells the player nothing is kept.
+        std::fprintf(stderr, "honeycomb: warning: %s\n", problem.c_str());
+        options.dataDirWritable = false;
+    }
+    return app::RunGame(options);
 }

@@ -135,10 +135,16 @@ bool Application::Init() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) log::Warn("no audio: {0}", SDL_GetError());
 
     if (_options.headless) {
-        _device = GraphicsDevice::CreateHeadless(kHeadlessWidth, kHeadlessHeight);
+        const bool sized = _options.width > 0 && _options.height > 0;
+        _device = GraphicsDevice::CreateHeadless(sized ? _options.width : kHeadlessWidth,
+                                                 sized ? _options.height : kHeadlessHeight);
     } else {
         int w = 0, h = 0;
         InitialWindowSize(w, h);
+        if (_options.width > 0 && _options.height > 0) {
+            w = _options.width;
+            h = _options.height;
+        }
         _window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!_window) {
@@ -241,7 +247,7 @@ void Application::TakeDueScreenshots() {
     while (_nextScreenshot < _options.screenshots.size() &&
            _options.screenshots[_nextScreenshot].time <= _loopTime + kTimeEpsilon) {
         const ScheduledScreenshot& shot = _options.screenshots[_nextScreenshot++];
-        if (_device->SavePng(shot.path)) {
+        if (_device->SavePng(shot.path, _options.greyscaleShots)) {
             std::printf("screenshot: %s\n", shot.path.c_str());
             std::fflush(stdout);
         } else {

@@ -25,8 +25,13 @@ struct ScheduledScreenshot {
 
 /// How one run of the loop goes.
 struct RunOptions {
-    /// Draw into an off-screen 720 × 1280 surface: no window, no display needed, never idle.
+    /// Draw into an off-screen surface (720 × 1280 unless `width` and `height` say otherwise): no window,
+    /// no display needed, never idle.
     bool headless = false;
+    /// Pixel size of the off-screen surface, or of the window when both are above 0 (0: the defaults).
+    int width = 0, height = 0;
+    /// Screenshots are written in grey (to check that nothing is told apart by colour alone).
+    bool greyscaleShots = false;
     /// Seconds added to the clock every frame exactly; 0 measures real time.
     double fixedDt = 0;
     std::vector<ScheduledScreenshot> screenshots;

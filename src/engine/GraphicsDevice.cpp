@@ -4,8 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -15,18 +15,25 @@ namespace engine {
 namespace {
 GraphicsDevice* g_device = nullptr;
 
-SDL_Renderer* R(void* p) { return static_cast<SDL_Renderer*>(p); }
+SDL_Renderer* R(void* p) {
+    return static_cast<SDL_Renderer*>(p);
+}
 
 SDL_BlendMode ToSdl(BlendMode b) {
     switch (b) {
-        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
-        case BlendMode::Multiply: return SDL_BLENDMODE_MOD;
-        case BlendMode::Alpha: break;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply:
+            return SDL_BLENDMODE_MOD;
+        case BlendMode::Alpha:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
 
-Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+Uint8 ToByte(float v) {
+    return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 }  // namespace
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
@@ -44,7 +51,9 @@ Texture::~Texture() {
     if (_native) SDL_DestroyTexture(static_cast<SDL_Texture*>(_native));
 }
 
-GraphicsDevice* GraphicsDevice::Current() { return g_device; }
+GraphicsDevice* GraphicsDevice::Current() {
+    return g_device;
+}
 
 std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateHeadless(int width, int height) {
     auto d = std::unique_ptr<GraphicsDevice>(new GraphicsDevice());
@@ -156,7 +165,8 @@ std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path) {
     std::vector<uint8_t> pixels(size_t(rgba->w) * size_t(rgba->h) * 4);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(pixels.data() + size_t(y) * size_t(rgba->w) * 4,
-                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
+                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                    size_t(rgba->w) * 4);
     auto t = CreateTexture(rgba->w, rgba->h, pixels.data(), path);
     SDL_FreeSurface(rgba);
     if (t) _fileCache[path] = t;
@@ -180,7 +190,8 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
         px[i + 1] = ToByte(g);
         px[i + 2] = ToByte(b);
     }
-    auto v = CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
+    auto v =
+        CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
     _variants[key] = {texture, v};
     return v;
 }
@@ -213,7 +224,8 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
     for (; i + 6 <= indexCount; i += 6) {
         const int* q = indices + i;
         bool quad = q[3] == q[0] && q[4] == q[2];
-        if (quad && CopyQuad(tex, vertices[q[0]], vertices[q[1]], vertices[q[2]], vertices[q[5]], blend)) continue;
+        if (quad && CopyQuad(tex, vertices[q[0]], vertices[q[1]], vertices[q[2]], vertices[q[5]], blend))
+            continue;
         _pendingIndices.insert(_pendingIndices.end(), q, q + 6);
     }
     _pendingIndices.insert(_pendingIndices.end(), indices + i, indices + indexCount);
@@ -275,8 +287,10 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     bool noBlend = blend == BlendMode::Alpha && level->_opaque && col.a >= 1;
     SDL_SetTextureBlendMode(native, noBlend ? SDL_BLENDMODE_NONE : ToSdl(blend));
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (flip) SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
-    else SDL_RenderCopyF(R(_renderer), native, &src, &dst);
+    if (flip)
+        SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    else
+        SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
 }
 
@@ -284,7 +298,8 @@ const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float 
     factor = 1;
     const Texture* at = tex;
     // Halve while the picture would still be drawn at no more than its halved size.
-    for (size_t level = 0; texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
+    for (size_t level = 0;
+         texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
          ++level) {
         if (tex->_levels.size() <= level) {
             int w = at->_width / 2, h = at->_height / 2;
@@ -295,7 +310,8 @@ const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float 
                     // Alpha-weighted box filter: transparent texels lend no colour to the edge.
                     float sum[4] = {0, 0, 0, 0};
                     for (int k = 0; k < 4; ++k) {
-                        const uint8_t* p = src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
+                        const uint8_t* p =
+                            src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
                         float alpha = p[3];
                         sum[0] += p[0] * alpha;
                         sum[1] += p[1] * alpha;
@@ -306,7 +322,8 @@ const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float 
                     for (int ch = 0; ch < 3; ++ch) o[ch] = sum[3] > 0 ? uint8_t(sum[ch] / sum[3] + 0.5f) : 0;
                     o[3] = uint8_t(sum[3] / 4 + 0.5f);
                 }
-            tex->_levels.push_back(CreateTexture(w, h, half.data(), tex->_name + "@" + std::to_string(factor * 2)));
+            tex->_levels.push_back(
+                CreateTexture(w, h, half.data(), tex->_name + "@" + std::to_string(factor * 2)));
             if (!tex->_levels.back()) {
                 tex->_levels.pop_back();
                 break;
@@ -368,11 +385,16 @@ std::vector<uint8_t> GraphicsDevice::ReadPixels() const {
     return px;
 }
 
-bool GraphicsDevice::SavePng(const std::string& path) const {
+bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
     std::vector<uint8_t> px = ReadPixels();
     if (px.empty()) return false;
     // Screenshots are opaque: the frame is composed over the clear colour.
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    if (greyscale)  // luma (Rec. 601): what a player who sees no colour tells apart
+        for (size_t i = 0; i + 3 < px.size(); i += 4) {
+            const auto y = uint8_t((299 * px[i] + 587 * px[i + 1] + 114 * px[i + 2]) / 1000);
+            px[i] = px[i + 1] = px[i + 2] = y;
+        }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), _width, _height, 32, _width * 4,
                                                         SDL_PIXELFORMAT_ABGR8888);
     bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;

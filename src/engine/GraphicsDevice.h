@@ -73,7 +73,7 @@ public:
     /// The pixels drawn so far this frame, RGBA, top row first.
     std::vector<uint8_t> ReadPixels() const;
     /// Writes the pixels drawn so far this frame as a PNG. Returns false (logged) on failure.
-    bool SavePng(const std::string& path) const;
+    bool SavePng(const std::string& path, bool greyscale = false) const;
     void Present();
 
     /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks).
@@ -113,7 +113,7 @@ private:
     };
     std::map<VariantKey, VariantEntry> _variants;
     std::vector<Rect> _clips;
-    std::vector<char> _scratch;      // vertex conversion buffer
+    std::vector<char> _scratch;        // vertex conversion buffer
     std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;
 };

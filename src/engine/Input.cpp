@@ -162,6 +162,10 @@ void Input::KeyDown(Key key) {
     }
 }
 
+void Input::UseKey(Key key) {
+    if (key == Key::Back) State().backDown = false;
+}
+
 void Input::DispatchHeld() {
     InputState& s = State();
     if (!s.held || !s.owner || s.pressedThisFrame) return;

@@ -77,6 +77,9 @@ public:
     static void PointerUp(Vec2 screenPosition);
     /// Marks the key as down this frame and runs the back listeners for Key::Back.
     static void KeyDown(Key key);
+    /// Marks a key press as taken (by an overlay above the game): GetKeyDown answers false for the rest
+    /// of the frame.
+    static void UseKey(Key key);
     /// Sends the held-pointer frame to the router owning the press (once per frame, after the events;
     /// not in the frame the press began).
     static void DispatchHeld();

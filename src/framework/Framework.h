@@ -9,5 +9,9 @@ namespace OrvoFramework {
 /// launcher before the first scene; tests set their own temporary folder.
 void SetDataDir(std::string dir);
 const std::string& DataDir();
+/// False when the launcher found that nothing can be written in the data folder: the game still runs, and
+/// the start screen tells the player that progress is not kept.
+void SetDataDirWritable(bool writable);
+bool DataDirWritable();
 
 }  // namespace OrvoFramework

@@ -24,6 +24,12 @@ engine::UiEvent<PopupBase*>& PopupBase::onDialogShow() {
     return s_onDialogShow.Get().event;
 }
 
+bool PopupBase::OnBackKey() {
+    if (closeButton && closeButton->gameObject().activeInHierarchy() && closeButton->IsInteractable())
+        closeButton->Click();
+    return true;
+}
+
 void PopupBase::Awake() {
     animator = GetComponent<engine::Animator>();
     AwakeProc();

@@ -7,6 +7,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Component.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UiEvent.h"
 
 namespace OrvoFramework {
@@ -25,6 +26,9 @@ public:
     engine::Ref<engine::Animator> animator;
     /// Runs after the popup has closed (from OnClose).
     std::function<void()> closeListener;
+    /// The button that closes the popup, if it has one: the back key presses it while it is shown and
+    /// interactable. Templates that build their close button with the shared builder get it set.
+    engine::Ref<engine::Button> closeButton;
 
     /// Raised at every opening with the popup; starts each run with one no-op handler.
     static engine::UiEvent<PopupBase*>& onDialogShow();
@@ -45,6 +49,10 @@ public:
     virtual void OnPopAnimEnd() {}
     /// Runs closeListener. Overrides call the base.
     virtual void OnClose();
+
+    /// The back key reached this popup, the topmost open one: presses `closeButton` when it is shown and
+    /// interactable. Always takes the key, so nothing beneath a popup without a close button sees it.
+    virtual bool OnBackKey();
 
     /// Close, for buttons.
     void ClickClose() { Close(); }

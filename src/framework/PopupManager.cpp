@@ -62,6 +62,22 @@ bool PopupManager::IsShowing() const {
     return false;
 }
 
+PopupBase* PopupManager::Topmost() const {
+    if (!dialogCanvas) return nullptr;
+    engine::Transform& canvas = dialogCanvas->transform();
+    for (int i = canvas.childCount() - 1; i >= 0; --i) {
+        auto* popup = canvas.GetChild(i)->gameObject().GetComponent<PopupBase>();
+        if (!popup || !popup->gameObject().activeInHierarchy() || popup->isClosing()) continue;
+        if (Pooled(popup->gameObject().name()) == popup) return popup;
+    }
+    return nullptr;
+}
+
+bool PopupManager::HandleBackKey() {
+    PopupBase* top = Topmost();
+    return top && top->OnBackKey();
+}
+
 void PopupManager::CloseDialog(const std::string& dialogName) {
     std::vector<PopupBase*> matches;  // Close may run listeners that show or close other popups
     for (const auto& [key, popup] : _dialogPool)

@@ -57,6 +57,11 @@ public:
     bool IsShowing() const;
     /// Close() on every active pooled popup whose object is named `dialogName`.
     void CloseDialog(const std::string& dialogName);
+    /// The back key: offered to the topmost open popup (the last shown that is active and not closing),
+    /// which takes it (PopupBase::OnBackKey). False when no popup is open, so the caller passes the key on.
+    bool HandleBackKey();
+    /// The topmost open popup, or nullptr.
+    PopupBase* Topmost() const;
     /// Deactivates every pooled popup at once: no animation, no OnClose.
     void HideAllDialog();
     /// Maps `worldPoint` to the screen through the popup camera, then onto the plane of `rt` as the popup

@@ -65,7 +65,7 @@ void RqServerManager::Init(IRqServerListener* listener) {
         _server = config.servers.front();
     }
     if (!_server) {
-        engine::log::Error("RqServerManager: the servers list is empty; no request can be sent");
+        engine::log::Warn("RqServerManager: no game server; every request fails at once (offline)");
         return;
     }
     engine::log::Info("RqServerManager url:{0}", _server->url);

@@ -242,9 +242,16 @@ void TimeManager::OnStart() {
 engine::Routine TimeManager::Poll() {
     while (true) {
         _answer.reset();
-        _http->Get(
-            TimeHost(), [this](const engine::HttpResponse& response) { _answer = response; },
-            kRequestTimeoutSeconds);
+        if (TimeHost().empty()) {
+            // No time host: the device clock, as after any failed poll.
+            engine::HttpResponse none;
+            none.error = "no time host";
+            _answer = std::move(none);
+        } else {
+            _http->Get(
+                TimeHost(), [this](const engine::HttpResponse& response) { _answer = response; },
+                kRequestTimeoutSeconds);
+        }
         co_await engine::WaitUntil([this] { return _answer.has_value(); });
         ++_answerCount;
         Apply(*_answer);

@@ -31,7 +31,7 @@ public:
     static constexpr double kRequestTimeoutSeconds = 10;
 
     /// The URL whose Date header is read. The launcher sets it (--time-host) before Initialize; a later
-    /// change takes effect with the next request.
+    /// change takes effect with the next request. Empty: no time host, the device clock is used.
     static void SetTimeHost(std::string url);
     static const std::string& TimeHost();
 

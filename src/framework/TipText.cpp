@@ -14,6 +14,8 @@ namespace {
 // Room around the text inside the sliced background, canvas units.
 constexpr float kPadX = 60;
 constexpr float kPadY = 30;
+// The widest toast: the 720-unit design less a margin each side, so no text runs off a narrow screen.
+constexpr float kMaxWidth = 640;
 }  // namespace
 
 void TipText::Show(const std::string& text) {
@@ -45,13 +47,25 @@ void TipText::Show(const std::string& text) {
 }
 
 void TipText::FitBackground() {
-    // The sliced background grows with long texts and never shrinks below its sprite.
+    // The sliced background grows with the text and never shrinks below its sprite; a text wider than
+    // the widest toast wraps onto more lines, inside the padding.
     auto* image = GetComponent<engine::Image>();
     auto* rect = GetComponent<engine::RectTransform>();
     if (!image || !rect || !tipText) return;
-    engine::Vec2 native = image->nativeSize();
+    const engine::Vec2 native = image->nativeSize();
+    const float widest = kMaxWidth - 2 * kPadX;
     engine::Vec2 text = tipText->PreferredSize();
+    const bool wrap = text.x > widest;
+    tipText->horizontalOverflow =
+        wrap ? engine::HorizontalWrapMode::Wrap : engine::HorizontalWrapMode::Overflow;
+    if (wrap) text = {widest, tipText->PreferredSize(widest).y};
     rect->sizeDelta = {std::max(native.x, text.x + 2 * kPadX), std::max(native.y, text.y + 2 * kPadY)};
+    // The label keeps the padding inside the background, so wrapped lines break where measured.
+    if (auto* label = tipText->GetComponent<engine::RectTransform>()) {
+        label->anchorMin = {0, 0};
+        label->anchorMax = {1, 1};
+        label->sizeDelta = {-2 * kPadX, -2 * kPadY};
+    }
 }
 
 }  // namespace OrvoFramework

@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "engine/store/SaveStore.h"
 #include "engine/time/DateTime.h"
+#include "framework/DesignArea.h"
 #include "framework/RunLocal.h"
 #include "framework/SaveStoreService.h"
 #include "platform/AdMask.h"
@@ -105,11 +106,13 @@ void AdManager::OnVideoFinished() {
 void AdManager::ShowBanner(bool isTop) {
     if (_isBannerShowing) return;
     _isBannerShowing = true;
+    _isBannerTop = isTop;
     CallAd("ShowBanner", {isTop});
 }
 
 void AdManager::HideBanner() {
     _isBannerShowing = false;
+    OrvoFramework::DesignArea::SetInsets(0, 0);
     CallAd("HideBanner");
 }
 
@@ -161,6 +164,10 @@ void AdManager::OnAdShow(const std::string& type) {
         isHotSplashValid = false;
     if (Is(type, AdType::Video)) videoStartEvent().Invoke();
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) AdMask::Instance()->ShowEmpty();
+    // The screens keep their layout clear of the banner from the moment the host shows it.
+    if (Is(type, AdType::Banner) && _isBannerShowing)
+        OrvoFramework::DesignArea::SetInsets(_isBannerTop ? 0 : kBannerHeight,
+                                             _isBannerTop ? kBannerHeight : 0);
     if (_adListener) _adListener->OnAdShow(type);
 }
 

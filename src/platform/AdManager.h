@@ -22,6 +22,8 @@ public:
     static constexpr const char* kPauseTime = "pauseTime";
     /// Seconds away from the app from which a return may show a hot splash (exactly this counts).
     static constexpr double kHotSplashSeconds = 10.0;
+    /// Height of the host's banner in canvas units of the 720 x 1280 design; the screens keep it free.
+    static constexpr float kBannerHeight = 120;
 
     /// Raised when a rewarded video starts playing (the host's OnAdShow "Video").
     static engine::UiEvent<>& videoStartEvent();
@@ -88,5 +90,6 @@ private:
     std::shared_ptr<IAdListener> _adListener;
     std::function<void()> _videoCallback;
     bool _isBannerShowing = false;
+    bool _isBannerTop = false;
     int _gameCommentListener = -1;
 };

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,8 +42,10 @@ TEST(LaunchOptions, DefaultsAreAPlainDesktopRunWithTheSdlUserFolder) {
     EXPECT_EQ(o.dataDir, xdg + "/Orvo/Honeycomb/");
     EXPECT_EQ(o.host, HostKind::Sim);
     EXPECT_EQ(o.edition, Edition::Plain);
-    EXPECT_EQ(o.server, "http://127.0.0.1:8765/api");
-    EXPECT_EQ(o.timeHost, "http://127.0.0.1:8765/");
+    // No server unless one is named: a bare run never reaches whatever listens on a well-known port.
+    EXPECT_EQ(o.server, "");
+    EXPECT_EQ(o.timeHost, "");
+    EXPECT_FALSE(o.dataDirGiven);
     EXPECT_FALSE(o.seedGiven);
     EXPECT_EQ(o.fixedDt, 0);
     EXPECT_TRUE(o.screenshots.empty());
@@ -56,7 +60,18 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
     };
     const Case cases[] = {
         {{"--headless"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.headless); }},
-        {{"--data-dir", "/tmp/hc"}, [](const LaunchOptions& o) { EXPECT_EQ(o.dataDir, "/tmp/hc"); }},
+        {{"--greyscale-shots"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.ToRunOptions().greyscaleShots); }},
+        {{"--size", "1100x620"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.width, 1100);
+             EXPECT_EQ(o.height, 620);
+             EXPECT_EQ(o.ToRunOptions().width, 1100);
+         }},
+        {{"--data-dir", "/tmp/hc"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.dataDir, "/tmp/hc");
+             EXPECT_TRUE(o.dataDirGiven);
+         }},
         {{"--data-dir=/tmp/eq"}, [](const LaunchOptions& o) { EXPECT_EQ(o.dataDir, "/tmp/eq"); }},
         {{"--host", "none"}, [](const LaunchOptions& o) { EXPECT_EQ(o.host, HostKind::None); }},
         {{"--host", "none", "--host", "sim"},
@@ -67,6 +82,9 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
          [](const LaunchOptions& o) { EXPECT_EQ(o.server, "https://game.example/api"); }},
         {{"--time-host", "http://10.0.0.2:80/"},
          [](const LaunchOptions& o) { EXPECT_EQ(o.timeHost, "http://10.0.0.2:80/"); }},
+        {{"--server", "http://127.0.0.1:9/api", "--server", "none"},
+         [](const LaunchOptions& o) { EXPECT_EQ(o.server, ""); }},
+        {{"--time-host", "none"}, [](const LaunchOptions& o) { EXPECT_EQ(o.timeHost, ""); }},
         {{"--seed", "18446744073709551615"},
          [](const LaunchOptions& o) {
              EXPECT_EQ(o.seed, 18446744073709551615ull);
@@ -198,9 +216,12 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
         {{"--host", "phone"}, "--host expects 'sim' or 'none', got 'phone'"},
         {{"--edition", "gold"}, "--edition expects 'cash' or 'plain', got 'gold'"},
         {{"--scene", "1"}, "--scene expects 'main' or 'game', got '1'"},
-        {{"--server", "127.0.0.1:8765"}, "--server expects an http:// or https:// URL, got '127.0.0.1:8765'"},
-        {{"--time-host", ""}, "--time-host expects an http:// or https:// URL, got ''"},
+        {{"--server", "127.0.0.1:8765"},
+         "--server expects an http:// or https:// URL or 'none', got '127.0.0.1:8765'"},
+        {{"--time-host", ""}, "--time-host expects an http:// or https:// URL or 'none', got ''"},
         {{"--data-dir="}, "--data-dir expects a folder"},
+        {{"--size", "720"}, "--size expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '720'"},
+        {{"--size", "10x10"}, "--size expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '10x10'"},
         {{"--screenshot-at", "a.png"},
          "--screenshot-at expects T:FILE.png (T seconds from 0 up), got 'a.png'"},
         {{"--screenshot-at", "1:a.jpg"},
@@ -262,4 +283,36 @@ TEST(LaunchOptions, HelpStopsParsingAndExitsZero) {
           "--fixed-dt", "--input-script", "--screenshot-at", "--quit-after", "--app-version", "--channel",
           "--player-id", "--nickname", "--avatar", "--debug-video-at", "--help"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+}
+
+TEST(LaunchOptions, ADataFolderThatCannotBeWrittenIsNamedWithTheReason) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(::testing::TempDir()) / "launch-datadir";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    std::ofstream(base / "a-file") << "x";
+    struct Case {
+        const char* name;
+        fs::path dir;
+        const char* problem;  // a part of the answer; empty: usable
+    };
+    const Case cases[] = {
+        {"existing folder", base, ""},
+        {"missing folder is made", base / "new" / "deeper", ""},
+        {"a file, not a folder", base / "a-file", "cannot use"},
+        {"under a file", base / "a-file" / "saves", "cannot use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = LaunchOptions::CheckDataDir(c.dir.string());
+        if (*c.problem == 0) {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(fs::is_directory(c.dir));
+            EXPECT_FALSE(fs::exists(c.dir / ".write-test")) << "the probe file is removed";
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+            EXPECT_NE(problem.find(c.dir.string()), std::string::npos) << "names the folder: " << problem;
+        }
+    }
+    fs::remove_all(base);
 }

@@ -5,6 +5,8 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 using namespace OrvoFramework;
 
@@ -80,3 +82,49 @@ TEST_F(GameTipsTest, RunsOnRealTimeWhileTheGameIsPaused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toast's background and how its text lays out inside it.
+struct ToastBox {
+    engine::Vec2 size;
+    engine::Vec2 text;  // the text as drawn: wrapped to the room inside when it wraps
+    bool wraps = false;
+};
+
+ToastBox Measure(TipText& tip) {
+    ToastBox box;
+    box.size = tip.GetComponent<engine::RectTransform>()->sizeDelta;
+    box.wraps = tip.tipText->horizontalOverflow == engine::HorizontalWrapMode::Wrap;
+    const engine::Rect label = tip.tipText->GetComponent<engine::RectTransform>()->rect();
+    box.text = box.wraps ? tip.tipText->PreferredSize(label.w) : tip.tipText->PreferredSize();
+    return box;
+}
+
+}  // namespace
+
+TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
+    const struct {
+        const char* text;
+        bool wraps;
+    } cases[] = {
+        {"你好", false},
+        {"请先完成引导！", false},
+        {"本局已达使用上限！", false},
+        {"请先阅读并同意《用户协议》和《隐私政策》", true},
+        {"存档目录无法写入，本次游戏进度不会保存", true},
+        {"网络不太好，请稍后再试。提现申请已收到，审核通过后将在一到三个工作日内到账，请留意微信消息", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GameTips::Instance()->PopTips(c.text);
+        world.Step(0.05f);
+        ASSERT_GT(tip()->tipText->PreferredSize().x, 0) << "the default font is needed to measure";
+        const ToastBox box = Measure(*tip());
+        EXPECT_EQ(box.wraps, c.wraps);
+        EXPECT_LE(box.size.x, 640) << "within the 720-unit design with a margin each side";
+        // Inside the background with room to spare on every side.
+        EXPECT_LE(box.text.x, box.size.x - 2 * 50);
+        EXPECT_LE(box.text.y, box.size.y - 2 * 20);
+    }
+}

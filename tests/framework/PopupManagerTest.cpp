@@ -169,3 +169,70 @@ TEST_F(PopupManagerTest, CloseDialogAndHideAllDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Gives a pooled popup a close button that closes it; `shown` false leaves the button hidden.
+engine::Button* GiveCloseButton(PopupBase& popup, bool shown = true) {
+    engine::RectTransform* rt = engine::RectTransform::Create("btnClose", &popup.transform());
+    auto* button = rt->gameObject().AddComponent<engine::Button>();
+    button->onClick.AddListener([&popup] { popup.Close(); });
+    rt->gameObject().SetActive(shown);
+    popup.closeButton = button;
+    return button;
+}
+
+}  // namespace
+
+TEST_F(PopupManagerTest, TheBackKeyClosesOnlyTheTopmostOpenPopupThroughItsCloseButton) {
+    EXPECT_FALSE(manager->HandleBackKey()) << "no popup: the key goes on to the host";
+
+    PopupA* a = manager->ShowDialog<PopupA>();
+    PopupB* b = manager->ShowDialog<PopupB>();
+    world.Step(0.02f);
+    GiveCloseButton(*a);
+    engine::Button* bClose = GiveCloseButton(*b);
+
+    struct Case {
+        const char* name;
+        bool bButtonShown, bButtonInteractable;
+        bool aOpenAfter, bOpenAfter;
+    };
+    const Case cases[] = {
+        {"hidden close button: the popup keeps the key and stays", false, true, true, true},
+        {"disabled close button: the same", true, false, true, true},
+        {"shown close button: the topmost closes, the one beneath stays", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->ShowDialog<PopupB>();
+        world.Step(0.02f);
+        bClose->gameObject().SetActive(c.bButtonShown);
+        bClose->interactable = c.bButtonInteractable;
+        EXPECT_TRUE(manager->HandleBackKey()) << "an open popup always takes the key";
+        world.Step(0.02f);
+        EXPECT_EQ(a->gameObject().activeSelf(), c.aOpenAfter);
+        EXPECT_EQ(b->gameObject().activeSelf(), c.bOpenAfter);
+    }
+    // Next press: A is the topmost now; then nothing is left.
+    EXPECT_TRUE(manager->HandleBackKey());
+    world.Step(0.02f);
+    EXPECT_FALSE(a->gameObject().activeSelf());
+    EXPECT_FALSE(manager->HandleBackKey());
+}
+
+TEST_F(PopupManagerTest, TheBackKeySkipsAPopupThatIsAlreadyClosing) {
+    PopupA* a = manager->ShowDialog<PopupA>();
+    AnimatedPopup* top = manager->ShowDialog<AnimatedPopup>();
+    world.Step(0.02f);
+    GiveCloseButton(*a);
+    GiveCloseButton(*top);
+    StepFor(0.6f);
+    top->Close();
+    world.Step(0.02f);
+    ASSERT_TRUE(top->isClosing());
+    EXPECT_EQ(manager->Topmost(), a);
+    EXPECT_TRUE(manager->HandleBackKey());
+    world.Step(0.02f);
+    EXPECT_FALSE(a->gameObject().activeSelf());
+}

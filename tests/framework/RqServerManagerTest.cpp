@@ -73,6 +73,8 @@ protected:
         _port = _server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(_port, 0);
         _thread = std::thread([this] { _server.listen_after_bind(); });
+        // A stop() that comes before the listening loop has started is lost and the join never returns.
+        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine::log::SetSink([this](engine::LogLevel, const std::string& line) {
             std::lock_guard lock(_logMutex);
             _log.push_back(line);

@@ -145,12 +145,17 @@ Text::Text() {
 Text::~Text() = default;
 
 Vec2 Text::PreferredSize() const {
+    return PreferredSize(0);
+}
+
+Vec2 Text::PreferredSize(float wrapWidth) const {
     Font* f = font ? font : Font::Default();
     if (!f || !f->valid() || text.empty()) return {};
     Canvas* c = canvas();
     float scale = c ? c->scaleFactor() : 1;
     int px = std::max(1, int(std::lround(fontSize * scale)));
-    std::vector<std::string> lines = LayoutLines(*f, px, text, 0);
+    int wrap = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth * scale))) : 0;
+    std::vector<std::string> lines = LayoutLines(*f, px, text, wrap);
     int width = 0;
     for (auto& line : lines) width = std::max(width, f->MeasureWidth(px, line));
     return {width / scale, BlockHeight(*f, px, lineSpacing, int(lines.size())) / scale};

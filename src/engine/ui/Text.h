@@ -62,6 +62,9 @@ public:
     /// Size of the whole text on one line per '\n' at `fontSize`, in canvas units (at the current canvas
     /// scale; zero without a usable font).
     Vec2 PreferredSize() const;
+    /// The same with the lines wrapped to `wrapWidth` canvas units, as HorizontalWrapMode::Wrap draws them
+    /// in a rectangle that wide.
+    Vec2 PreferredSize(float wrapWidth) const;
     /// The font size of the last draw: `fontSize`, or the size best fit chose.
     int fontSizeUsed() const { return _fontSizeUsed; }
     /// How often the picture has been rendered (diagnostics: it should not grow while nothing changes).

@@ -1,11 +1,15 @@
 #include "platform/sim/SimHost.h"
 
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/json/Json.h"
+#include "engine/ui/Button.h"
 #include "platform/ConstantSetting.h"
 #include "platform/sim/SimLoginDialog.h"
+#include "platform/sim/SimQuestion.h"
+#include "platform/sim/SimWebPage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,9 +76,12 @@ bool HasDesktop() {
 
 }  // namespace
 
-SimHost::SimHost(HostSettings settings) : _settings(std::move(settings)) {}
+SimHost::SimHost(HostSettings settings) : _settings(std::move(settings)) {
+    _backListener = engine::Input::AddBackListener([this] { OnBackKey(); });
+}
 
 SimHost::~SimHost() {
+    engine::Input::RemoveBackListener(_backListener);
     if (engine::World::HasCurrent() && _root) engine::World::Current().Destroy(_root.Get());
 }
 
@@ -106,16 +113,18 @@ HostValue SimHost::CallPlatform(const std::string& method, const std::vector<Hos
     } else if (method == "ShowWebView") {
         OpenPage(ArgString(args, 0));
     } else if (method == "ShowUserAgreement") {
-        OpenPage(ConstantSetting::Instance().USER_AGREEMENT_URL);
+        ShowPage(method, ConstantSetting::Instance().USER_AGREEMENT_URL);
     } else if (method == "ShowPrivacyPolicy") {
-        OpenPage(ConstantSetting::Instance().PRIVACY_POLICY_URL);
+        ShowPage(method, ConstantSetting::Instance().PRIVACY_POLICY_URL);
     } else if (method == "DoVibrate") {
         engine::log::Info("sim host: vibrate {0} ms", ArgString(args, 0));
     } else if (method == "SetCustomValue") {
         _customValues[ArgString(args, 0)] = ArgString(args, 1);
         engine::log::Info("sim host: custom value {0} = {1}", ArgString(args, 0), ArgString(args, 1));
-    } else if (method == "Logout" || method == "AgreePrivacyPolicy" || method == "OnBackPressed" ||
-               method == "GoGameCenter" || method == "GoGameComment" || method == "HideLoadingView") {
+    } else if (method == "OnBackPressed") {
+        AskQuit();
+    } else if (method == "Logout" || method == "AgreePrivacyPolicy" || method == "GoGameCenter" ||
+               method == "GoGameComment" || method == "HideLoadingView") {
         engine::log::Info("sim host: {0}", method);
     } else {
         engine::log::Error("sim host: platform class has no method {0}", method);
@@ -219,6 +228,40 @@ void SimHost::ShowLogin() {
         data["kAvatarUrl"] = avatarUrl;
         SendToGame("PlatformManager", "OnSetCustomData", data.dump());
     });
+}
+
+void SimHost::AskQuit() {
+    if (_quit) return;
+    _quit = SimQuestion::Show(Root(), "退出游戏？", "确定要退出蜂巢消消乐吗？", "取消", "退出", [] {
+        engine::log::Info("sim host: {0}", "the player quits from the back key");
+        if (engine::World::HasCurrent()) engine::World::Current().RequestQuit();
+    });
+}
+
+void SimHost::ShowPage(const std::string& method, const std::string& url) {
+    std::optional<SimWebPage::Page> page = SimWebPage::Find(method);
+    if (!page) {
+        OpenPage(url);
+        return;
+    }
+    if (_page) _page->Close();
+    _page = SimWebPage::Show(Root(), *page);
+}
+
+void SimHost::OnBackKey() {
+    if (!engine::Input::GetKeyDown(engine::Key::Back)) return;
+    if (_quit) {
+        _quit->Dismiss();
+        _quit = nullptr;
+    } else if (_page) {
+        _page->Close();
+        _page = nullptr;
+    } else if (_ad && _ad->options().kind == SimAdOverlay::Kind::Closable && _ad->closeButton()) {
+        _ad->closeButton()->Click();  // back closes an interstitial, as its close button does
+    } else if (!_video && !_ad && !_login) {
+        return;  // nothing of the host's is up: the key is the game's
+    }
+    engine::Input::UseKey(engine::Key::Back);
 }
 
 std::string SimHost::OpenId() {

@@ -5,7 +5,11 @@
 //
 // - Login: the authorisation dialog; allowing answers OnLogin with an open id kept in
 //   <dataDir>/sim-wechat-openid (the same id on every run), then OnSetCustomData with nickname and avatar.
-// - Web pages: opened with xdg-open when a desktop is reachable, otherwise logged. Vibration: logged.
+// - The agreement pages: the phone's web view (SimWebPage) with the texts of the asset "SimWebPages".
+//   Other web pages: opened with xdg-open when a desktop is reachable, otherwise logged. Vibration: logged.
+// - Back key: OnBackPressed asks "退出游戏？" as the phone's system does; yes quits the run. While one of
+//   the host's own screens is up (that question, a web page, an advert, the login) the key is the host's: it
+//   dismisses the question, closes the page or an interstitial, and never reaches the game.
 // - Identity queries and IsRedPackVersion: from HostSettings.
 // - Ads: always ready. A rewarded video runs `videoSeconds` and can be closed at any time; interstitial,
 //   native and video-interstitial adverts wait for close or a click; the optimized interstitial shows at
@@ -27,6 +31,8 @@ class GameObject;
 class Transform;
 }  // namespace engine
 class SimLoginDialog;
+class SimQuestion;
+class SimWebPage;
 
 class SimHost : public HostPlugin {
 public:
@@ -51,6 +57,8 @@ public:
     SimAdOverlay* adOverlay() const { return _ad.Get(); }
     SimAdOverlay* bannerOverlay() const { return _banner.Get(); }
     SimLoginDialog* loginDialog() const { return _login.Get(); }
+    SimQuestion* quitQuestion() const { return _quit.Get(); }
+    SimWebPage* webPage() const { return _page.Get(); }
     /// Values the game handed over with SetCustomValue, as text.
     const std::map<std::string, std::string>& customValues() const { return _customValues; }
 
@@ -62,6 +70,11 @@ private:
     void ShowAd(SimAdOverlay::Kind kind, const std::string& adType, const std::string& situation,
                 float seconds);
     void ShowLogin();
+    void AskQuit();
+    /// The agreement page of host method `method` in the web view, else the old way (OpenPage of `url`).
+    void ShowPage(const std::string& method, const std::string& url);
+    /// The back key, before the game sees it: taken while a screen of the host is up.
+    void OnBackKey();
     void OpenPage(const std::string& url);
     void AppendAnalytics(const std::string& method, const std::string& text);
 
@@ -72,6 +85,9 @@ private:
     engine::Ref<SimAdOverlay> _ad;
     engine::Ref<SimAdOverlay> _banner;
     engine::Ref<SimLoginDialog> _login;
+    engine::Ref<SimQuestion> _quit;
+    engine::Ref<SimWebPage> _page;
+    int _backListener = -1;
     double _lastOptimizedInter = -1e9;
     std::map<std::string, std::string> _customValues;
 };

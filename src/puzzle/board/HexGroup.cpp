@@ -198,6 +198,7 @@ bool HexGroup::PickUp() {
     if (GameDataManager::gameProcess() != GameProcess::Gameing) return false;
     _moveTween.Rewind();
     _moveTween.Kill();
+    world().tweens().KillTweensOf(&gameObject(), false);  // a pop-in of a fresh set still running
     PlaySound(SoundType::game_puzzlesCatch);
     Larger();
     if (TutorialManager::IsGuiding()) TutorialManager::Instance()->SetGuideVisible(false);
@@ -235,8 +236,21 @@ bool HexGroup::Release(engine::Vec2 worldPointer) {
         return true;
     }
     ResetPosition();
+    if (_draggedThisHold) RefuseDrop();
     if (TutorialManager::IsGuiding()) TutorialManager::Instance()->SetGuideVisible(true);
     return false;
+}
+
+void HexGroup::RefuseDrop() {
+    // A dropped piece that does not fit says so: a low "no" and a shake of the head once it is home.
+    PlaySound(SoundType::btn_negative);
+    engine::TweenManager& tweens = world().tweens();
+    _moveTween.Kill();
+    transform().SetLocalRotation(0);
+    _moveTween = tweens.Sequence()
+                     .Append(tweens.LocalMove(transform(), {0, 0, 0}, 0.25f))
+                     .Append(tweens.ShakeRotation(transform(), 0.3f, kRefuseShakeDegrees, 14))
+                     .SetTarget(&gameObject());
 }
 
 void HexGroup::Drop() {

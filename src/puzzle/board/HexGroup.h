@@ -86,7 +86,8 @@ public:
     void DragTo(engine::Vec2 worldPointer);
     /// Release with the pointer at `worldPointer`. A release with no drag step in this hold is first
     /// judged at the release position (a drag step there). Then a drop when IsEnablePut, else back to
-    /// the slot (and the tutorial guide shown again). Returns whether the piece was dropped.
+    /// the slot (and the tutorial guide shown again); a piece that was dragged and does not fit also
+    /// sounds "btn_negative" and shakes once home. Returns whether the piece was dropped.
     bool Release(engine::Vec2 worldPointer);
     /// True between a successful PickUp and the release.
     bool isHeld() const { return _held; }
@@ -98,7 +99,11 @@ public:
 protected:
     void Awake() override;
 
+    /// Largest turn of the refused piece's shake (degrees).
+    static constexpr float kRefuseShakeDegrees = 12;
+
 private:
+    void RefuseDrop();
     /// The pointer's world position under the main camera (zero without one).
     static engine::Vec2 PointerWorld();
     /// Popup showing, advertising mask up, or not Gameing.

@@ -15,9 +15,11 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
+#include "puzzle/board/HexGroup.h"
 #include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedEnvelope.h"
 #include "puzzle/cash/RedPacketBorderUI.h"
+#include "puzzle/screens/BackKey.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
 #include "puzzle/screens/SettingBorderUI.h"
@@ -88,10 +90,18 @@ void GameUIManager::OnStart() {
 Routine GameUIManager::RefreshCashWhenPlayerDataArrives() {
     co_await WaitUntil([] { return UserGameDataManager::isGetPlayerData(); });
     RefreshCash();
+    // The server's record may raise the best score after the game was set up.
+    if (!_topCount.IsRunning()) RedrawTopScore();
+}
+
+void GameUIManager::RedrawTopScore() {
+    // The best is raised only when a game ends, so a running game that has passed it (a resumed one
+    // included) shows its own score as the best, as the count-up left it.
+    if (topScore) topScore->text = std::to_string(std::max(Player().bestScore, SaveData().curScore));
 }
 
 void GameUIManager::Update() {
-    if (Input::GetKeyDown(Key::Back)) PlatformManager::OnBackPressed();
+    if (Input::GetKeyDown(Key::Back)) BackKey::Press();
     refreshTime += world().time().deltaTime;
     if (refreshTime >= 1) {
         refreshTime = 0;
@@ -101,18 +111,24 @@ void GameUIManager::Update() {
 
 void GameUIManager::Inits() {
     const Puzzle::GameSaveData& save = SaveData();
-    if (topScore) topScore->text = std::to_string(Player().bestScore);
+    _topCount.Stop();
+    _curCount.Stop();
+    RedrawTopScore();
     if (curScoreText) curScoreText->text = std::to_string(save.curScore);
 
     isShowTopScoreAnim = save.isShowTopScoreAnim;
     isShowWeeklyTopScoreAnim = save.isShowWeeklyTopScoreAnim;
     if (refreshTopNew) {
+        _badgeRun.Stop();
         refreshTopNew->gameObject().SetActive(isShowTopScoreAnim);
-        if (isShowTopScoreAnim) refreshTopNew->SetAnimation(0, "animation", true);
+        // A resumed game that had beaten the best shows the badge where it settled, not where it starts.
+        if (isShowTopScoreAnim) SettleBadge();
     }
 
     // No banner over the game-over tip of a game that ended as it was set up.
-    if (startAnim && !tempCoroutineSeries.IsRunning()) {
+    // Nor over the end-of-tutorial moment, which starts this first game already.
+    const bool tutorialEnding = tutorialDone && tutorialDone->gameObject().activeSelf();
+    if (startAnim && !tempCoroutineSeries.IsRunning() && !tutorialEnding) {
         startAnim->gameObject().SetActive(true);
         auto entry = startAnim->SetAnimation(0, "animation", false);
         Ref<SkeletonAnimation> anim = startAnim;
@@ -226,7 +242,22 @@ SkeletonAnimation* GameUIManager::PlayCelebration(Ref<SkeletonAnimation>& slot, 
 }
 
 void GameUIManager::StartBadge() {
-    StartRoutine(BadgeRoutine());
+    _badgeRun.Stop();
+    _badgeRun = StartRoutine(BadgeRoutine());
+}
+
+void GameUIManager::SettleBadge() {
+    Ref<SkeletonAnimation> badge = refreshTopNew;
+    auto* rt = badge ? badge->GetComponent<RectTransform>() : nullptr;
+    Transform* home = topScore ? topScore->transform().parent() : nullptr;
+    auto* homeRt = home ? home->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!rt) return;
+    if (homeRt) {
+        rt->transform().SetParent(home, false);
+        rt->SetWorldPosition(homeRt->worldPosition() + kBadgeOffset);
+    }
+    badge->transform().SetLocalScale(1);
+    badge->SetAnimation(0, "animation", true);
 }
 
 Routine GameUIManager::BadgeRoutine() {
@@ -244,7 +275,7 @@ Routine GameUIManager::BadgeRoutine() {
     Transform* home = topScore ? topScore->transform().parent() : nullptr;
     auto* homeRt = home ? home->gameObject().GetComponent<RectTransform>() : nullptr;
     if (!rt || !homeRt) co_return;
-    const Vec3 target = homeRt->worldPosition() + Vec3{-0.7f, -0.2f, 0};
+    const Vec3 target = homeRt->worldPosition() + kBadgeOffset;
     Ref<GameObject> homeRef(&home->gameObject());
     MoveUi(*rt, target, 0.4f).OnComplete([badge, homeRef] {
         if (!badge || !homeRef) return;
@@ -426,6 +457,28 @@ void GameUIManager::RefreshCash() {
     txtCash->text = CashFormat::Yuan(Player().totalCash);
 }
 
+void GameUIManager::ShowTutorialHint(const std::string& text) {
+    if (tutorialHintText) tutorialHintText->text = text;
+    if (!tutorialHint) return;
+    GameObject& hint = tutorialHint->gameObject();
+    const bool show = !text.empty();
+    if (show && !hint.activeSelf()) {
+        // Each step's line pops in, so a new instruction is noticed.
+        Transform& t = tutorialHint->transform();
+        t.SetLocalScale(0.6f);
+        world().tweens().Scale(t, 1.f, 0.25f).SetEase(Ease::OutBack).SetTarget(&hint);
+    }
+    hint.SetActive(show);
+}
+
+void GameUIManager::ShowTutorialDone() {
+    if (!tutorialDone) return;
+    SetShown(startAnim.Get(), false);
+    tutorialDone->gameObject().SetActive(true);
+    tutorialDone->SetAnimation(0, "animation", false);
+    PlaySound(SoundType::game_extraScore);
+}
+
 void GameUIManager::SetRefreshButton(bool visible) {
     SetShown(refreshButton.Get(), visible);
 }
@@ -489,11 +542,31 @@ void GameUIManager::RefreshBlock() {
     ++save.refreshItem;
     player->SetRefreshItemCount(player->RefreshItemCount() - 1);
     player->Save();
-    if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->RefreshBlock();
+    if (Puzzle::HexField* field = Puzzle::HexField::inst()) {
+        field->RefreshBlock();
+        PopInPieces(*field);
+    }
     RefreshItem();
     if (refreshPar) {
         refreshPar->gameObject().SetActive(true);
         refreshPar->SetAnimation(0, "animation", false);
+    }
+}
+
+void GameUIManager::PopInPieces(Puzzle::HexField& field) {
+    // The new set grows into the slots one after another, so the swap reads as a swap.
+    TweenManager& tweens = world().tweens();
+    float delay = 0;
+    for (const Ref<Puzzle::HexGroup>& group : field.hexGroups) {
+        if (!group) continue;
+        Transform& t = group->transform();
+        const float resting = t.localScale().x;
+        t.SetLocalScale(0);
+        tweens.Scale(t, resting, 0.28f)
+            .SetEase(Ease::OutBack)
+            .SetDelay(delay)
+            .SetTarget(&group->gameObject());
+        delay += 0.06f;
     }
 }
 

@@ -22,6 +22,10 @@
 #include "framework/MonoSimpleSingleton.h"
 #include "puzzle/board/BlockColorType.h"
 
+namespace Puzzle {
+class HexField;
+}
+
 /// The tips the game session may ask for; only Over shows anything.
 enum class GameShowTipsType : int {
     None = 1,
@@ -43,6 +47,8 @@ public:
     static constexpr float kPopupMaxX = 1.8f;
     /// Local position of the celebrations and of the badge before it settles (canvas units).
     static constexpr engine::Vec3 kCelebrationPosition{0, 50, 0};
+    /// Where the record badge settles, from the best score's parent (world units).
+    static constexpr engine::Vec3 kBadgeOffset{-0.7f, -0.2f, 0};
 
     /// The screen of the loaded game scene, or null.
     static GameUIManager* inst() { return Instance(); }
@@ -85,6 +91,11 @@ public:
     /// Template names of the combo and score pop-ups (CrushCombo, CrushScore at their roots).
     std::string crushCombo = "CrushCombo";
     std::string crushScore = "CrushScore";
+    /// The tutorial's instruction line (its text child is `tutorialHintText`) and the short "教程完成"
+    /// moment played once ("animation") when the tutorial ends.
+    engine::Ref<engine::RectTransform> tutorialHint;
+    engine::Ref<engine::Text> tutorialHintText;
+    engine::Ref<engine::SkeletonAnimation> tutorialDone;
     /// The online red-envelope button (cash edition only).
     engine::Ref<engine::GameObject> redEnvelope;
 
@@ -118,6 +129,10 @@ public:
     void RefreshCash();
     /// Shows the streak indicator while a streak runs; the colour is not used.
     void ShowUIAfterCrush(Puzzle::BlockColorType color);
+    /// Shows `text` as the tutorial's instruction; empty hides it.
+    void ShowTutorialHint(const std::string& text);
+    /// The end-of-tutorial moment.
+    void ShowTutorialDone();
     /// Shows or hides the refresh button.
     void SetRefreshButton(bool visible);
     /// Ends the game as if no offered piece fitted.
@@ -165,11 +180,16 @@ private:
     void RefreshScoreEffect();
     engine::Routine RefreshCashWhenPlayerDataArrives();
     void StartBadge();
+    /// Puts the badge at once where the badge routine leaves it, looping "animation".
+    void SettleBadge();
+    /// The best score, or the current game's score once it has passed the best.
+    void RedrawTopScore();
     engine::Routine BadgeRoutine();
     engine::Routine HideTipsAfter(float seconds);
     engine::Routine FadeOutScore(engine::GameObject* popup);
     void ShowCrushScore(int score, int crushCount, engine::Vec3 position, Puzzle::BlockColorType color);
     void FlyRefreshIcon();
+    void PopInPieces(Puzzle::HexField& field);
     /// The celebration of `prefab` (made into `slot` on first use), shown and played once.
     engine::SkeletonAnimation* PlayCelebration(engine::Ref<engine::SkeletonAnimation>& slot,
                                                const std::string& prefab);
@@ -179,6 +199,7 @@ private:
     /// The running count-ups of the two scores; a new placement replaces them.
     engine::RoutineHandle _curCount;
     engine::RoutineHandle _topCount;
+    engine::RoutineHandle _badgeRun;
     bool _tipTimerStarted = false;
     int _scorePopupCount = 0;
     ShowScoreCall _lastShowScore;

@@ -5,10 +5,12 @@
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
+#include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/PopupManager.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/screens/BackKey.h"
 #include "puzzle/screens/LogoffBorder.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/RqServerHelper.h"
@@ -32,6 +34,8 @@ void MainUIManager::OnStart() {
     if (toggleAgree) toggleAgree->SetIsOnWithoutNotify(user->data.isAgreePrivacy);
     if (user->data.tutorialStep > kLastTutorialStep)
         if (AdManager* ads = AdManager::Instance()) ads->ShowBanner(false);
+    if (!OrvoFramework::DataDirWritable())
+        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNoSaveTip);
 }
 
 void MainUIManager::RefreshLoginButtons() {
@@ -52,7 +56,7 @@ void MainUIManager::OnDisable() {
 }
 
 void MainUIManager::Update() {
-    if (engine::Input::GetKeyDown(engine::Key::Back)) PlatformManager::OnBackPressed();
+    if (engine::Input::GetKeyDown(engine::Key::Back)) BackKey::Press();
 }
 
 void MainUIManager::OnLogin(const std::string& id) {

@@ -22,6 +22,8 @@ public:
     static constexpr const char* kBoundTip = "成功绑定微信";
     /// Tip shown when the start button is pressed before the agreement box is ticked.
     static constexpr const char* kAgreeFirstTip = "请先阅读并同意《用户协议》和《隐私政策》";
+    /// Shown when the start screen opens while the data folder cannot be written.
+    static constexpr const char* kNoSaveTip = "存档目录无法写入，本次游戏进度不会保存";
 
     engine::Ref<engine::Button> btnWeiXinLogin;
     engine::Ref<engine::Button> btnLogout;

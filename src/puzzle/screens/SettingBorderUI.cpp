@@ -9,23 +9,26 @@
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/HabitChoose.h"
 #include "puzzle/screens/LocalizedText.h"
+#include "puzzle/screens/RestartConfirmBorder.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
-#include "puzzle/session/GameManager.h"
 #include "puzzle/session/SceneIndex.h"
 
-void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, bool on) {
+void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, engine::GameObject* iconOn,
+                                 engine::GameObject* iconOff, bool on) {
     if (mark) mark->SetActive(on);
     if (text) text->SetTerm(SwitchTerm(on));
+    if (iconOn) iconOn->SetActive(on);
+    if (iconOff) iconOff->SetActive(!on);
 }
 
 void SettingBorderUI::OnEnableProc() {
     // Without the sound player (a scene built without it) the switches are read from the player record,
     // where the sound player keeps them.
     SoundManager* sounds = SoundManager::Instance();
-    ShowSwitch(musicOn.Get(), txtMusic.Get(),
+    ShowSwitch(musicOn.Get(), txtMusic.Get(), musicIconOn.Get(), musicIconOff.Get(),
                sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance()->data.isMusicOn);
-    ShowSwitch(voiceOn.Get(), txtVoice.Get(),
+    ShowSwitch(voiceOn.Get(), txtVoice.Get(), voiceIconOn.Get(), voiceIconOff.Get(),
                sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance()->data.isSoundOn);
     if (txtId) txtId->text = PlatformManager::GetPid().value_or("-");
     if (txtVersion) txtVersion->text = PlatformManager::GetVersionName().value_or("-");
@@ -33,7 +36,9 @@ void SettingBorderUI::OnEnableProc() {
 }
 
 void SettingBorderUI::OnPopAnimEnd() {
-    if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitial("UI_Setting");
+    // The frequency-capped interstitial: the settings are opened often, a full-screen advert each time
+    // would punish the player for looking at them.
+    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter("UI_Setting");
 }
 
 void SettingBorderUI::OnMusic() {
@@ -41,7 +46,7 @@ void SettingBorderUI::OnMusic() {
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!musicOn) return;
     bool on = !musicOn->activeSelf();
-    ShowSwitch(musicOn.Get(), txtMusic.Get(), on);
+    ShowSwitch(musicOn.Get(), txtMusic.Get(), musicIconOn.Get(), musicIconOff.Get(), on);
     if (sounds)
         sounds->SetTurnOnMusic(on);
     else
@@ -53,7 +58,7 @@ void SettingBorderUI::OnVoice() {
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!voiceOn) return;
     bool on = !voiceOn->activeSelf();
-    ShowSwitch(voiceOn.Get(), txtVoice.Get(), on);
+    ShowSwitch(voiceOn.Get(), txtVoice.Get(), voiceIconOn.Get(), voiceIconOff.Get(), on);
     if (sounds)
         sounds->SetTurnOnSound(on);
     else
@@ -66,8 +71,8 @@ void SettingBorderUI::OnCursor() {
 
 void SettingBorderUI::OnRestart() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (GameManager* game = GameManager::inst()) game->Restart();
-    Close();
+    // One tap must not throw a game away: the question closes the settings and restarts when confirmed.
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RestartConfirmBorder>();
 }
 
 void SettingBorderUI::ClickMainMenu() {

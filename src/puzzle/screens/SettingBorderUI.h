@@ -16,6 +16,9 @@ public:
     /// Shown exactly while music (sound effects) is on.
     engine::Ref<engine::GameObject> musicOn;
     engine::Ref<engine::GameObject> voiceOn;
+    /// The rows' icons: the "on" pictures, and the crossed-out ones shown instead while a switch is off.
+    engine::Ref<engine::GameObject> musicIconOn, musicIconOff;
+    engine::Ref<engine::GameObject> voiceIconOn, voiceIconOff;
     /// "SwitchOn" or "SwitchOff", following the switches.
     engine::Ref<LocalizedText> txtMusic;
     engine::Ref<LocalizedText> txtVoice;
@@ -28,7 +31,7 @@ public:
     void OnVoice();
     /// Opens the drag-style dialog.
     void OnCursor();
-    /// Starts a new game and closes.
+    /// Asks first (RestartConfirmBorder), which closes the settings and starts a new game on yes.
     void OnRestart();
     /// Saves the unfinished game, goes back to the start screen and closes.
     void ClickMainMenu();
@@ -45,5 +48,6 @@ protected:
     void OnPopAnimEnd() override;
 
 private:
-    static void ShowSwitch(engine::GameObject* mark, LocalizedText* text, bool on);
+    static void ShowSwitch(engine::GameObject* mark, LocalizedText* text, engine::GameObject* iconOn,
+                           engine::GameObject* iconOff, bool on);
 };

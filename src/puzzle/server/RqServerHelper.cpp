@@ -45,6 +45,11 @@ std::string& ServerUrlOverride() {
     return url;
 }
 
+bool& NoServer() {
+    static bool none = false;
+    return none;
+}
+
 UserGameData& Record() {
     return UserGameDataManager::Instance()->data;
 }
@@ -100,7 +105,9 @@ std::optional<int64_t> ReadStamp(const OrderedJson& value) {
 OrvoFramework::RqServerSetup PlatformSetup() {
     OrvoFramework::RqServerSetup setup;
     setup.servers = ConstantSetting::Instance().servers;
-    if (!ServerUrlOverride().empty()) {
+    if (NoServer()) {
+        setup.servers.clear();
+    } else if (!ServerUrlOverride().empty()) {
         if (setup.servers.empty()) setup.servers.push_back(OrvoFramework::RqServer{});
         for (OrvoFramework::RqServer& server : setup.servers) server.url = ServerUrlOverride();
     }
@@ -146,6 +153,12 @@ bool RqServerHelper::HasServerTime() {
 
 void RqServerHelper::SetServerUrl(std::string url) {
     ServerUrlOverride() = std::move(url);
+    NoServer() = false;
+}
+
+void RqServerHelper::SetNoServer() {
+    ServerUrlOverride().clear();
+    NoServer() = true;
 }
 
 std::string RqServerHelper::PackageName() {

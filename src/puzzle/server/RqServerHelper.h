@@ -63,6 +63,9 @@ public:
     /// Replaces the URL of every ConstantSetting server entry for this process (the launcher's --server);
     /// empty keeps the configured entries. Takes effect at the next Login().
     static void SetServerUrl(std::string url);
+    /// No game server for this process (the launcher's --server none): every request fails at once and
+    /// takes its failure path, so the game plays offline. SetServerUrl undoes it.
+    static void SetNoServer();
     /// The running app's id (sent as "packagename").
     static std::string PackageName();
 

@@ -18,6 +18,7 @@
 #include "puzzle/board/HexGrid.h"
 #include "puzzle/board/HexGroup.h"
 #include "puzzle/cash/RedEnvelopeBorderForFirst.h"
+#include "puzzle/screens/GameUIManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GuideMove.h"
 #include "puzzle/session/TutorialSetting.h"
@@ -41,6 +42,15 @@ GuideMove* TutorialManager::Guide() {
         if (!guideRoot) engine::log::Warn("TutorialManager: no finger guide (template \"GuideMove\")");
     }
     return guideRoot.Get();
+}
+
+const char* TutorialManager::StepHint(int step) {
+    static constexpr const char* kHints[kStepCount] = {
+        "按住下方的方块，拖到发光的格子上",
+        "把一整条线填满，这条线就会消除",
+        "接连消除有连击奖励，分数更高！",
+    };
+    return step >= 1 && step <= kStepCount ? kHints[step - 1] : "";
 }
 
 bool TutorialManager::guideVisible() const {
@@ -104,6 +114,7 @@ void TutorialManager::Init() {
     }
     engine::GameObject* copy = MakeCopy(*guided);
     SetGuideVisible(true);
+    if (GameUIManager* screen = GameUIManager::inst()) screen->ShowTutorialHint(StepHint(_step));
     GuideMove* guide = Guide();
     if (!guide) {
         world().Destroy(copy);
@@ -173,6 +184,10 @@ engine::Routine TutorialManager::CompleteStep() {
         if (PlatformManager::IsRedPackVersion()) RedEnvelopeBorderForFirst::MarkOwed();
     }
     SetGuideVisible(false);
+    if (GameUIManager* screen = GameUIManager::inst()) {
+        screen->ShowTutorialHint("");
+        if (finished) screen->ShowTutorialDone();
+    }
     // The drop that completed the step is still being handled: the board is emptied once it is over.
     co_await engine::NextFrame();
     if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->ResetField();

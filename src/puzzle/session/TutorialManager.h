@@ -57,6 +57,9 @@ public:
     engine::Vec3 targetPoint() const { return _targetPoint; }
     /// Whether the guide was last asked to show.
     bool guideVisible() const;
+    /// The instruction shown under the board during `step` (1 to 3): what to drag where, and what a full
+    /// line does. Empty for other steps.
+    static const char* StepHint(int step);
     /// Completed drops so far (NextStep calls).
     int nextStepCount() const { return _nextStepCount; }
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestFiles.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support/TestFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +75,8 @@ protected:
         _port = _server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(_port, 0);
         _thread = std::thread([this] { _server.listen_after_bind(); });
+        // A stop() that comes before the listening loop has started is lost and the join never returns.
+        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void TearDown() override {
@@ -118,7 +120,6 @@ protected:
         }
         return true;
     }
-
 
     std::string _picture;
 

@@ -4,14 +4,17 @@
 
 #include "engine/GameObject.h"
 #include "engine/GraphicsDevice.h"
+#include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "platform/ConstantSetting.h"
 #include "platform/PlatformManager.h"
 #include "platform/sim/SimLoginDialog.h"
+#include "platform/sim/SimWebPage.h"
 
 #include <filesystem>
 #include <fstream>
@@ -233,4 +236,72 @@ TEST_F(SimHostTest, SplashClosesItselfAndTheBannerStaysUntilHidden) {
     world.Step(0.016f);
     EXPECT_EQ(events, (std::vector<std::string>{"OnAdShow:Banner", "OnAdClick:Banner"}));
     EXPECT_EQ(host.bannerOverlay(), nullptr);
+}
+
+namespace {
+
+// One frame in which the back key went down, as the frame loop delivers it; true when the game still
+// sees the key afterwards.
+bool PressBack(engine::World& world) {
+    engine::Input::BeginFrame();
+    engine::Input::KeyDown(engine::Key::Back);
+    const bool reachesGame = engine::Input::GetKeyDown(engine::Key::Back);
+    world.Step(0.02f);
+    engine::Input::BeginFrame();
+    return reachesGame;
+}
+
+}  // namespace
+
+TEST_F(SimHostTest, TheAgreementPagesShowInTheWebViewAndCloseByButtonOrBack) {
+    const struct {
+        const char* method;
+        const char* title;
+        const char* mentions;  // something the page must tell the player
+        bool byBack;
+    } cases[] = {
+        {"ShowUserAgreement", "用户协议", "提现", false},
+        {"ShowPrivacyPolicy", "隐私政策", "游戏服务器", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        engine::World world;
+        SimHost host(_settings);
+        host.Call(ConstantSetting::Instance().ANDROID_CLASS_PLUGIN, c.method, {});
+        world.Step(0.02f);
+        SimWebPage* page = host.webPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->title(), c.title);
+        bool mentioned = false;
+        for (engine::Text* text : world.FindObjectsOfType<engine::Text>())
+            mentioned = mentioned || text->text.find(c.mentions) != std::string::npos;
+        EXPECT_TRUE(mentioned) << "the page tells about " << c.mentions;
+        if (c.byBack)
+            EXPECT_FALSE(PressBack(world)) << "the page takes the back key; the game never sees it";
+        else
+            page->closeButton()->Click();
+        world.Step(0.02f);
+        EXPECT_EQ(host.webPage(), nullptr);
+        EXPECT_TRUE(PressBack(world)) << "with the page gone the key is the game's again";
+    }
+    engine::Input::Reset();
+}
+
+TEST_F(SimHostTest, BackClosesAnInterstitialButNotARunningVideo) {
+    engine::World world;
+    SimHost host(_settings);
+    CallAd(host, "ShowInterstitial", {std::string("UI_GameOver")});
+    world.Step(0.02f);
+    ASSERT_NE(host.adOverlay(), nullptr);
+    EXPECT_FALSE(PressBack(world)) << "the advert's screen takes the key";
+    world.Step(0.02f);
+    EXPECT_EQ(host.adOverlay(), nullptr) << "back closes the interstitial";
+
+    CallAd(host, "ShowVideo", {std::string("RefreshBlock")});
+    world.Step(0.02f);
+    ASSERT_NE(host.videoOverlay(), nullptr);
+    EXPECT_FALSE(PressBack(world));
+    world.Step(0.02f);
+    EXPECT_NE(host.videoOverlay(), nullptr) << "a rewarded video is not closed by back";
+    engine::Input::Reset();
 }

@@ -227,6 +227,44 @@ TEST_F(GameUIManagerTest, TheBadgeSettlesBesideTheBestScoreAfterTheCelebration) 
     EXPECT_EQ(ui->refreshTopNew->GetCurrent(0)->animationName, "animation");
 }
 
+TEST_F(GameUIManagerTest, AResumedGameShowsItsBestAndItsBadgeWhereTheyStood) {
+    struct Case {
+        const char* name;
+        int best, saved;
+        bool beaten;
+        const char* shownBest;
+    };
+    const Case cases[] = {
+        {"first game ever, resumed after it scored", 0, 317, true, "317"},
+        {"resumed game that passed an older best", 200, 317, true, "317"},
+        {"resumed game still below the best", 500, 317, false, "500"},
+        {"new game", 500, 0, false, "500"},
+    };
+    RectTransform* home = ui->topScore->transform().parent()->gameObject().GetComponent<RectTransform>();
+    RectTransform* badge = ui->refreshTopNew->GetComponent<RectTransform>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        badge->transform().SetParent(&ui->transform(), false);
+        badge->SetAnchoredPosition({0, 50});
+        player().bestScore = c.best;
+        save() = Puzzle::GameSaveData{};
+        save().curScore = c.saved;
+        save().isShowTopScoreAnim = save().isShowWeeklyTopScoreAnim = c.beaten;
+        ui->Inits();
+        EXPECT_EQ(ui->topScore->text, c.shownBest);
+        ASSERT_EQ(badge->gameObject().activeSelf(), c.beaten);
+        if (!c.beaten) continue;
+        // Beside the best score at once, not in the middle of the board where the celebration starts.
+        EXPECT_EQ(badge->transform().parent(), &home->transform());
+        const Vec3 expected = home->worldPosition() + GameUIManager::kBadgeOffset;
+        EXPECT_NEAR(badge->worldPosition().x, expected.x, 1e-3);
+        EXPECT_NEAR(badge->worldPosition().y, expected.y, 1e-3);
+        StepSeconds(2);
+        EXPECT_NEAR(badge->worldPosition().y, expected.y, 1e-3) << "it stays there";
+        EXPECT_EQ(ui->topScore->text, c.shownBest);
+    }
+}
+
 TEST_F(GameUIManagerTest, RefreshButtonRules) {
     struct Case {
         const char* name;

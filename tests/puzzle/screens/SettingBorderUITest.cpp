@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/PopupManager.h"
+#include "platform/sim/SimHost.h"
 #include "puzzle/screens/LocalizedText.h"
 #include "puzzle/server/UserGameDataManager.h"
 
@@ -41,6 +42,25 @@ protected:
 
     engine::World world;
 };
+
+TEST_F(SettingBorderUITest, OpeningTwiceInAMinuteShowsOneAdvertAtMost) {
+    auto* host = dynamic_cast<SimHost*>(HostPlugin::Current());
+    ASSERT_NE(host, nullptr);
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    int adverts = 0;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        popups->ShowDialog<SettingBorderUI>();
+        world.Step(0.02f);
+        if (SimAdOverlay* ad = host->adOverlay()) {
+            ++adverts;
+            world.Destroy(&ad->gameObject());
+        }
+        popups->Pooled("SettingBorderUI")->Close();
+        for (int frame = 0; frame < 30; ++frame) world.Step(0.02f);
+    }
+    EXPECT_EQ(adverts, 1) << "the settings advert is the frequency-capped one";
+}
 
 TEST_P(SettingBorderUITest, OpensOnTheRecordsSwitchesAndOnePressFlipsEach) {
     const SwitchCase c = GetParam();

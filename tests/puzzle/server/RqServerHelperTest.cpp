@@ -61,6 +61,8 @@ public:
         });
         _port = _http.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _http.listen_after_bind(); });
+        // A stop() that comes before the listening loop has started is lost and the join never returns.
+        while (!_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         _http.stop();
@@ -124,7 +126,7 @@ protected:
         _server.reset();
         engine::log::SetSink({});
         HostPlugin::SetCurrent(nullptr);
-        RqServerHelper::SetServerUrl("");
+        RqServerHelper::SetNoServer();  // the next test reaches no server unless it starts one
         OrvoFramework::SaveStoreService::Reset();
         OrvoFramework::SetDataDir(".");
         std::filesystem::remove_all(_dir);
