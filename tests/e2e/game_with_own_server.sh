@@ -24,6 +24,7 @@ log=$out/online.log
     --quit-after 3 $SERVER_ARGS >"$log" 2>&1 || fail "online run failed" "$log"
 grep -qF "game server: http://127.0.0.1:" "$log" || fail "the run does not say which server it uses" "$log"
 grep -qF "action:login, data:" "$log" || fail "no login answer from the test's own server" "$log"
+stop_own_server
 players=$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from players").fetchone()[0])' "$SERVER_DB")
 [ "$players" -ge 1 ] || fail "the test's server has no player" "$log"
 

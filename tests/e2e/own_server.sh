@@ -49,3 +49,10 @@ start_own_server() {
     cat "$server_out/server.log" >&2
     exit 1
 }
+
+# stop_own_server: stops the server and waits for it. The server keeps its database to itself while it
+# runs, so a test reads SERVER_DB after this.
+stop_own_server() {
+    kill "$SERVER_PID" 2>/dev/null
+    wait "$SERVER_PID" 2>/dev/null
+}
