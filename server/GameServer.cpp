@@ -26,7 +26,8 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clo
     // never wait behind each other (the database itself is behind one lock).
     _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     _http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(Answer(req.body), "application/json;charset=utf-8");
+        res.set_content(Answer(req.body, req.get_header_value("Authorization")),
+                        "application/json;charset=utf-8");
     });
     _http->Get(".*",
                [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
@@ -56,7 +57,7 @@ void GameServer::SetLogSink(std::function<void(const std::string&)> sink) {
     _logSink = std::move(sink);
 }
 
-std::string GameServer::Answer(const std::string& body) {
+std::string GameServer::Answer(const std::string& body, const std::string& authorization) {
     Json answer;
     std::string action = "-", playerId = "-";
     if (body.size() > kMaxBody) {
@@ -69,7 +70,7 @@ std::string GameServer::Answer(const std::string& body) {
         } else {
             if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
             if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.Handle(*request);
+            answer = _service.Handle(*request, sessions::BearerToken(authorization));
         }
     }
     if (_logSink) {

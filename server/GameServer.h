@@ -52,7 +52,7 @@ public:
 
 private:
     bool Bind(const std::string& host, int port);
-    std::string Answer(const std::string& body);
+    std::string Answer(const std::string& body, const std::string& authorization);
 
     ServerConfig _config;
     const Clock& _clock;

@@ -13,7 +13,7 @@
 //    0 success; -1 a member is missing or has the wrong type; -2 no such player; -3 the open id does not
 //    match the bound one; -4 server error; -5 no such withdrawal tier or leaderboard; -100 the body is
 //    not one JSON
-//    object (or is too large); -101 unknown action.
+//    object (or is too large); -101 unknown action; -102 the action needs the player's session (Sessions.h).
 // Leaderboards ("rankGet"): "weeklyBestScore" (this week's best, players bound to WeChat only),
 // "bestScore" and "totalPay" (withdrawn total); higher values first, equal values by player id,
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
@@ -24,6 +24,7 @@
 #include "server/Json.h"
 #include "server/RankBoards.h"
 #include "server/ServerConfig.h"
+#include "server/Sessions.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,9 @@ inline constexpr int kRewardExpired = -7;
 inline constexpr int kNoReward = -8;
 inline constexpr int kBadBody = -100;
 inline constexpr int kUnknownAction = -101;
+/// The action needs the named player's session and the request did not carry it (or it expired): the
+/// game logs in again.
+inline constexpr int kNoSession = -102;
 }  // namespace ec
 
 class GameService {
@@ -65,8 +69,9 @@ public:
     GameService& operator=(const GameService&) = delete;
 
     bool ok() const { return _db != nullptr; }
-    /// Answers one request; never throws. The answer always has "ec" first.
-    Json Handle(const Json& request);
+    /// Answers one request; never throws. The answer always has "ec" first. `bearer` is the session token
+    /// the request carried (empty for none).
+    Json Handle(const Json& request, std::string_view bearer = {});
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 
@@ -91,14 +96,15 @@ private:
     struct Statements;
     struct Job {
         const Json* request = nullptr;  // nullptr: only bring the week up to date
+        std::string bearer;
         std::promise<Json> answer;
     };
 
-    Json Submit(const Json* request);
+    Json Submit(const Json* request, std::string_view bearer = {});
     void WriterLoop();
     void CheckpointLoop(const std::string& dbPath);
     void RunGroup(std::vector<Job*>& group);
-    Json Dispatch(const Json& request);
+    Json Dispatch(const Json& request, const std::string& bearer);
     void LoadBoards();
     /// Settles every week before the current one that has not been settled; in the open transaction.
     bool CatchUpWeek();
@@ -106,7 +112,7 @@ private:
     /// Queues the player's ranked values and profile for the boards, applied after the commit.
     void Remember(const Player& player);
 
-    Json Login(const Json& request);
+    Json Login(const Json& request, const std::string& bearer);
     Json ServerTimeStamp();
     Json GetPlayerData(const Json& request);
     Json UpdatePlayerData(const Json& request);
@@ -131,6 +137,7 @@ private:
     const Clock& _clock;
     sqlite3* _db = nullptr;
     std::unique_ptr<Statements> _sql;
+    std::unique_ptr<SessionStore> _sessions;
     RankBoards _boards;
     std::function<void(const std::string&)> _warningSink;
     std::mutex _sinkMutex;

@@ -116,6 +116,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         !ReadInt(document, "realname", kI32Min, kI32Max, config.realName, error)) {
         return std::nullopt;
     }
+    if (!ReadSessionSettings(document, config.sessions, error)) return std::nullopt;
     config.utcOffsetMinutes = static_cast<int>(offset);
     config.encryptKey = static_cast<std::int32_t>(encryptKey);
     config.decryptKey = static_cast<std::int32_t>(decryptKey);

@@ -6,6 +6,7 @@
 // can use locally.
 
 #include "server/Json.h"
+#include "server/Sessions.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,7 @@ struct ServerConfig {
     std::int64_t realName = 0;         ///< "realname" of "getLate"
     Json adId = Json::object();        ///< "adid" of "getAdId"
     Json gameConfig = Json::object();  ///< "gameConfig" of "getGameConfig"
+    SessionSettings sessions;          ///< player sessions (Sessions.h)
 
     /// The configuration with every default.
     static ServerConfig Defaults();
