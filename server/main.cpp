@@ -5,18 +5,10 @@
 #include "server/ServerConfig.h"
 #include "server/ServerOptions.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
-
-namespace {
-
-server::GameServer* gServer = nullptr;
-
-void OnSignal(int) {
-    if (gServer != nullptr) gServer->Stop();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -36,17 +28,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "honeycomb-server: %s\n", error.c_str());
         return 2;
     }
+    // SIGINT and SIGTERM are taken by sigwait below, never by a handler: stopping is not signal-safe.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    server::GameServer::RaiseFileLimit();
     server::SystemClock clock;
     server::GameServer gameServer(options->dbPath, std::move(*config), clock);
-    gServer = &gameServer;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
-                 options->port, options->dbPath.c_str());
-    if (!gameServer.Run(options->host, options->port)) {
-        std::fprintf(stderr, "honeycomb-server: cannot serve on %s:%d\n", options->host.c_str(),
-                     options->port);
+    if (!gameServer.Start(options->host, options->port)) {
+        std::fprintf(stderr, "honeycomb-server: %s\n", gameServer.error().c_str());
         return 1;
     }
+    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
+                 gameServer.port(), options->dbPath.c_str());
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    gameServer.Stop();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "framework/PopupManager.h"
 #include "framework/RqServerManager.h"
 #include "framework/RunLocal.h"
+#include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
 #include "platform/ConstantSetting.h"
 #include "platform/PlatformManager.h"
@@ -111,6 +112,12 @@ OrvoFramework::RqServerSetup PlatformSetup() {
     };
     setup.setCustomText = [](const std::string& key, const std::string& value) {
         PlatformManager::SetCustomValue(key, value);
+    };
+    // The session lives in the preference store, apart from the player record that is uploaded; a
+    // log-off clears the preferences and with them the session.
+    setup.session = OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey);
+    setup.storeSession = [](const std::string& token) {
+        OrvoFramework::SaveStoreService::Store().preferences().Set(RqServerHelper::kSessionKey, token);
     };
     return setup;
 }

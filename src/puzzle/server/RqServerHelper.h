@@ -52,6 +52,8 @@ public:
     static constexpr const char* kDefaultPackageName = "com.orvo.honeycomb";
     /// Name of a player whose WeChat nickname is unknown: this, then the player id.
     static constexpr const char* kAnonymousName = "Player";
+    /// Preference key of the game server's session token (never part of the uploaded player record).
+    static constexpr const char* kSessionKey = "serverSession";
 
     /// Raised after the server has confirmed a WeChat binding (and the data requests were sent).
     static engine::UiEvent<>& bindWechatEvent();

@@ -47,11 +47,11 @@ public:
         int status = 200;
         std::string body;
     };
-    using Answer = std::function<Reply(const std::string& body)>;
+    using Answer = std::function<Reply(const std::string& body, const std::string& authorization)>;
 
     explicit LoopbackServer(Answer answer) : _answer(std::move(answer)) {
         _http.Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply = _answer(request.body);
+            Reply reply = _answer(request.body, request.get_header_value("Authorization"));
             response.status = reply.status;
             response.set_content(reply.body, "application/json");
             std::lock_guard lock(_mutex);
@@ -136,12 +136,15 @@ protected:
         _server->service().SetWarningSink({});
         ASSERT_TRUE(_server->Start("127.0.0.1", 0));
         const int port = _server->port();
-        _relay = std::make_unique<LoopbackServer>([port](const std::string& body) {
-            httplib::Client client("127.0.0.1", port);
-            auto result = client.Post("/api", body, "application/json;charset=utf-8");
-            if (!result) return LoopbackServer::Reply{502, ""};
-            return LoopbackServer::Reply{result->status, result->body};
-        });
+        _relay = std::make_unique<LoopbackServer>(
+            [port](const std::string& body, const std::string& authorization) {
+                httplib::Client client("127.0.0.1", port);
+                httplib::Headers headers;
+                if (!authorization.empty()) headers.emplace("Authorization", authorization);
+                auto result = client.Post("/api", headers, body, "application/json;charset=utf-8");
+                if (!result) return LoopbackServer::Reply{502, ""};
+                return LoopbackServer::Reply{result->status, result->body};
+            });
         StartWorld(_relay->url());
     }
 
@@ -236,8 +239,9 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     LogIn();
     // The requests of the login sequence travel together but may arrive in any order.
     ASSERT_TRUE(Pump([this] {
-        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
-                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+        for (const char* action :
+             {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+              "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
             if (_relay->requests(action).empty()) return false;
         return true;
     }));
@@ -469,7 +473,7 @@ TEST_F(RqServerHelperTest, ServerClockBacksOffWhileTheTimeRequestFails) {
     std::atomic<double> realTime{0};
     std::mutex timesMutex;
     std::vector<double> attempts;
-    LoopbackServer scripted([&](const std::string& body) {
+    LoopbackServer scripted([&](const std::string& body, const std::string&) {
         OrderedJson request = json::Parse(body).value_or(OrderedJson());
         const std::string action = json::String(request, "action");
         if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
