@@ -196,10 +196,7 @@ void RqServerManager::Finish(Outgoing& outgoing, const engine::HttpResponse& res
     }
     if (action != "login") {
         const OrderedJson* code = json::Find(*answer, "ec");
-        const bool refused = code && json::AsInteger<int>(*code) == kSessionRequired;
-        // A session the server takes again makes the next refusal worth one more fresh login.
-        if (!refused && !outgoing.sentWith.empty()) _freshLoginSpent = false;
-        if (refused) {
+        if (code && json::AsInteger<int>(*code) == kSessionRequired) {
             if (!outgoing.retried && outgoing.sentWith != session()) {
                 // A login renewed the session while this request was on its way: send it once more.
                 outgoing.retried = true;
@@ -210,7 +207,7 @@ void RqServerManager::Finish(Outgoing& outgoing, const engine::HttpResponse& res
                 LogInAgain(std::move(outgoing));
                 return;
             }
-            // Never a loop: one fresh login per refused session, until a session is taken again.
+            // Never a loop: one fresh login per login of the game.
             engine::log::Warn("action:{0}, the session was refused again after a fresh login", action);
             if (outgoing.failCallback) outgoing.failCallback("the server refused the session");
             return;
@@ -249,6 +246,7 @@ void RqServerManager::OnFreshLogin(bool succeeded) {
 // ---- built-in actions -------------------------------------------------------------------------------
 
 void RqServerManager::RequestLogin(int playerId) {
+    _freshLoginSpent = false;
     Request(LoginRequest(playerId), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
 }
 

@@ -10,7 +10,7 @@
 // every request as "Authorization: Bearer <token>", the one header besides the content type. An answer
 // whose "ec" is kSessionRequired means "log in again": the transport sends one fresh login as the request's
 // player (the listener hears it as any login) and then the request once more with the new token; a
-// second refusal reaches the fail callback, never another login. The token is handed to the setup's
+// second refusal reaches the fail callback. One fresh login per login of the game: never a loop. The token is handed to the setup's
 // storeSession to keep, and is never logged.
 //
 // Bounds: an answer larger than kMaxAnswerBytes or nested deeper than engine::json::kMaxDepth is
@@ -193,7 +193,7 @@ private:
     bool _listenerIsObject = false;
     bool _scrambled = false;
     bool _freshLoginInFlight = false;
-    bool _freshLoginSpent = false;  // a fresh login ran and no session has been taken since
+    bool _freshLoginSpent = false;  // a fresh login ran since the game's last own login
     std::vector<Outgoing> _awaitingLogin;
     double _timeoutSeconds = kTimeoutSeconds;
 };

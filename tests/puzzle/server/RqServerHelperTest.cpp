@@ -8,6 +8,7 @@
 #include "engine/json/Json.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
+#include "framework/RqServerManager.h"
 #include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
 #include "platform/HostPlugin.h"
@@ -533,3 +534,52 @@ TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(RqServerHelperTest, AnExpiredSessionIsRenewedByOneFreshLoginAndTheRequestGoesOnce) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.sessions.days = 1;
+    StartServer(config);
+    LogIn();
+    const int playerId = Record().playerId;
+    const std::string first = OrvoFramework::RqServerManager::session();
+    ASSERT_EQ(first.size(), 64u);
+    // The token is kept in the preference store, apart from the uploaded player record.
+    EXPECT_EQ(OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey), first);
+
+    _clock.Advance(2 * kDayMs);
+    const size_t loginsBefore = _relay->requests("login").size();
+    const size_t dataBefore = _relay->requests("getPlayerData").size();
+    Refresh();
+    EXPECT_EQ(Record().playerId, playerId);  // the same player, on a new session
+    EXPECT_NE(OrvoFramework::RqServerManager::session(), first);
+    EXPECT_EQ(OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey),
+              OrvoFramework::RqServerManager::session());
+    Advance(0.5);
+    EXPECT_EQ(_relay->requests("login").size(), loginsBefore + 1);
+    // Refused once, sent once more after the login; the login's own data request comes on top.
+    EXPECT_LE(_relay->requests("getPlayerData").size(), dataBefore + 3);
+}
+
+TEST_F(RqServerHelperTest, ASessionTheServerNeverTakesEndsAfterOneFreshLogin) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    StartServer(config);
+    LogIn();
+    // Every request from now on reaches the server without a usable session (a relay that drops it).
+    const int port = _server->port();
+    _relay = std::make_unique<LoopbackServer>([port](const std::string& body, const std::string&) {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Post("/api", body, "application/json;charset=utf-8");
+        if (!result) return LoopbackServer::Reply{502, ""};
+        return LoopbackServer::Reply{result->status, result->body};
+    });
+    RqServerHelper::SetServerUrl(_relay->url());
+    RqServerHelper::Login();
+    Pump([] { return false; }, 150);
+    Advance(3);
+    const size_t logins = _relay->requests("login").size();
+    // The start-up login, then at most one fresh login for the refusals that followed it.
+    EXPECT_GE(logins, 1u);
+    EXPECT_LE(logins, 2u);
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(_relay->requests("login").size(), logins);
+}
