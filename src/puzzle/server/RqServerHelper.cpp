@@ -73,6 +73,21 @@ int IntOf(const OrderedJson& value) {
     return json::AsInteger<int>(value).value_or(0);
 }
 
+// A money amount from the server, in fen: a negative or absurd figure is logged and kept inside
+// 0..kMaxFen, so no screen ever shows a balance below 0.
+int FenOf(int fen, const char* what) {
+    if (fen >= 0 && fen <= RqServerHelper::kMaxFen) return fen;
+    engine::log::Warn("RqServerHelper: the server sent {0} = {1} fen; taken as {2}", what, fen,
+                      fen < 0 ? 0 : RqServerHelper::kMaxFen);
+    return fen < 0 ? 0 : RqServerHelper::kMaxFen;
+}
+int FenOf(const OrderedJson& value, const char* what) {
+    return FenOf(IntOf(value), what);
+}
+int FenMember(const OrderedJson& object, const char* key) {
+    return FenOf(json::Int(object, key), key);
+}
+
 std::string TextOf(const OrderedJson& value) {
     const std::string* text = json::AsString(value);
     return text ? *text : std::string();
@@ -331,9 +346,9 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
             } else if (key == UserDataKey::kContinuousLoginDay) {
                 record.continuousLoginDay = IntOf(value);
             } else if (key == UserDataKey::kTotalCash) {
-                record.totalCash = IntOf(value);
+                record.totalCash = FenOf(value, "totalcash");
             } else if (key == UserDataKey::kTotalPay) {
-                record.totalPay = IntOf(value);
+                record.totalPay = FenOf(value, "totalpay");
             } else if (key == UserDataKey::kVideoNum) {
                 record.videoNum = IntOf(value);
             } else if (key == UserDataKey::kWithdrawRecord) {
@@ -434,7 +449,7 @@ void RqServerHelper::GetWithdrawConfig() {
         for (const auto& [id, tier] : tiers->items()) {
             WithdrawConfig config;
             config.id = id;
-            config.cash = json::Int(tier, "cash");
+            config.cash = FenMember(tier, "cash");
             config.loginDayLimit = json::Int(tier, "logindaylimit");
             config.videoNumLimit = json::Int(tier, "videonumlimit");
             config.totalScoreLimit = json::Int(tier, "levellimit");
@@ -479,8 +494,8 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
     engine::log::Info("RqServerHelper: withdrawal paid, order {0}", orderId);
     ShowTip("提现成功!");
     UserGameData& record = Record();
-    record.totalCash = balance;
-    record.totalPay = totalPay;
+    record.totalCash = FenOf(balance, "totalcash");
+    record.totalPay = FenOf(totalPay, "totalpay");
     UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     // Copied first: the callback may start the next withdrawal, which replaces it.
     if (Callback success = g_helper->withdrawSuccessCallback) success();
@@ -499,7 +514,7 @@ void RqServerHelper::GetWithdrawRecord(
                          ReadList<WithdrawRecordData>(value, [](const OrderedJson& e, WithdrawRecordData& r) {
                              r.orderId = json::Int(e, "orderid");
                              r.status = json::Int(e, "status");
-                             r.cash = json::Int(e, "cash");
+                             r.cash = FenMember(e, "cash");
                              r.insertTime = json::String(e, "insertTime");
                          });
                      if (successCall) successCall(list);
@@ -577,7 +592,7 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
                     r.degree = json::Int(e, "degree");
                     r.startIndex = json::Int(e, "startIndex");
                     r.endIndex = json::Int(e, "endIndex");
-                    r.cash = json::Int(e, "cash");
+                    r.cash = FenMember(e, "cash");
                     r.title = json::String(e, "title");
                 });
         }
@@ -595,7 +610,7 @@ void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
             r.rankName = json::String(e, "rankName");
             r.rankIndex = json::Int(e, "rankIndex");
             r.rankValue = json::Int(e, "rankValue");
-            r.reward = json::Int(e, "cash");
+            r.reward = FenMember(e, "cash");
             r.recordDate = json::String(e, "recordDate");
             r.validDate = json::String(e, "validDay");
             r.isValid = json::Int(e, "isValid") == 1;
@@ -615,7 +630,7 @@ void RqServerHelper::GetWeeklyWithdrawRecord(
                     r.status = json::Int(e, "status");
                     r.rankName = json::String(e, "rankName");
                     r.rankIndex = json::Int(e, "rankIndex");
-                    r.cash = json::Int(e, "cash");
+                    r.cash = FenMember(e, "cash");
                     r.recordDate = json::String(e, "recordDate");
                     r.insertTime = json::String(e, "insertTime");
                 });
@@ -669,7 +684,7 @@ void RqServerHelper::WeeklyWithdraw(Callback successCall) {
             if (key == "ec") {
                 message = WeeklyWithdrawTip(IntOf(value));
             } else if (key == "totalpay") {
-                Record().totalPay = IntOf(value);
+                Record().totalPay = FenOf(value, "totalpay");
                 UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
             } else if (key == "orderid") {
                 engine::log::Info("RqServerHelper: weekly reward paid, order {0}", IntOf(value));

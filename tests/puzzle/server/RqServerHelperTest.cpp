@@ -583,3 +583,44 @@ TEST_F(RqServerHelperTest, ASessionTheServerNeverTakesEndsAfterOneFreshLogin) {
     Pump([] { return false; }, 100);
     EXPECT_EQ(_relay->requests("login").size(), logins);
 }
+
+TEST_F(RqServerHelperTest, MoneyFromAHostileServerNeverGoesBelowZero) {
+    // A server that answers every amount negative, and one absurdly large.
+    LoopbackServer scripted([](const std::string& body, const std::string&) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        if (action == "getPlayerData")
+            return LoopbackServer::Reply{200, R"({"ec":0,"data":{"totalcash":-123456,"totalpay":-5}})"};
+        if (action == "getWithdrawConfig")
+            return LoopbackServer::Reply{
+                200, R"({"ec":0,"withdrawConfig":{"1":{"cash":-30},"2":{"cash":9000000000}}})"};
+        if (action == "withdraw")
+            return LoopbackServer::Reply{
+                200, R"({"ec":0,"status":0,"totalcash":-1,"totalpay":-2147483648,"orderid":"9"})"};
+        if (action == "withdrawRecord")
+            return LoopbackServer::Reply{200, R"({"ec":0,"data":[{"orderid":1,"status":4,"cash":-300}]})"};
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    UserGameDataManager::isGetPlayerData() = false;
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return UserGameDataManager::isGetPlayerData(); }));
+    EXPECT_EQ(Record().totalCash, 0);
+    EXPECT_EQ(Record().totalPay, 0);
+    RedPackManager* cash = RedPackManager::Instance();
+    ASSERT_TRUE(Pump([cash] { return cash->configs.size() == 2; }));
+    EXPECT_EQ(cash->configs[0].cash, 0);
+    EXPECT_EQ(cash->configs[1].cash, 0);  // 9e9 is no int: read as missing
+    Record().totalCash = 500;
+    Record().openId = "wx";
+    RqServerHelper::WithdrawCash(1, {});
+    ASSERT_TRUE(PumpUntilTip("提现成功!"));
+    EXPECT_EQ(Record().totalCash, 0);
+    EXPECT_EQ(Record().totalPay, 0);
+    std::vector<WithdrawRecordData> records;
+    RqServerHelper::GetWithdrawRecord(
+        [&records](const std::vector<WithdrawRecordData>& list) { records = list; }, {});
+    ASSERT_TRUE(Pump([&records] { return !records.empty(); }));
+    EXPECT_EQ(records[0].cash, 0);
+}
