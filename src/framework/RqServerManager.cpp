@@ -400,6 +400,30 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
     }
 }
 
+void RqServerManager::HandleBuiltInAnswer(const std::string& action, const std::string& text) {
+    Outgoing outgoing;
+    outgoing.action = action;
+    if (action == "login") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnLoginAnswer(answer); };
+    } else if (action == "bindWxOpenid") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); };
+    } else if (action == "getPlayerData") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnPlayerDataAnswer(answer); };
+    } else if (action == "withdraw") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnWithdrawAnswer(answer); };
+    } else if (action == "getLate" || action == "getAdId") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnCustomDataAnswer(answer); };
+    } else {
+        return;
+    }
+    outgoing.retried = true;  // an answer fed in has no request to send again
+    engine::HttpResponse response;
+    response.ok = true;
+    response.status = 200;
+    response.body = text;
+    Finish(outgoing, response);
+}
+
 // ---- scrambling and helpers -----------------------------------------------------------------------------
 
 std::string RqServerManager::Encrypt(std::string_view jsonStr, bool isEncrypt) const {

@@ -10,8 +10,8 @@
 // every request as "Authorization: Bearer <token>", the one header besides the content type. An answer
 // whose "ec" is kSessionRequired means "log in again": the transport sends one fresh login as the request's
 // player (the listener hears it as any login) and then the request once more with the new token; a
-// second refusal reaches the fail callback. One fresh login per login of the game: never a loop. The token is handed to the setup's
-// storeSession to keep, and is never logged.
+// second refusal reaches the fail callback. One fresh login per login of the game: never a loop. The token is
+// handed to the setup's storeSession to keep, and is never logged.
 //
 // Bounds: an answer larger than kMaxAnswerBytes or nested deeper than engine::json::kMaxDepth is
 // dropped unread, and an answer is logged cut to kLogAnswerChars characters.
@@ -124,6 +124,11 @@ public:
     void RequestWithdrawCash(int playerId, const std::string& openId, int id);
     /// Sends "getLate" and "getAdId" together; their values go to the setup's custom-value receivers.
     void RequestCustomData();
+
+    /// Hands the answer text of a built-in action (`action` as sent: "login", "bindWxOpenid",
+    /// "getPlayerData", "withdraw", "getLate", "getAdId"; any other is ignored) to its answer handling,
+    /// as if it had arrived from the server. The fuzz target feeds outside answers through this.
+    void HandleBuiltInAnswer(const std::string& action, const std::string& text);
 
     /// Request body bytes of `jsonStr`: its UTF-8 bytes, scrambled with the entry's encryptKey when
     /// `isEncrypt` (byte i XOR (n + key + i) mod 256, n the byte count).
