@@ -30,7 +30,7 @@ public:
     static constexpr size_t kMaxBody = 64 * 1024;
     /// Event threads; each serves its share of the connections. A request that waits for the database
     /// holds its thread for that time, so there are more than the cores.
-    static constexpr unsigned kWorkers = 16;
+    static constexpr unsigned kWorkers = 32;
     /// Open connections at most; more are closed as they are accepted. The process's open-file limit is
     /// raised to fit (RaiseFileLimit), else it bounds them.
     static constexpr unsigned kMaxConnections = 20'000;
