@@ -250,11 +250,13 @@ void RqServerManager::RequestLogin(int playerId) {
     Request(LoginRequest(playerId), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
 }
 
-void RqServerManager::RequestBindWechat(int playerId, const std::string& openId) {
+void RqServerManager::RequestBindWechat(int playerId, const std::string& openId, const std::string& proof) {
     OrderedJson request = OrderedJson::object();
     request["action"] = "bindWxOpenid";
     request["playerid"] = playerId;
     request["openid"] = openId;
+    // The proof lets the server hand over the session of an earlier player bound to this WeChat.
+    if (!proof.empty()) request["wxcode"] = proof;
     Request(std::move(request), [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); });
 }
 

@@ -112,7 +112,8 @@ public:
 
     // Built-in actions; each returns at once and reports to the listener.
     void RequestLogin(int playerId);
-    void RequestBindWechat(int playerId, const std::string& openId);
+    /// `proof`: the host's proof of the WeChat login, sent as "wxcode" when not empty.
+    void RequestBindWechat(int playerId, const std::string& openId, const std::string& proof = {});
     /// `info`: JSON array text of the wanted keys; empty asks for the default key list.
     void RequestPlayerData(int playerId, const std::string& info);
     /// `jsonData`: JSON object text of keys and new values, sent under "rankInfo" when `isRank`, else

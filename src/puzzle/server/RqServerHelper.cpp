@@ -215,7 +215,8 @@ void RqServerHelper::OnLogin(int playerId) {
 
 void RqServerHelper::BindWechat() {
     if (RqServerManager* transport = Transport())
-        transport->RequestBindWechat(Record().playerId, Record().openId.value_or(""));
+        transport->RequestBindWechat(Record().playerId, Record().openId.value_or(""),
+                                     PlatformManager::GetWechatCode().value_or(""));
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {

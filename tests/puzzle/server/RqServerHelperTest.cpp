@@ -17,6 +17,7 @@
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "server/GameServer.h"
+#include "server/Sessions.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -623,4 +624,57 @@ TEST_F(RqServerHelperTest, MoneyFromAHostileServerNeverGoesBelowZero) {
         [&records](const std::vector<WithdrawRecordData>& list) { records = list; }, {});
     ASSERT_TRUE(Pump([&records] { return !records.empty(); }));
     EXPECT_EQ(records[0].cash, 0);
+}
+
+// Answers the host's WeChat proof query with the proof of `openId` under `key`.
+class WechatHost : public HostPlugin {
+public:
+    WechatHost(std::string key, std::string openId) : _key(std::move(key)), _openId(std::move(openId)) {}
+    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
+        if (method == "getWechatCode") return server::sessions::WechatProof(_key, _openId);
+        return {};
+    }
+
+private:
+    std::string _key, _openId;
+};
+
+TEST_F(RqServerHelperTest, AReinstalledGameBecomesTheBoundPlayerOnlyWithTheWechatProof) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.sessions.wechatProofKey = "test-key";
+    StartServer(config);
+    HostPlugin::SetCurrent(std::make_unique<WechatHost>("test-key", "wx-owner"));
+    LogIn();
+    const int owner = Record().playerId;
+    BindWechat("wx-owner");
+    RqServerHelper::UploadUserData("totalcash", 150, false);
+    SettleUploads();
+
+    struct Case {
+        const char* what;
+        std::string key;  // the host signs with this key
+        bool switched;
+    };
+    const Case cases[] = {{"a host without the right proof", "wrong-key", false},
+                          {"the WeChat proof", "test-key", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh install: a new record and no session.
+        OrvoFramework::SaveStoreService::Store().preferences().DeleteAll();
+        UserGameDataManager::Instance()->ResetData();
+        HostPlugin::SetCurrent(std::make_unique<WechatHost>(c.key, "wx-owner"));
+        LogIn();
+        ASSERT_NE(Record().playerId, owner);
+        BindWechat("wx-owner");
+        Refresh();
+        if (c.switched) {
+            EXPECT_EQ(Record().playerId, owner);
+            EXPECT_EQ(Record().totalCash, 150);  // the owner's data, read with the owner's session
+        } else {
+            // The answer names the owner, but without its session the one fresh login makes a new player:
+            // nothing of the owner's is read or changed.
+            EXPECT_NE(Record().playerId, owner);
+            EXPECT_EQ(Record().totalCash, 0);
+        }
+    }
 }
