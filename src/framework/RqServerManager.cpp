@@ -28,7 +28,7 @@ uint8_t KeyByte(int32_t a, int32_t b, int32_t c = 0) {
 
 // Text of a result code for the log: the member as JSON, or "(none)".
 std::string CodeText(const OrderedJson* code) {
-    return code ? json::Write(*code) : std::string("(none)");
+    return code ? RqServerManager::LogText(json::Write(*code)) : std::string("(none)");
 }
 
 // Whether `token` can be a session token of the server: lowercase hex of a bounded length.
@@ -337,12 +337,12 @@ void RqServerManager::OnBindWechatAnswer(const OrderedJson& answer) {
     for (const auto& [key, value] : answer.items()) {
         if (key == "ec") {
             std::optional<int> ec = json::AsInteger<int>(value);
-            if (!ec || *ec != 0) engine::log::Warn("绑定微信-ec:{0}", json::Write(value));
+            if (!ec || *ec != 0) engine::log::Warn("绑定微信-ec:{0}", LogText(json::Write(value)));
         } else if (key == "oldPlayerid") {
             // Only a real id rebinds the player; a null or text would turn the player into id 0.
             std::optional<int> id = json::AsInteger<int>(value);
             if (!id) {
-                engine::log::Warn("绑定微信: oldPlayerid is not an id: {0}", json::Write(value));
+                engine::log::Warn("绑定微信: oldPlayerid is not an id: {0}", LogText(json::Write(value)));
                 continue;
             }
             if (IRqServerListener* l = listener()) l->OnBindWechat(*id);
@@ -382,7 +382,8 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
     auto setInt = [&config](const char* hostKey, const OrderedJson& value) {
         std::optional<int> v = json::AsInteger<int>(value);
         if (!v) {
-            engine::log::Warn("获取自定义数据: {0} is not an integer: {1}", hostKey, json::Write(value));
+            engine::log::Warn("获取自定义数据: {0} is not an integer: {1}", hostKey,
+                              LogText(json::Write(value)));
             return;
         }
         if (config.setCustomInt) config.setCustomInt(hostKey, *v);
@@ -390,7 +391,7 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
     for (const auto& [key, value] : answer.items()) {
         if (key == "ec") {
             std::optional<int> ec = json::AsInteger<int>(value);
-            if (!ec || *ec != 0) engine::log::Warn("获取自定义数据-ec:{0}", json::Write(value));
+            if (!ec || *ec != 0) engine::log::Warn("获取自定义数据-ec:{0}", LogText(json::Write(value)));
         } else if (key == "late") {
             setInt("kNativePress", value);
         } else if (key == "realname") {

@@ -257,10 +257,13 @@ void RqServerHelper::SendServerTimeStamp(std::function<void(engine::DateTime)> c
             const OrderedJson* member = json::Find(answer, "timestamp");
             std::optional<int64_t> ms;
             if (member) {
-                engine::log::Info("timestamp:{0}",
-                                  member->is_string() ? TextOf(*member) : json::Write(*member));
+                engine::log::Info(
+                    "timestamp:{0}",
+                    RqServerManager::LogText(member->is_string() ? TextOf(*member) : json::Write(*member)));
                 ms = ReadStamp(*member);
-                if (!ms) engine::log::Warn("RqServerHelper: unreadable timestamp {0}", json::Write(*member));
+                if (!ms)
+                    engine::log::Warn("RqServerHelper: unreadable timestamp {0}",
+                                      RqServerManager::LogText(json::Write(*member)));
             }
             if (!ms) {
                 if (noStampCallback) noStampCallback();
@@ -412,7 +415,8 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
 void RqServerHelper::OnCustomData(const std::string& text) {
     std::optional<OrderedJson> parsed = json::Parse(text);
     if (!parsed || !parsed->is_object()) {
-        engine::log::Warn("RqServerHelper: custom data is not a JSON object: {0}", text);
+        engine::log::Warn("RqServerHelper: custom data is not a JSON object: {0}",
+                          RqServerManager::LogText(text));
         return;
     }
     UserGameData& record = Record();
