@@ -7,9 +7,9 @@
 #include "platform/ConstantSetting.h"
 #include "platform/sim/SimLoginDialog.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>

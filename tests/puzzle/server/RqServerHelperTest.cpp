@@ -11,7 +11,9 @@
 #include "framework/RqServerManager.h"
 #include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
+#include "platform/ConstantSetting.h"
 #include "platform/HostPlugin.h"
+#include "platform/sim/SimHost.h"
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/RankManager.h"
@@ -677,4 +679,20 @@ TEST_F(RqServerHelperTest, AReinstalledGameBecomesTheBoundPlayerOnlyWithTheWecha
             EXPECT_EQ(Record().totalCash, 0);
         }
     }
+}
+
+TEST_F(RqServerHelperTest, TheSimulatedWechatSignsItsLoginsAsTheServerChecksThem) {
+    HostSettings settings;
+    settings.dataDir = _dir.string();
+    settings.wechatProofKey = "run-key";
+    SimHost host(settings);
+    const std::string& platform = ConstantSetting::Instance().ANDROID_CLASS_PLUGIN;
+    HostValue code = host.Call(platform, "getWechatCode", {});
+    ASSERT_TRUE(std::holds_alternative<std::string>(code));
+    EXPECT_TRUE(server::sessions::VerifyWechatProof("run-key", host.OpenId(), std::get<std::string>(code)));
+    EXPECT_FALSE(
+        server::sessions::VerifyWechatProof("other-key", host.OpenId(), std::get<std::string>(code)));
+    settings.wechatProofKey.clear();
+    SimHost keyless(settings);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(keyless.Call(platform, "getWechatCode", {})));
 }
