@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots test setup bench sanitize clean
+.PHONY: run shots test setup bench sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -29,5 +29,9 @@ sanitize:
 	@scripts/setup.sh build-asan -DHONEYCOMB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	@cd build-asan && ctest --output-on-failure --timeout 600 -j $$($(CURDIR)/scripts/jobs.sh 800)
 
+# The libFuzzer targets (clang, ASan, UBSan), 20 s each on the seed corpus in fuzz/corpus/.
+fuzz:
+	@scripts/fuzz.sh 20
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

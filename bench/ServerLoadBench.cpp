@@ -5,17 +5,21 @@
 // this week's best and a withdrawn total), starts the built honeycomb-server on a free loopback port
 // and then, for each kind of request, keeps N keep-alive connections busy from N threads for a fixed
 // time, one request in flight per connection. It prints requests per second and latency percentiles.
+// Two more phases repeat the "rankGet" page run while hostile clients hold connections open: --idle N
+// connections that never send a byte, and --drip N connections that send one header byte every second
+// and never finish their request.
 //
-// A last phase keeps durable writes going for --wal-seconds (60 by default) and prints the largest size
-// the write-ahead log (server.db-wal) reached, which the checkpoint must keep under 64 MB.
+// A further phase keeps durable writes going for --wal-seconds (60 by default) and prints the largest
+// size the write-ahead log (server.db-wal) reached, which the checkpoint must keep under 64 MB.
 //
-//     honeycomb_server_load [--players N] [--connections N] [--seconds S] [--wal-seconds S]
-//                           [--server PATH]
+//     honeycomb_server_load [--players N] [--connections N] [--seconds S] [--idle N] [--drip N]
+//                           [--wal-seconds S] [--server PATH]
 
 #include "server/Clock.h"
 #include "server/GameService.h"
 #include "server/Json.h"
 #include "server/ServerConfig.h"
+#include "server/Sessions.h"
 
 #include <sqlite3.h>
 
@@ -23,6 +27,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,8 +54,29 @@ struct Options {
     int connections = 30;
     double seconds = 5;
     double walSeconds = 60;
+    int idle = 10'000;
+    int drip = 100;
     std::string serverPath;
 };
+
+// The session token of a seeded player: fixed per id, so the load threads can send it.
+std::string SessionOf(std::int64_t id) {
+    return server::sessions::Hash("bench-session-" + std::to_string(id));
+}
+
+// An open loopback connection to `port`, or -1.
+int Dial(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 
 int FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -75,10 +101,10 @@ public:
     ~Connection() { Close(); }
 
     // The answer's body, or false when the exchange failed.
-    bool Post(const std::string& body, std::string& answer) {
+    bool Post(const std::string& body, std::string& answer, const std::string& session = {}) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (_fd < 0 && !Open()) return false;
-            if (Exchange(body, answer)) return true;
+            if (Exchange(body, session, answer)) return true;
             Close();  // the server may have closed an idle connection; one new try
         }
         return false;
@@ -106,11 +132,11 @@ private:
         _fd = -1;
     }
 
-    bool Exchange(const std::string& body, std::string& answer) {
+    bool Exchange(const std::string& body, const std::string& session, std::string& answer) {
         std::string request =
-            "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-            "Content-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body;
+            "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+            (session.empty() ? std::string() : "Authorization: Bearer " + session + "\r\n") +
+            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         for (size_t sent = 0; sent < request.size();) {
             ssize_t n = send(_fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) return false;
@@ -160,6 +186,7 @@ bool Seed(const std::string& dbPath, int players) {
     if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) return false;
     sqlite3_stmt* player = nullptr;
     sqlite3_stmt* binding = nullptr;
+    sqlite3_stmt* session = nullptr;
     bool ok =
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db,
@@ -168,7 +195,11 @@ bool Seed(const std::string& dbPath, int players) {
                            "VALUES (?1, ?2, ?3, ?4, '', ?5, 1, 0, ?6, ?7, ?8, ?9)",
                            -1, &player, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, "INSERT INTO wx_bindings (openid, player_id) VALUES (?1, ?2)", -1, &binding,
-                           nullptr) == SQLITE_OK;
+                           nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO sessions (player_id, token_hash, issued_ms, expires_ms) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           -1, &session, nullptr) == SQLITE_OK;
     std::mt19937_64 random(42);
     for (int id = 1; ok && id <= players; ++id) {
         const std::string openId = "bench-" + std::to_string(id);
@@ -185,12 +216,20 @@ bool Seed(const std::string& dbPath, int players) {
         sqlite3_bind_int64(player, 9, static_cast<std::int64_t>(random() % 50) * 30);
         sqlite3_bind_text(binding, 1, openId.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(binding, 2, id);
-        ok = sqlite3_step(player) == SQLITE_DONE && sqlite3_step(binding) == SQLITE_DONE;
+        const std::string tokenHash = server::sessions::Hash(SessionOf(id));
+        sqlite3_bind_int64(session, 1, id);
+        sqlite3_bind_text(session, 2, tokenHash.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(session, 3, clock.NowMs());
+        sqlite3_bind_int64(session, 4, clock.NowMs() + 86'400'000);
+        ok = sqlite3_step(player) == SQLITE_DONE && sqlite3_step(binding) == SQLITE_DONE &&
+             sqlite3_step(session) == SQLITE_DONE;
         sqlite3_reset(player);
         sqlite3_reset(binding);
+        sqlite3_reset(session);
     }
     sqlite3_finalize(player);
     sqlite3_finalize(binding);
+    sqlite3_finalize(session);
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
@@ -216,8 +255,14 @@ struct Result {
     std::vector<double> latencyMs;
 };
 
-// Runs `connections` threads against the server for `seconds`; `makeBody` builds each request.
-Result Load(int port, const Options& options, const std::function<std::string(std::mt19937_64&)>& makeBody) {
+// A request body and the session it goes with (empty for none).
+struct Request {
+    std::string body;
+    std::string session;
+};
+
+// Runs `connections` threads against the server for `seconds`; `makeRequest` builds each request.
+Result Load(int port, const Options& options, const std::function<Request(std::mt19937_64&)>& makeRequest) {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(options.connections));
     std::vector<size_t> failures(static_cast<size_t>(options.connections), 0);
     std::atomic<bool> go{false};
@@ -231,10 +276,10 @@ Result Load(int port, const Options& options, const std::function<std::string(st
             while (!go.load()) std::this_thread::yield();
             const auto end = Clock::now() + duration;
             for (auto now = Clock::now(); now < end;) {
-                std::string body = makeBody(random);
+                Request request = makeRequest(random);
                 auto begin = Clock::now();
-                bool ok = connection.Post(body, answer) && answer.compare(0, 7, "{\"ec\":0") == 0 &&
-                          (answer[7] == ',' || answer[7] == '}');
+                bool ok = connection.Post(request.body, answer, request.session) &&
+                          answer.compare(0, 7, "{\"ec\":0") == 0 && (answer[7] == ',' || answer[7] == '}');
                 now = Clock::now();
                 if (!ok) ++failures[static_cast<size_t>(t)];
                 latencies[static_cast<size_t>(t)].push_back(
@@ -280,6 +325,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.seconds = std::max(0.1, std::atof(value.c_str()));
         } else if (flag == "--wal-seconds") {
             options.walSeconds = std::max(0.0, std::atof(value.c_str()));
+        } else if (flag == "--idle") {
+            options.idle = std::max(0, std::atoi(value.c_str()));
+        } else if (flag == "--drip") {
+            options.drip = std::max(0, std::atoi(value.c_str()));
         } else if (flag == "--server") {
             options.serverPath = value;
         } else {
@@ -293,14 +342,20 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
+    // Ten thousand connections need as many descriptors, here and in the server (which raises its own).
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     // By default the server built next to this program.
     options.serverPath =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "honeycomb-server").string();
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(
-            stderr,
-            "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--wal-seconds S] "
-            "[--server PATH]\n");
+        std::fprintf(stderr,
+                     "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--idle N] "
+                     "[--drip N]\n"
+                     "                             [--wal-seconds S] [--server PATH]\n");
         return 2;
     }
     const auto folder =
@@ -339,29 +394,75 @@ int main(int argc, char** argv) {
             return 1 + static_cast<std::int64_t>(random() % players);
         };
         const std::string info = R"(["nickname","avatarurl"])";
-        Report("rankGet (page of 50)", Load(port, options, [&](std::mt19937_64& random) {
-                   const char* boards[] = {"weeklyBestScore", "bestScore", "totalPay"};
-                   return server::json::Write(server::Json{{"action", "rankGet"},
-                                                           {"rankName", boards[random() % 3]},
-                                                           {"playerid", player(random)},
-                                                           {"beginIndex", 1},
-                                                           {"length", 50},
-                                                           {"info", info}});
-               }));
+        auto page = [&](std::mt19937_64& random) {
+            const char* boards[] = {"weeklyBestScore", "bestScore", "totalPay"};
+            return Request{server::json::Write(server::Json{{"action", "rankGet"},
+                                                            {"rankName", boards[random() % 3]},
+                                                            {"playerid", player(random)},
+                                                            {"beginIndex", 1},
+                                                            {"length", 50},
+                                                            {"info", info}}),
+                           {}};
+        };
+        Report("rankGet (page of 50)", Load(port, options, page));
         Report("rankGet (own entry)", Load(port, options, [&](std::mt19937_64& random) {
-                   return server::json::Write(server::Json{{"action", "rankGet"},
-                                                           {"rankName", "bestScore"},
-                                                           {"playerid", player(random)},
-                                                           {"info", info}});
+                   return Request{server::json::Write(server::Json{{"action", "rankGet"},
+                                                                   {"rankName", "bestScore"},
+                                                                   {"playerid", player(random)},
+                                                                   {"info", info}}),
+                                  {}};
                }));
         std::atomic<std::int64_t> score{1'000'000};
         auto update = [&](std::mt19937_64& random) {
             // A new weekly best, so that the write moves the player on the board too.
             std::string values = server::json::Write(server::Json{{"weeklyBestScore", score.fetch_add(1)}});
-            return server::json::Write(server::Json{
-                {"action", "updatePlayerData"}, {"playerid", player(random)}, {"rankInfo", values}});
+            const std::int64_t id = player(random);
+            return Request{server::json::Write(server::Json{
+                               {"action", "updatePlayerData"}, {"playerid", id}, {"rankInfo", values}}),
+                           SessionOf(id)};
         };
         Report("updatePlayerData (durable)", Load(port, options, update));
+
+        // Hostile clients: connections that never send anything, then ones that drip a header byte a
+        // second; the rankGet page run goes on beside them.
+        std::vector<int> idle;
+        for (int i = 0; i < options.idle; ++i) {
+            int fd = Dial(port);
+            if (fd < 0) break;
+            idle.push_back(fd);
+        }
+        std::printf("%zu idle connections open\n", idle.size());
+        char name[64];
+        std::snprintf(name, sizeof name, "rankGet beside %zu idle", idle.size());
+        Report(name, Load(port, options, page));
+        // The server closes connections idle for 10 s: a fresh idle set stands beside the slow ones.
+        for (int fd : idle) close(fd);
+        idle.clear();
+        for (int i = 0; i < options.idle; ++i) {
+            int fd = Dial(port);
+            if (fd < 0) break;
+            idle.push_back(fd);
+        }
+        std::vector<int> drip;
+        for (int i = 0; i < options.drip; ++i) {
+            int fd = Dial(port);
+            if (fd < 0) break;
+            drip.push_back(fd);
+        }
+        std::atomic<bool> dripping{true};
+        std::thread dripper([&] {
+            const std::string header = "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+            for (size_t at = 0; dripping.load(); ++at) {
+                for (int fd : drip) send(fd, &header[at % header.size()], 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
+        std::snprintf(name, sizeof name, "rankGet beside %zu+%zu slow", idle.size(), drip.size());
+        Report(name, Load(port, options, page));
+        dripping = false;
+        dripper.join();
+        for (int fd : idle) close(fd);
+        for (int fd : drip) close(fd);
         if (options.walSeconds > 0) {
             // Sustained writes while the log's size is sampled.
             std::atomic<bool> sampling{true};

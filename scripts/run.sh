@@ -10,11 +10,18 @@ bin="$build_dir/bin"
 out_dir="$PWD/out"
 mkdir -p "$out_dir"
 
+# The simulated WeChat signs its logins with a key only this run's server knows, so that a game whose
+# WeChat is bound to an earlier player can prove it and continue as that player.
+wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+printf '{"wechatProofKey": "%s"}\n' "$wechat_key" >"$out_dir/server-config.json"
+chmod 600 "$out_dir/server-config.json"
+
 server_args=()
 server_pid=
 if [ -x "$bin/honeycomb-server" ]; then
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" >"$out_dir/server.log" 2>&1 &
+  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" \
+    --config "$out_dir/server-config.json" >"$out_dir/server.log" 2>&1 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   server_args=(--server "http://127.0.0.1:$port/api" --time-host "http://127.0.0.1:$port/")
@@ -22,9 +29,10 @@ if [ -x "$bin/honeycomb-server" ]; then
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$bin/honeycomb" --data-dir "$out_dir/data" --host sim --edition "${EDITION:-cash}" "${server_args[@]}"
+  "$bin/honeycomb" --data-dir "$out_dir/data" --host sim --edition "${EDITION:-cash}" \
+    --sim-wechat-key "$wechat_key" "${server_args[@]}"
 else
   echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset); a self-driven game plays headless instead."
   scripts/autoplay.sh "$build_dir" "$out_dir/run" --edition "${EDITION:-cash}" --autoplay-games 1 \
-    --autoplay-careless-after 15 "${server_args[@]}"
+    --autoplay-careless-after 15 --sim-wechat-key "$wechat_key" "${server_args[@]}"
 fi

@@ -2,50 +2,131 @@
 
 #include "server/Scrambler.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
-#include <chrono>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace server {
 
-GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock)
-    : _config(config),
-      _clock(clock),
-      _service(dbPath, std::move(config), clock),
-      _http(std::make_unique<httplib::Server>()) {
-    _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+namespace {
 
-    _http->set_payload_max_length(kMaxBody);
-    _http->set_keep_alive_max_count(kKeepAliveRequests);
-    // An answer leaves as header and body writes; without this the second waits for the client's
-    // delayed acknowledgement (tens of milliseconds) on a keep-alive connection.
-    _http->set_tcp_nodelay(true);
-    // Keep-alive connections hold a worker each while open; enough workers that many clients at once
-    // never wait behind each other (the database itself is behind one lock).
-    _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    _http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(Answer(req.body), "application/json;charset=utf-8");
-    });
-    _http->Get(".*",
-               [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
-    // A body over the limit is refused by the HTTP layer with 413 before any handler runs; the game
-    // expects an answer with a negative "ec" instead.
-    _http->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 413 && req.method == "POST") {
-            res.status = 200;
-            Json answer = Json::object();
-            answer["ec"] = ec::kBadBody;
-            std::string text = json::Write(answer);
-            if (_config.scramble) text = scrambler::ScrambleAnswer(text, _config.decryptKey);
-            res.set_content(text, "application/json;charset=utf-8");
-            if (_logSink) _logSink("action=- playerid=- ec=-100 (body too large)");
+constexpr const char* kJsonType = "application/json;charset=utf-8";
+
+// One request's body while it arrives.
+struct Exchange {
+    std::string body;
+    bool tooLarge = false;
+};
+
+MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, const std::string& content,
+                 const char* type) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        content.size(), const_cast<char*>(content.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, server.DateNow().c_str());
+    MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                     const char* /*version*/, const char* upload, size_t* uploadSize, void** slot) {
+    GameServer& server = *static_cast<GameServer*>(cls);
+    const bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
+    auto* exchange = static_cast<Exchange*>(*slot);
+    if (exchange == nullptr) {
+        // Headers are in; a body announced larger than the limit is refused before any of it is read.
+        if (post) {
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+            if (length != nullptr && std::strtoull(length, nullptr, 10) > GameServer::kMaxBody) {
+                return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
+            }
         }
-    });
-    _http->set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Date", HttpDate(_clock.NowMs()));
-    });
+        *slot = new Exchange;
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        if (!exchange->tooLarge && exchange->body.size() + *uploadSize <= GameServer::kMaxBody) {
+            exchange->body.append(upload, *uploadSize);
+        } else {
+            exchange->tooLarge = true;  // a chunked body that grew too large: the rest is read and dropped
+            exchange->body.clear();
+        }
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (post && std::strcmp(url, "/api") == 0) {
+        if (exchange->tooLarge)
+            return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
+        const char* authorization =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+        return Reply(server, connection, MHD_HTTP_OK,
+                     server.Answer(exchange->body, authorization ? authorization : ""), kJsonType);
+    }
+    if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
+        return Reply(server, connection, MHD_HTTP_OK, "", "text/plain");
+    }
+    return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");
+}
+
+void OnCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** slot, MHD_RequestTerminationCode) {
+    delete static_cast<Exchange*>(*slot);
+    *slot = nullptr;
+}
+
+// A listening TCP socket on `host`:`port`: SO_REUSEADDR (a restart may bind while old connections linger)
+// but never SO_REUSEPORT, so a port in use fails here. -1 with `error` set on failure.
+int Listen(const std::string& host, int port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0 || found == nullptr) {
+        error = "cannot listen on " + host + ":" + service + ": " + gai_strerror(rc);
+        return -1;
+    }
+    int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    int yes = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, GameServer::kListenBacklog) != 0) {
+        const int code = errno;
+        error = "cannot listen on " + host + ":" + service + ": " + std::strerror(code) +
+                (code == EADDRINUSE ? " (is another server running on port " + service + "?)" : "");
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+int BoundPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return 0;
+}
+
+}  // namespace
+
+GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock)
+    : _config(config), _clock(clock), _service(dbPath, std::move(config), clock) {
+    _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (!_service.ok()) _error = "cannot open the database " + dbPath;
 }
 
 GameServer::~GameServer() {
@@ -53,10 +134,36 @@ GameServer::~GameServer() {
 }
 
 void GameServer::SetLogSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(_logMutex);
     _logSink = std::move(sink);
 }
 
-std::string GameServer::Answer(const std::string& body) {
+void GameServer::Log(const std::string& line) {
+    std::lock_guard lock(_logMutex);
+    if (_logSink) _logSink(line);
+}
+
+std::uint64_t GameServer::RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+std::string GameServer::TooLargeAnswer() {
+    Json answer = Json::object();
+    answer["ec"] = ec::kBadBody;
+    std::string text = json::Write(answer);
+    if (_config.scramble) text = scrambler::ScrambleAnswer(text, _config.decryptKey);
+    Log("action=- playerid=- ec=-100 (body too large)");
+    return text;
+}
+
+std::string GameServer::Answer(const std::string& body, const std::string& authorization) {
     Json answer;
     std::string action = "-", playerId = "-";
     if (body.size() > kMaxBody) {
@@ -69,49 +176,57 @@ std::string GameServer::Answer(const std::string& body) {
         } else {
             if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
             if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.Handle(*request);
+            answer = _service.Handle(*request, sessions::BearerToken(authorization));
         }
     }
-    if (_logSink) {
-        std::string line =
-            "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.value("ec", 0));
-        if (auto status = json::Int(answer, "status")) line += " status=" + std::to_string(*status);
-        _logSink(line);
-    }
+    std::string line =
+        "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.value("ec", 0));
+    if (auto status = json::Int(answer, "status")) line += " status=" + std::to_string(*status);
+    Log(line);
     std::string text = json::Write(answer);
     return _config.scramble ? scrambler::ScrambleAnswer(text, _config.decryptKey) : text;
 }
 
-bool GameServer::Bind(const std::string& host, int port) {
-    if (!_service.ok()) return false;
-    if (port == 0) {
-        _port = _http->bind_to_any_port(host);
-        return _port > 0;
-    }
-    if (!_http->bind_to_port(host, port)) return false;
-    _port = port;
-    return true;
-}
-
 bool GameServer::Start(const std::string& host, int port) {
-    if (_thread.joinable() || !Bind(host, port)) return false;
-    _thread = std::thread([this] { _http->listen_after_bind(); });
-    // stop() is ignored until the accept loop runs, so Start() returns only once it does.
-    while (!_http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (_daemon != nullptr) {
+        _error = "the server is running already";
+        return false;
+    }
+    if (!_service.ok()) return false;  // _error names the database
+    const int fd = Listen(host, port, _error);
+    if (fd < 0) return false;
+    _port = BoundPort(fd);
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_SUPPRESS_DATE_NO_CLOCK |
+                           MHD_USE_TURBO | (host.find(':') != std::string::npos ? MHD_USE_IPv6 : 0);
+    _daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
+                               MHD_OPTION_THREAD_POOL_SIZE, kWorkers, MHD_OPTION_CONNECTION_LIMIT,
+                               kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this, MHD_OPTION_END);
+    if (_daemon == nullptr) {
+        close(fd);
+        _port = 0;
+        _error = "cannot start serving on " + host + ":" + std::to_string(port);
+        return false;
+    }
     return true;
 }
 
 bool GameServer::Run(const std::string& host, int port) {
-    return Bind(host, port) && Serve();
-}
-
-bool GameServer::Serve() {
-    return _http->listen_after_bind();
+    if (!Start(host, port)) return false;
+    std::unique_lock lock(_stopMutex);
+    _stopped.wait(lock, [this] { return _daemon == nullptr; });
+    return true;
 }
 
 void GameServer::Stop() {
-    _http->stop();
-    if (_thread.joinable()) _thread.join();
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(_stopMutex);
+        daemon = _daemon;
+        _daemon = nullptr;
+    }
+    if (daemon != nullptr) MHD_stop_daemon(daemon);
+    _stopped.notify_all();
 }
 
 std::string GameServer::HttpDate(std::int64_t ms) {

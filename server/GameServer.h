@@ -1,5 +1,11 @@
 #pragma once
-// The HTTP face of the game server. POST /api carries one JSON object per request and per answer
+// The HTTP face of the game server, on GNU libmicrohttpd: a few event threads (epoll) serve every
+// connection, so idle or slow clients hold a socket and a little memory, never a thread. Connections idle
+// longer than kIdleSeconds are closed, at most kMaxConnections are open at once (more are refused at
+// accept), and the listening socket is bound without SO_REUSEPORT, so a second server on the same port
+// fails to start instead of sharing it. The HTTP side is in server/README.md ("Serving").
+//
+// The protocol side: POST /api carries one JSON object per request and per answer
 // (scrambled both ways when the configuration says so); any GET answers 200 with a "Date" header, so the
 // server doubles as the game's network-time host. A bad body never gives an HTTP error: it gets an answer
 // whose "ec" is negative. Logs one line per request: action, player id and "ec", never open ids.
@@ -8,14 +14,13 @@
 #include "server/GameService.h"
 #include "server/ServerConfig.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace server {
 
@@ -23,10 +28,19 @@ class GameServer {
 public:
     /// Largest request body that is read; larger ones get "ec" -100.
     static constexpr size_t kMaxBody = 64 * 1024;
-    /// Worker threads answering requests.
-    static constexpr size_t kWorkers = 32;
-    /// Requests one keep-alive connection may carry before the server closes it.
-    static constexpr size_t kKeepAliveRequests = 100'000;
+    /// Event threads; each serves its share of the connections. A request that waits for the database
+    /// holds its thread for that time, so there are more than the cores.
+    static constexpr unsigned kWorkers = 32;
+    /// Open connections at most; more are closed as they are accepted. The process's open-file limit is
+    /// raised to fit (RaiseFileLimit), else it bounds them.
+    static constexpr unsigned kMaxConnections = 20'000;
+    /// A connection with nothing received or sent for this long is closed.
+    static constexpr unsigned kIdleSeconds = 10;
+    /// Pending connections the kernel keeps for accept.
+    static constexpr int kListenBacklog = 1024;
+    /// Raises the soft open-file limit to the hard one (enough for kMaxConnections when allowed); the
+    /// limit in force afterwards.
+    static std::uint64_t RaiseFileLimit();
 
     /// `clock` must outlive the server.
     GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock);
@@ -34,15 +48,13 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    /// Binds `host`:`port` (0 picks a free port) and serves on a thread of its own; false when the
-    /// database did not open or the address cannot be bound.
+    /// Binds `host`:`port` (0 picks a free port) and serves on threads of its own; false when the
+    /// database did not open or the address cannot be bound, with error() saying which and why.
     bool Start(const std::string& host, int port);
-    /// Serves on the calling thread until Stop(); false as Start().
+    /// Start(), then waits on the calling thread until Stop(); false as Start().
     bool Run(const std::string& host, int port);
-    /// Run() in two steps, so that a caller can tell a database that did not open from an address that
-    /// cannot be bound, and report that it serves only once it does: Bind(), then Serve().
-    bool Bind(const std::string& host, int port);
-    bool Serve();
+    /// Why the last Start() failed, naming the database or the address and port.
+    const std::string& error() const { return _error; }
     /// Stops serving and joins the thread; safe to call twice.
     void Stop();
     /// The bound port, 0 before Start().
@@ -54,15 +66,26 @@ public:
     /// RFC 1123 form of a moment, as in HTTP's Date header ("Sun, 06 Nov 1994 08:49:37 GMT").
     static std::string HttpDate(std::int64_t ms);
 
-private:
-    std::string Answer(const std::string& body);
+    /// The answer to one POST body (scrambled as configured) and the request's "Authorization" header.
+    std::string Answer(const std::string& body, const std::string& authorization);
+    /// The answer to a body over kMaxBody.
+    std::string TooLargeAnswer();
 
+    /// The "Date" header value of an answer leaving now.
+    std::string DateNow() const { return HttpDate(_clock.NowMs()); }
+    /// Writes one request line to the log sink.
+    void Log(const std::string& line);
+
+private:
     ServerConfig _config;
     const Clock& _clock;
     GameService _service;
-    std::unique_ptr<httplib::Server> _http;
-    std::thread _thread;
+    MHD_Daemon* _daemon = nullptr;
+    std::mutex _stopMutex;
+    std::condition_variable _stopped;
     int _port = 0;
+    std::string _error;
+    std::mutex _logMutex;
     std::function<void(const std::string&)> _logSink;
 };
 

@@ -350,7 +350,8 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
     // WAL with full sync: a commit is on disk before the answer leaves.
     if (!Exec("PRAGMA journal_mode = WAL") || !Exec("PRAGMA synchronous = FULL") ||
         !Exec("PRAGMA cache_size = -65536") || !Exec("PRAGMA wal_autocheckpoint = 0") ||
-        !Exec(kJournalSizeLimit) || !Exec("PRAGMA foreign_keys = ON") || !Exec(kSchema)) {
+        !Exec(kJournalSizeLimit) || !Exec("PRAGMA foreign_keys = ON") || !Exec(kSchema) ||
+        !Exec(SessionStore::Schema())) {
         Fail(sqlite3_errmsg(_db));
         return;
     }
@@ -376,7 +377,8 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
         return;
     }
     _sql = std::make_unique<Statements>(_db);
-    if (!_sql->ok()) {
+    _sessions = std::make_unique<SessionStore>(_db);
+    if (!_sql->ok() || !_sessions->ok()) {
         Fail("the tables do not have the expected columns");
         return;
     }
@@ -385,6 +387,7 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
     if (!_verification->ok()) {
         _verification.reset();
         _sql.reset();
+        _sessions.reset();
         sqlite3_close(_db);
         _db = nullptr;
         return;
@@ -398,6 +401,7 @@ GameService::GameService(const std::string& dbPath, ServerConfig config, const C
 
 bool GameService::Fail(const std::string& error) {
     _error = error;
+    _sessions.reset();
     _sql.reset();
     sqlite3_close(_db);
     _db = nullptr;
@@ -452,6 +456,7 @@ GameService::~GameService() {
     _verification.reset();  // its statements are finalised before the connection closes
     _sql.reset();
     _payoutSql.reset();
+    _sessions.reset();
     if (_db != nullptr) sqlite3_close(_db);
 }
 
@@ -546,7 +551,7 @@ std::string GameService::FormatTime(std::int64_t ms) const {
     return text;
 }
 
-Json GameService::Handle(const Json& request) {
+Json GameService::Handle(const Json& request, std::string_view bearer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
     auto action = json::String(request, "action");
     if (!action) return Answer(ec::kMissing);
@@ -576,14 +581,15 @@ Json GameService::Handle(const Json& request) {
                                           "weekRankWithdrawRecord",
                                           "verifyGame"};
     for (const char* name : kStored) {
-        if (a == name) return Submit(&request);
+        if (a == name) return Submit(&request, bearer);
     }
     return Answer(ec::kUnknownAction);
 }
 
-Json GameService::Submit(const Json* request, std::function<Json()> task) {
+Json GameService::Submit(const Json* request, std::string_view bearer, std::function<Json()> task) {
     Job job;
     job.request = request;
+    job.bearer = std::string(bearer);
     job.task = std::move(task);
     std::future<Json> answer = job.answer.get_future();
     {
@@ -624,7 +630,7 @@ void GameService::RunGroup(std::vector<Job*>& group) {
                 } else if (group[i]->task) {
                     answers[i] = group[i]->task();
                 } else if (group[i]->request != nullptr) {
-                    answers[i] = Dispatch(*group[i]->request);
+                    answers[i] = Dispatch(*group[i]->request, group[i]->bearer);
                 } else {
                     answers[i] = Answer(ec::kOk);
                 }
@@ -664,9 +670,17 @@ void GameService::RunGroup(std::vector<Job*>& group) {
     }
 }
 
-Json GameService::Dispatch(const Json& request) {
+Json GameService::Dispatch(const Json& request, const std::string& bearer) {
     const std::string a = json::String(request, "action").value_or("");
-    if (a == "login") return Login(request);
+    // The one gate of every action on a player's stored values: the player's own live session.
+    if (sessions::NeedsSession(a) && !(bearer.empty() && _config.sessions.allowSessionless)) {
+        auto playerId = json::Int(request, "playerid");
+        if (!playerId) return Answer(ec::kMissing);
+        if (_sessions->Check(*playerId, bearer, _now) != SessionStore::Match::kLive) {
+            return Answer(ec::kNoSession);
+        }
+    }
+    if (a == "login") return Login(request, bearer);
     if (a == "getPlayerData") return GetPlayerData(request);
     if (a == "updatePlayerData") return UpdatePlayerData(request);
     if (a == "bindWxOpenid") return BindWxOpenid(request);
@@ -752,7 +766,7 @@ bool GameService::LoadPlayer(std::int64_t id, Player& player) {
     return true;
 }
 
-Json GameService::Login(const Json& request) {
+Json GameService::Login(const Json& request, const std::string& bearer) {
     auto playerId = json::Int(request, "playerid");
     auto version = json::Int(request, "version");
     auto channel = json::String(request, "channel");
@@ -762,9 +776,22 @@ Json GameService::Login(const Json& request) {
     Transaction tx(_db);
     if (!tx.open()) return Answer(ec::kServerError);
     Player player;
+    // A headerless login where the configuration allows it keeps the id as the protocol always did, and
+    // issues nothing (such a peer cannot send a session back).
+    const bool sessionless = bearer.empty() && _config.sessions.allowSessionless;
+    bool known = *playerId > 0 && LoadPlayer(*playerId, player);
+    if (known && !sessionless && !_sessions->CanRenew(player.id, bearer, now, _config.sessions)) {
+        // A player made before sessions, never bound to WeChat, claims its first session here; any
+        // other player must show its token (a bound one may come back through its WeChat proof).
+        const bool unclaimed = _sessions->Check(player.id, {}, now) == SessionStore::Match::kNone;
+        if (!unclaimed || player.openId) {
+            Warn("login as player " + std::to_string(player.id) + " without its session: a new player");
+            known = false;
+        }
+    }
     // An unknown id (a database reset, a made-up number) gets a fresh player; ids are never handed out
     // at the client's choice.
-    if (*playerId <= 0 || !LoadPlayer(*playerId, player)) {
+    if (!known) {
         if (!_sql->insertPlayer.Reset().Bind(1, now).Bind(2, *version).Bind(3, *channel).Run()) {
             return Answer(ec::kServerError);
         }
@@ -783,13 +810,19 @@ Json GameService::Login(const Json& request) {
              .Bind(4, player.loginDay)
              .Bind(5, player.continuousLoginDay)
              .Bind(6, today)
-             .Run() ||
-        !tx.Commit()) {
+             .Run()) {
         return Answer(ec::kServerError);
     }
+    std::optional<std::string> token;
+    if (!sessionless) {
+        token = _sessions->Issue(player.id, now, _config.sessions);
+        if (!token) return Answer(ec::kServerError);
+    }
+    if (!tx.Commit()) return Answer(ec::kServerError);
     Remember(player);
     Json answer = Answer(ec::kOk);
     answer["playerid"] = player.id;
+    if (token) answer["session"] = *token;
     return answer;
 }
 
@@ -821,9 +854,8 @@ Json GameService::GetPlayerData(const Json& request) {
     for (const Json& keyValue : keys) {
         if (!keyValue.is_string()) return Answer(ec::kMissing);
         const std::string& key = keyValue.get_ref<const std::string&>();
-        if (key == "openid") {
-            data[key] = textOrNull(player.openId);
-        } else if (key == "nickname") {
+        // The open id is never handed out: it reads null like an unknown key.
+        if (key == "nickname") {
             data[key] = textOrNull(player.nickName);
         } else if (key == "avatarurl") {
             data[key] = textOrNull(player.avatarUrl);
@@ -1035,12 +1067,29 @@ Json GameService::BindWxOpenid(const Json& request) {
     std::optional<std::int64_t> boundTo;
     if (find.Step()) boundTo = find.Int(0);
     find.Reset();
+    const std::string& proofKey = _config.sessions.wechatProofKey;
+    auto proof = json::String(request, "wxcode");
+    const bool proven = proof && sessions::VerifyWechatProof(proofKey, *openId, *proof);
     Json answer = Answer(ec::kOk);
     if (boundTo) {
-        // The open id belongs to an earlier player (or this one): the game continues as that player.
+        // The open id belongs to an earlier player (or this one): the game continues as that player. The
+        // earlier player's session goes only to a binding that proves the WeChat login; an open id alone
+        // is no proof.
         answer["oldPlayerid"] = *boundTo;
+        if (*boundTo != player.id) {
+            if (!proven) {
+                Warn("binding of an open id bound to player " + std::to_string(*boundTo) +
+                     " without a WeChat proof: no session handed out");
+                return answer;
+            }
+            auto token = _sessions->Issue(*boundTo, _now, _config.sessions);
+            if (!token || !tx.Commit()) return Answer(ec::kServerError);
+            answer["session"] = *token;
+        }
         return answer;
     }
+    // With a proof key configured a new binding needs its proof as well.
+    if (!proofKey.empty() && !proven) return Answer(ec::kOpenIdMismatch);
     if (player.openId && *player.openId != *openId) return Answer(ec::kOpenIdMismatch);
     if (!_sql->insertBinding.Reset().Bind(1, *openId).Bind(2, player.id).Run() ||
         !_sql->setOpenId.Reset().Bind(1, player.id).Bind(2, *openId).Run() || !tx.Commit()) {

@@ -13,7 +13,7 @@
 //    0 success; -1 a member is missing or has the wrong type; -2 no such player; -3 the open id does not
 //    match the bound one; -4 server error; -5 no such withdrawal tier or leaderboard; -100 the body is
 //    not one JSON
-//    object (or is too large); -101 unknown action.
+//    object (or is too large); -101 unknown action; -102 the action needs the player's session (Sessions.h).
 // Leaderboards ("rankGet"): "weeklyBestScore" (this week's best, players bound to WeChat only),
 // "bestScore" and "totalPay" (withdrawn total); higher values first, equal values by player id,
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
@@ -27,6 +27,7 @@
 #include "server/PayoutWorker.h"
 #include "server/RankBoards.h"
 #include "server/ServerConfig.h"
+#include "server/Sessions.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -59,6 +60,9 @@ inline constexpr int kRewardExpired = -7;
 inline constexpr int kNoReward = -8;
 inline constexpr int kBadBody = -100;
 inline constexpr int kUnknownAction = -101;
+/// The action needs the named player's session and the request did not carry it (or it expired): the
+/// game logs in again.
+inline constexpr int kNoSession = -102;
 }  // namespace ec
 
 class GameService {
@@ -73,8 +77,9 @@ public:
     bool ok() const { return _db != nullptr; }
     /// Why the database could not be opened (empty when ok()).
     const std::string& error() const { return _error; }
-    /// Answers one request; never throws. The answer always has "ec" first.
-    Json Handle(const Json& request);
+    /// Answers one request; never throws. The answer always has "ec" first. `bearer` is the session token
+    /// the request carried (empty for none).
+    Json Handle(const Json& request, std::string_view bearer = {});
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 
@@ -113,11 +118,12 @@ private:
     };
     struct Job {
         const Json* request = nullptr;  // nullptr (and no task): only bring the week up to date
+        std::string bearer;             // the session token the request carried
         std::function<Json()> task;     // the server's own work, run on the writer
         std::promise<Json> answer;
     };
 
-    Json Submit(const Json* request, std::function<Json()> task = {});
+    Json Submit(const Json* request, std::string_view bearer = {}, std::function<Json()> task = {});
     bool Fail(const std::string& error);
     void StartPayouts(const std::string& dbPath);
     Json ClaimPayoutsNow(size_t limit, std::vector<PayoutOrder>& orders);
@@ -125,7 +131,7 @@ private:
     void WriterLoop();
     void CheckpointLoop(const std::string& dbPath);
     void RunGroup(std::vector<Job*>& group);
-    Json Dispatch(const Json& request);
+    Json Dispatch(const Json& request, const std::string& bearer);
     void LoadBoards();
     /// Settles every week before the current one that has not been settled; in the open transaction.
     bool CatchUpWeek();
@@ -133,7 +139,7 @@ private:
     /// Queues the player's ranked values and profile for the boards, applied after the commit.
     void Remember(const Player& player);
 
-    Json Login(const Json& request);
+    Json Login(const Json& request, const std::string& bearer);
     Json ServerTimeStamp();
     Json GetPlayerData(const Json& request);
     Json UpdatePlayerData(const Json& request);
@@ -165,6 +171,7 @@ private:
     std::unique_ptr<PayoutStatements, PayoutStatementsDeleter> _payoutSql;
     std::unique_ptr<PaymentProvider> _provider;
     std::unique_ptr<PayoutWorker> _payouts;
+    std::unique_ptr<SessionStore> _sessions;
     RankBoards _boards;
     std::unique_ptr<ScoreVerification> _verification;
     std::function<void(const std::string&)> _warningSink;

@@ -116,13 +116,13 @@ void GameService::StartPayouts(const std::string& dbPath) {
 
 std::optional<std::vector<PayoutOrder>> GameService::ClaimPayouts(size_t limit) {
     std::vector<PayoutOrder> orders;
-    Json answer = Submit(nullptr, [&] { return ClaimPayoutsNow(limit, orders); });
+    Json answer = Submit(nullptr, {}, [&] { return ClaimPayoutsNow(limit, orders); });
     if (answer.value("ec", ec::kServerError) != ec::kOk) return std::nullopt;
     return orders;
 }
 
 bool GameService::SettlePayout(const PayoutOrder& order, bool paid) {
-    Json answer = Submit(nullptr, [&] { return SettlePayoutNow(order, paid); });
+    Json answer = Submit(nullptr, {}, [&] { return SettlePayoutNow(order, paid); });
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 

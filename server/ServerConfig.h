@@ -6,6 +6,7 @@
 // can use locally.
 
 #include "server/Json.h"
+#include "server/Sessions.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,7 @@ struct ServerConfig {
     /// The simulated payment provider: how long its answer takes, and the share of payments it refuses.
     std::int64_t payoutDelayMs = 1'000;
     double payoutFailureRate = 0;
+    SessionSettings sessions;  ///< player sessions (Sessions.h)
 
     /// The configuration with every default.
     static ServerConfig Defaults();

@@ -5,18 +5,10 @@
 #include "server/ServerConfig.h"
 #include "server/ServerOptions.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
-
-namespace {
-
-server::GameServer* gServer = nullptr;
-
-void OnSignal(int) {
-    if (gServer != nullptr) gServer->Stop();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -36,6 +28,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "honeycomb-server: bad configuration: %s\n", error.c_str());
         return 2;
     }
+    // SIGINT and SIGTERM are taken by sigwait below, never by a handler: stopping is not signal-safe.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    server::GameServer::RaiseFileLimit();
     server::SystemClock clock;
     server::GameServer gameServer(options->dbPath, std::move(*config), clock);
     if (!gameServer.service().ok()) {
@@ -43,24 +42,17 @@ int main(int argc, char** argv) {
                      gameServer.service().error().c_str());
         return 3;
     }
-    if (!gameServer.Bind(options->host, options->port)) {
-        std::fprintf(stderr,
-                     "honeycomb-server: cannot listen on %s:%d (port in use, or not an address of this "
-                     "machine)\n",
-                     options->host.c_str(), options->port);
-        return 4;
-    }
-    gServer = &gameServer;
     // A file-size limit makes a write fail with an error (answered -4) instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
-                 gameServer.port(), options->dbPath.c_str());
-    if (!gameServer.Serve()) {
-        std::fprintf(stderr, "honeycomb-server: stopped serving on %s:%d after an error\n",
-                     options->host.c_str(), gameServer.port());
+    if (!gameServer.Start(options->host, options->port)) {
+        // The message names the address and port, and asks after another server when the port is in use.
+        std::fprintf(stderr, "honeycomb-server: %s\n", gameServer.error().c_str());
         return 4;
     }
+    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
+                 gameServer.port(), options->dbPath.c_str());
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    gameServer.Stop();
     return 0;
 }

@@ -159,6 +159,8 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
                            const std::string& v) { return Identity(flag, v, o.playerId); }},
         {"--nickname", [](LaunchOptions& o, const std::string& flag,
                           const std::string& v) { return Identity(flag, v, o.nickname); }},
+        {"--sim-wechat-key", [](LaunchOptions& o, const std::string& flag,
+                                const std::string& v) { return Identity(flag, v, o.simWechatKey); }},
         {"--avatar",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v.empty()) {  // no avatar
@@ -373,6 +375,8 @@ std::string LaunchOptions::Usage() {
            "  --channel TEXT          release channel the simulated host reports (default default)\n"
            "  --player-id TEXT        player id the simulated host reports (default 10000001)\n"
            "  --nickname TEXT         WeChat nickname of the simulated host (default 微信用户)\n"
+           "  --sim-wechat-key TEXT   key the simulated WeChat signs its logins with (the server's\n"
+           "                          wechatProofKey; default none)\n"
            "  --avatar URL            WeChat avatar address of the simulated host (default none;\n"
            "                          an empty value also means none)\n"
            "  --seed N                the random seed (default: from the clock)\n"
@@ -458,6 +462,7 @@ HostSettings LaunchOptions::ToHostSettings() const {
     host.pid = playerId;
     host.nickName = nickname;
     host.avatarUrl = avatarUrl;
+    host.wechatProofKey = simWechatKey;
     return host;
 }
 

@@ -47,6 +47,8 @@ struct LaunchOptions {
     std::string channel = "default";
     std::string playerId = "10000001";
     std::string nickname = "微信用户";
+    /// Key of the simulated WeChat's login proofs (--sim-wechat-key); empty for none.
+    std::string simWechatKey;
     std::string avatarUrl;  ///< empty: the host has no avatar (answers null)
     uint64_t seed = 0;
     /// False when the seed was taken from the clock (the run is then not reproducible).

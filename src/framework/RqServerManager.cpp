@@ -28,17 +28,78 @@ uint8_t KeyByte(int32_t a, int32_t b, int32_t c = 0) {
 
 // Text of a result code for the log: the member as JSON, or "(none)".
 std::string CodeText(const OrderedJson* code) {
-    return code ? json::Write(*code) : std::string("(none)");
+    return code ? RqServerManager::LogText(json::Write(*code)) : std::string("(none)");
+}
+
+// Whether `token` can be a session token of the server: lowercase hex of a bounded length.
+bool ValidSession(const std::string& token) {
+    if (token.empty() || token.size() > RqServerManager::kMaxSessionLength) return false;
+    for (char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 }  // namespace
 
 void RqServerManager::Configure(RqServerSetup setup) {
+    s_state->session = ValidSession(setup.session) ? setup.session : std::string();
     s_state->setup = std::move(setup);
 }
 
 const RqServerSetup& RqServerManager::setup() {
     return s_state->setup;
+}
+
+const std::string& RqServerManager::session() {
+    return s_state->session;
+}
+
+std::string RqServerManager::LogText(std::string_view text, size_t limit) {
+    std::string out;
+    out.reserve(std::min(text.size(), limit) + 16);
+    constexpr std::string_view kSessionMember = "\"session\":\"";
+    size_t i = 0;
+    while (i < text.size() && out.size() < limit) {
+        if (text.compare(i, kSessionMember.size(), kSessionMember) == 0) {
+            out.append(kSessionMember);
+            i += kSessionMember.size();
+            while (i < text.size() && text[i] != '"') ++i;  // the token itself never reaches the log
+            out.append("***");
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    if (i >= text.size()) return out;
+    // Cut on a character boundary: drop trailing UTF-8 continuation bytes and their lead byte.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0) out.pop_back();
+    out += "…(" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+namespace {
+
+OrderedJson LoginRequest(int playerId) {
+    OrderedJson request = OrderedJson::object();
+    request["action"] = "login";
+    request["playerid"] = playerId;
+    request["version"] = RqServerManager::VersionNumber(RqServerManager::setup().versionName);
+    request["channel"] = RqServerManager::setup().channel;
+    return request;
+}
+
+}  // namespace
+
+void RqServerManager::StoreSession(const OrderedJson& answer) {
+    const OrderedJson* member = json::Find(answer, "session");
+    if (!member) return;
+    const std::string* token = json::AsString(*member);
+    if (!token || !ValidSession(*token)) {
+        engine::log::Warn("RqServerManager: the answer's session is not a token; ignored");
+        return;
+    }
+    s_state->session = *token;
+    if (setup().storeSession) setup().storeSession(*token);
 }
 
 void RqServerManager::OnAwake() {
@@ -80,23 +141,28 @@ void RqServerManager::Request(OrderedJson request, ResponseCallback responseCall
                               FailCallback failCallback) {
     assert(request.is_object() && "a request is one JSON object");
     if (!_http) _http = std::make_unique<engine::HttpClient>();
-    std::string action = json::String(request, "action");
-    std::string body = Encrypt(json::Write(request), _scrambled);
-    engine::RoutineHandle handle = StartRoutine(
-        Send(std::move(action), std::move(body), std::move(responseCallback), std::move(failCallback)));
+    Outgoing outgoing;
+    outgoing.action = json::String(request, "action");
+    outgoing.playerId = json::Int(request, "playerid");
+    outgoing.body = Encrypt(json::Write(request), _scrambled);
+    outgoing.responseCallback = std::move(responseCallback);
+    outgoing.failCallback = std::move(failCallback);
+    engine::RoutineHandle handle = StartRoutine(Send(std::move(outgoing)));
     if (!handle.IsRunning())
         engine::log::Warn("RqServerManager: request not started (the service is inactive)");
 }
 
-engine::Routine RqServerManager::Send(std::string action, std::string body, ResponseCallback responseCallback,
-                                      FailCallback failCallback) {
+engine::Routine RqServerManager::Send(Outgoing outgoing) {
     // The slot is shared with the HTTP callback, which may outlive a stopped routine. The wait below
     // captures only a plain pointer: temporaries of a co_await expression should stay trivial.
     auto response = std::make_shared<std::optional<engine::HttpResponse>>();
     std::optional<engine::HttpResponse>* slot = response.get();
     if (_server) {
+        engine::HttpClient::Headers headers{{kContentTypeHeader, kContentType}};
+        if (!session().empty()) headers.emplace_back("Authorization", "Bearer " + session());
+        outgoing.sentWith = session();
         _http->Post(
-            _server->url, std::move(body), kContentTypeHeader, kContentType,
+            _server->url, outgoing.body, std::move(headers),
             [response](const engine::HttpResponse& r) { *response = r; }, _timeoutSeconds);
     } else {
         engine::HttpResponse refused;
@@ -104,44 +170,93 @@ engine::Routine RqServerManager::Send(std::string action, std::string body, Resp
         *slot = std::move(refused);  // reported in the next frame, as any other failure
     }
     co_await engine::WaitUntil([slot] { return slot->has_value(); });
-    Finish(action, **slot, responseCallback, failCallback);
+    Finish(outgoing, **slot);
 }
 
-void RqServerManager::Finish(const std::string& action, const engine::HttpResponse& response,
-                             const ResponseCallback& responseCallback, const FailCallback& failCallback) {
+void RqServerManager::Finish(Outgoing& outgoing, const engine::HttpResponse& response) {
+    const std::string& action = outgoing.action;
     if (!response.ok) {
         const std::string error =
             response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
-        engine::log::Warn("action:{0}, errorMsg:{1}", action, error);
-        if (failCallback) failCallback(error);
+        engine::log::Warn("action:{0}, errorMsg:{1}", action, LogText(error));
+        if (outgoing.failCallback) outgoing.failCallback(error);
+        return;
+    }
+    if (response.body.size() > kMaxAnswerBytes) {
+        engine::log::Warn("action:{0}, an answer of {1} bytes is larger than {2}; dropped unread", action,
+                          response.body.size(), kMaxAnswerBytes);
         return;
     }
     const std::string text = Decrypt(response.body, _scrambled);
-    engine::log::Info("action:{0}, data:{1}", action, text);
+    engine::log::Info("action:{0}, data:{1}", action, LogText(text));
     std::optional<OrderedJson> answer = json::Parse(text);
     if (!answer || !answer->is_object()) {
         engine::log::Warn("action:{0}, the answer is not a JSON object; dropped", action);
         return;
     }
-    if (responseCallback) responseCallback(*answer);
+    if (action != "login") {
+        const OrderedJson* code = json::Find(*answer, "ec");
+        if (code && json::AsInteger<int>(*code) == kSessionRequired) {
+            if (!outgoing.retried && outgoing.sentWith != session()) {
+                // A login renewed the session while this request was on its way: send it once more.
+                outgoing.retried = true;
+                StartRoutine(Send(std::move(outgoing)));
+                return;
+            }
+            if (!outgoing.retried && !_freshLoginSpent) {
+                LogInAgain(std::move(outgoing));
+                return;
+            }
+            // Never a loop: one fresh login per login of the game.
+            engine::log::Warn("action:{0}, the session was refused again after a fresh login", action);
+            if (outgoing.failCallback) outgoing.failCallback("the server refused the session");
+            return;
+        }
+    }
+    if (outgoing.responseCallback) outgoing.responseCallback(*answer);
+}
+
+void RqServerManager::LogInAgain(Outgoing outgoing) {
+    const int playerId = outgoing.playerId;
+    _awaitingLogin.push_back(std::move(outgoing));
+    if (_freshLoginInFlight) return;
+    _freshLoginInFlight = true;
+    engine::log::Info("RqServerManager: the server asks for a fresh login; logging in again");
+    Request(
+        LoginRequest(playerId), [this](const OrderedJson& answer) { OnFreshLogin(OnLoginAnswer(answer)); },
+        [this](const std::string&) { OnFreshLogin(false); });
+}
+
+void RqServerManager::OnFreshLogin(bool succeeded) {
+    _freshLoginInFlight = false;
+    _freshLoginSpent = true;
+    std::vector<Outgoing> waiting;
+    waiting.swap(_awaitingLogin);
+    for (Outgoing& outgoing : waiting) {
+        if (!succeeded) {
+            engine::log::Warn("action:{0}, the fresh login failed; the request is dropped", outgoing.action);
+            if (outgoing.failCallback) outgoing.failCallback("the fresh login failed");
+            continue;
+        }
+        outgoing.retried = true;  // once more, never again
+        StartRoutine(Send(std::move(outgoing)));
+    }
 }
 
 // ---- built-in actions -------------------------------------------------------------------------------
 
 void RqServerManager::RequestLogin(int playerId) {
-    OrderedJson request = OrderedJson::object();
-    request["action"] = "login";
-    request["playerid"] = playerId;
-    request["version"] = VersionNumber(setup().versionName);
-    request["channel"] = setup().channel;
-    Request(std::move(request), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
+    _freshLoginSpent = false;
+    Request(LoginRequest(playerId), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
 }
 
-void RqServerManager::RequestBindWechat(int playerId, const std::string& openId) {
+void RqServerManager::RequestBindWechat(int playerId, const std::string& openId, const std::string& proof) {
     OrderedJson request = OrderedJson::object();
     request["action"] = "bindWxOpenid";
     request["playerid"] = playerId;
     request["openid"] = openId;
+    // The proof lets the server hand over the session of an earlier player bound to this WeChat.
+    if (!proof.empty()) request["wxcode"] = proof;
     Request(std::move(request), [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); });
 }
 
@@ -154,7 +269,7 @@ void RqServerManager::RequestPlayerData(int playerId, const std::string& info) {
 }
 
 void RqServerManager::RequestUploadPlayerData(int playerId, const std::string& jsonData, bool isRank) {
-    engine::log::Info("UploadPlayerData:{0}", jsonData);
+    engine::log::Info("UploadPlayerData:{0}", LogText(jsonData));
     OrderedJson request = OrderedJson::object();
     request["action"] = "updatePlayerData";
     request["playerid"] = playerId;
@@ -201,28 +316,33 @@ OrderedJson RqServerManager::CommonAppMembers(const char* action) const {
 
 // ---- answers ------------------------------------------------------------------------------------------
 
-void RqServerManager::OnLoginAnswer(const OrderedJson& answer) {
+bool RqServerManager::OnLoginAnswer(const OrderedJson& answer) {
     const OrderedJson* code = json::Find(answer, "ec");
     std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
-    if (!ec) return;
+    if (!ec) return false;
     if (*ec != 0) {
         engine::log::Warn("登录-ec:{0}", *ec);
-        return;
+        return false;
     }
+    StoreSession(answer);
     const int playerId = json::Int(answer, "playerid");
     if (IRqServerListener* l = listener()) l->OnLogin(playerId);
+    return true;
 }
 
 void RqServerManager::OnBindWechatAnswer(const OrderedJson& answer) {
+    // A binding that switched to an earlier player carries that player's session; it must be in place
+    // before the listener asks for the player's data.
+    StoreSession(answer);
     for (const auto& [key, value] : answer.items()) {
         if (key == "ec") {
             std::optional<int> ec = json::AsInteger<int>(value);
-            if (!ec || *ec != 0) engine::log::Warn("绑定微信-ec:{0}", json::Write(value));
+            if (!ec || *ec != 0) engine::log::Warn("绑定微信-ec:{0}", LogText(json::Write(value)));
         } else if (key == "oldPlayerid") {
             // Only a real id rebinds the player; a null or text would turn the player into id 0.
             std::optional<int> id = json::AsInteger<int>(value);
             if (!id) {
-                engine::log::Warn("绑定微信: oldPlayerid is not an id: {0}", json::Write(value));
+                engine::log::Warn("绑定微信: oldPlayerid is not an id: {0}", LogText(json::Write(value)));
                 continue;
             }
             if (IRqServerListener* l = listener()) l->OnBindWechat(*id);
@@ -262,7 +382,8 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
     auto setInt = [&config](const char* hostKey, const OrderedJson& value) {
         std::optional<int> v = json::AsInteger<int>(value);
         if (!v) {
-            engine::log::Warn("获取自定义数据: {0} is not an integer: {1}", hostKey, json::Write(value));
+            engine::log::Warn("获取自定义数据: {0} is not an integer: {1}", hostKey,
+                              LogText(json::Write(value)));
             return;
         }
         if (config.setCustomInt) config.setCustomInt(hostKey, *v);
@@ -270,7 +391,7 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
     for (const auto& [key, value] : answer.items()) {
         if (key == "ec") {
             std::optional<int> ec = json::AsInteger<int>(value);
-            if (!ec || *ec != 0) engine::log::Warn("获取自定义数据-ec:{0}", json::Write(value));
+            if (!ec || *ec != 0) engine::log::Warn("获取自定义数据-ec:{0}", LogText(json::Write(value)));
         } else if (key == "late") {
             setInt("kNativePress", value);
         } else if (key == "realname") {
@@ -280,6 +401,30 @@ void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {
             if (config.setCustomText) config.setCustomText("kAdConfig", json::Write(value));
         }
     }
+}
+
+void RqServerManager::HandleBuiltInAnswer(const std::string& action, const std::string& text) {
+    Outgoing outgoing;
+    outgoing.action = action;
+    if (action == "login") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnLoginAnswer(answer); };
+    } else if (action == "bindWxOpenid") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); };
+    } else if (action == "getPlayerData") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnPlayerDataAnswer(answer); };
+    } else if (action == "withdraw") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnWithdrawAnswer(answer); };
+    } else if (action == "getLate" || action == "getAdId") {
+        outgoing.responseCallback = [this](const OrderedJson& answer) { OnCustomDataAnswer(answer); };
+    } else {
+        return;
+    }
+    outgoing.retried = true;  // an answer fed in has no request to send again
+    engine::HttpResponse response;
+    response.ok = true;
+    response.status = 200;
+    response.body = text;
+    Finish(outgoing, response);
 }
 
 // ---- scrambling and helpers -----------------------------------------------------------------------------

@@ -6,6 +6,16 @@
 // the service object, so any number may be in flight, they survive scene changes, and their callbacks run
 // on the main thread in the order in which the exchanges finish.
 //
+// Sessions: the token of the last login (or of a binding that switched to an earlier player) goes with
+// every request as "Authorization: Bearer <token>", the one header besides the content type. An answer
+// whose "ec" is kSessionRequired means "log in again": the transport sends one fresh login as the request's
+// player (the listener hears it as any login) and then the request once more with the new token; a
+// second refusal reaches the fail callback. One fresh login per login of the game: never a loop. The token is
+// handed to the setup's storeSession to keep, and is never logged.
+//
+// Bounds: an answer larger than kMaxAnswerBytes or nested deeper than engine::json::kMaxDepth is
+// dropped unread, and an answer is logged cut to kLogAnswerChars characters.
+//
 // A failed exchange (no connection, time-out, HTTP status 4xx/5xx) is logged and reaches only the fail
 // callback. An answer that is not a JSON object (an array, plain text, nothing) is logged and dropped:
 // neither callback runs. The transport never repeats a request.
@@ -49,6 +59,10 @@ struct RqServerSetup {
     std::function<void(const std::string& key, int value)> setCustomInt;
     /// Receives the text custom values of "getLate"/"getAdId" ("kAdConfig": compact JSON text).
     std::function<void(const std::string& key, const std::string& value)> setCustomText;
+    /// The session token kept from an earlier run; empty for none.
+    std::string session;
+    /// Keeps a new session token (outside the player record, which is uploaded).
+    std::function<void(const std::string& token)> storeSession;
 };
 
 class RqServerManager : public VelaSingleton<RqServerManager> {
@@ -63,6 +77,14 @@ public:
     static constexpr const char* kContentType = "application/json;charset=utf-8";
     /// OnWithdrawCash status of a withdrawal whose exchange failed.
     static constexpr int kTransportFailureStatus = -10;
+    /// The server's "ec" for a request without the player's valid session: log in again.
+    static constexpr int kSessionRequired = -102;
+    /// Answers longer than this are dropped unread.
+    static constexpr size_t kMaxAnswerBytes = 1u << 20;
+    /// Longest answer text written to the log; the rest is cut.
+    static constexpr size_t kLogAnswerChars = 300;
+    /// Longest session token taken from an answer.
+    static constexpr size_t kMaxSessionLength = 128;
 
     /// Hands in the platform's values; takes effect at the next Init (servers, package) or request
     /// (version, channel, custom-value receivers). Kept for the current run (World): call it once the
@@ -70,6 +92,10 @@ public:
     static void Configure(RqServerSetup setup);
     /// The values last given to Configure.
     static const RqServerSetup& setup();
+    /// The session token sent with every request; empty before the first login of a new player.
+    static const std::string& session();
+    /// `text` cut for the log to at most `limit` bytes on a UTF-8 boundary, with session tokens hidden.
+    static std::string LogText(std::string_view text, size_t limit = kLogAnswerChars);
 
     using VelaSingleton<RqServerManager>::Init;
     /// Stores the listener and chooses the server entry: the first whose `package` equals the
@@ -86,7 +112,8 @@ public:
 
     // Built-in actions; each returns at once and reports to the listener.
     void RequestLogin(int playerId);
-    void RequestBindWechat(int playerId, const std::string& openId);
+    /// `proof`: the host's proof of the WeChat login, sent as "wxcode" when not empty.
+    void RequestBindWechat(int playerId, const std::string& openId, const std::string& proof = {});
     /// `info`: JSON array text of the wanted keys; empty asks for the default key list.
     void RequestPlayerData(int playerId, const std::string& info);
     /// `jsonData`: JSON object text of keys and new values, sent under "rankInfo" when `isRank`, else
@@ -98,6 +125,11 @@ public:
     void RequestWithdrawCash(int playerId, const std::string& openId, int id);
     /// Sends "getLate" and "getAdId" together; their values go to the setup's custom-value receivers.
     void RequestCustomData();
+
+    /// Hands the answer text of a built-in action (`action` as sent: "login", "bindWxOpenid",
+    /// "getPlayerData", "withdraw", "getLate", "getAdId"; any other is ignored) to its answer handling,
+    /// as if it had arrived from the server. The fuzz target feeds outside answers through this.
+    void HandleBuiltInAnswer(const std::string& action, const std::string& text);
 
     /// Request body bytes of `jsonStr`: its UTF-8 bytes, scrambled with the entry's encryptKey when
     /// `isEncrypt` (byte i XOR (n + key + i) mod 256, n the byte count).
@@ -129,13 +161,26 @@ protected:
     void OnAwake() override;
 
 private:
-    engine::Routine Send(std::string action, std::string body, ResponseCallback responseCallback,
-                         FailCallback failCallback);
-    void Finish(const std::string& action, const engine::HttpResponse& response,
-                const ResponseCallback& responseCallback, const FailCallback& failCallback);
+    // One request as sent, kept while it waits for a fresh login to be sent once more.
+    struct Outgoing {
+        std::string action;
+        std::string body;
+        int playerId = 0;
+        ResponseCallback responseCallback;
+        FailCallback failCallback;
+        bool retried = false;  // already sent again after a fresh login
+        std::string sentWith;  // the session it was sent with
+    };
+    engine::Routine Send(Outgoing outgoing);
+    void Finish(Outgoing& outgoing, const engine::HttpResponse& response);
+    /// Queues `outgoing` behind one fresh login, started unless one is in flight.
+    void LogInAgain(Outgoing outgoing);
+    void OnFreshLogin(bool succeeded);
+    void StoreSession(const engine::OrderedJson& answer);
     engine::OrderedJson CommonAppMembers(const char* action) const;
 
-    void OnLoginAnswer(const engine::OrderedJson& answer);
+    /// True for a successful login.
+    bool OnLoginAnswer(const engine::OrderedJson& answer);
     void OnBindWechatAnswer(const engine::OrderedJson& answer);
     void OnPlayerDataAnswer(const engine::OrderedJson& answer);
     void OnWithdrawAnswer(const engine::OrderedJson& answer);
@@ -143,6 +188,7 @@ private:
 
     struct State {
         RqServerSetup setup;
+        std::string session;
     };
     static inline RunLocal<State> s_state;
 
@@ -152,6 +198,9 @@ private:
     engine::Ref<engine::Object> _listenerObject;  // set when the listener is an Object, to see it go
     bool _listenerIsObject = false;
     bool _scrambled = false;
+    bool _freshLoginInFlight = false;
+    bool _freshLoginSpent = false;  // a fresh login ran since the game's last own login
+    std::vector<Outgoing> _awaitingLogin;
     double _timeoutSeconds = kTimeoutSeconds;
 };
 

@@ -1,5 +1,7 @@
 #include "framework/TimeManager.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/time/TimeSpan.h"
 
@@ -208,6 +210,14 @@ std::string TimeManager::ConvertSecondsToDHM(int seconds, std::string_view param
 }
 
 engine::DateTime TimeManager::GetTime(int64_t timestamp) {
+    // Outside input: a stamp the calendar cannot hold once the local offset and a year of running are
+    // added (a server's year 9999) is clamped, in every build, and logged.
+    constexpr int64_t kEarliestMs = -62'135'424'000'000;  // 0001-01-03 00:00 UTC
+    constexpr int64_t kLatestMs = 253'370'764'800'000;    // 9999-01-01 00:00 UTC
+    if (timestamp < kEarliestMs || timestamp > kLatestMs) {
+        engine::log::Warn("TimeManager: time stamp {0} ms is outside the calendar; clamped", timestamp);
+        timestamp = std::clamp(timestamp, kEarliestMs, kLatestMs);
+    }
     return engine::DateTime::FromUnixMilliseconds(timestamp).ToLocalTime();
 }
 

@@ -24,6 +24,9 @@ struct HostSettings {
     std::string pid = "10000001";
     std::string nickName = "微信用户";
     std::string avatarUrl;
+    /// Key under which the simulated WeChat signs its logins ("getWechatCode"), the reference server's
+    /// `wechatProofKey`; empty gives no proof.
+    std::string wechatProofKey;
     bool redPackEdition = true;  ///< "IsRedPackVersion": the cash-reward edition (--edition cash)
     /// Seconds a simulated rewarded video runs before it counts as watched.
     float videoSeconds = 5;

@@ -94,6 +94,9 @@ std::optional<std::string> PlatformManager::GetNickName() {
 std::optional<std::string> PlatformManager::GetAvatarUrl() {
     return PluginString("getAvatarUrl");
 }
+std::optional<std::string> PlatformManager::GetWechatCode() {
+    return PluginString("getWechatCode");
+}
 
 void PlatformManager::ShowWebView(const std::string& url) {
     CallPlugin("ShowWebView", {url});

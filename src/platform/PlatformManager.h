@@ -53,6 +53,9 @@ public:
     static std::optional<std::string> GetPid();
     static std::optional<std::string> GetNickName();
     static std::optional<std::string> GetAvatarUrl();
+    /// The proof of the last WeChat login that the game server checks at a binding (WeChat's login
+    /// code); absent when the host gives none.
+    static std::optional<std::string> GetWechatCode();
 
     static void ShowWebView(const std::string& url);
     static void ShowUserAgreement();

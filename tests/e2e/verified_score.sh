@@ -19,11 +19,13 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 "$server" --port "$port" --db "$out/server.db" 2>"$out/server.log" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null' EXIT
-# post JSON: one request to the server, its answer on stdout.
+# post JSON [TOKEN]: one request to the server (with the session TOKEN as its bearer), its answer on stdout.
 post() {
-    python3 - "$port" "$1" <<'PY'
+    python3 - "$port" "$1" "${2:-}" <<'PY'
 import json, sys, urllib.request
 req = urllib.request.Request("http://127.0.0.1:%s/api" % sys.argv[1], data=sys.argv[2].encode())
+if sys.argv[3]:
+    req.add_header("Authorization", "Bearer " + sys.argv[3])
 print(urllib.request.urlopen(req, timeout=10).read().decode())
 PY
 }
@@ -47,20 +49,28 @@ top() {
 
 # The player's server id, from the game's own record (the server keeps its database to itself while it runs).
 id=$(python3 -c 'import json,sqlite3,sys; print(json.loads(sqlite3.connect(sys.argv[1]).execute("select value from records where key=?", ("UserGameData",)).fetchone()[0])["playerId"])' "$out/data/save.db")
-forged=$(post "{\"action\":\"updatePlayerData\",\"playerid\":$id,\"rankInfo\":\"{\\\"bestScore\\\":9223372036854775807,\\\"weeklyBestScore\\\":9223372036854775807}\"}")
+# The player's own session, from the game's preference store: the forgeries below come as that player.
+token=$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select value from preferences where key=?", ("serverSession",)).fetchone()[0])' "$out/data/save.db")
+[ ${#token} -eq 64 ] || fail "the game keeps no session: '$token'"
+forged_body="{\"action\":\"updatePlayerData\",\"playerid\":$id,\"rankInfo\":\"{\\\"bestScore\\\":9223372036854775807,\\\"weeklyBestScore\\\":9223372036854775807}\"}"
+# Without the session the upload is refused outright; with it, it is answered but not ranked.
+refused=$(post "$forged_body")
+echo "$refused" | grep -q '"ec":-102' || fail "an upload without the session was not refused: $refused"
+forged=$(post "$forged_body" "$token")
 echo "$forged" | grep -q '"ec":0' || fail "the forged upload was not answered: $forged"
 [ "$(top)" = "$score" ] || fail "a forged upload reached the board: $(top)" "$out/server.log"
 
 "$game" --export-best "$out/best.txt" --data-dir "$out/data" >"$out/export.log" 2>&1 || fail "no best game exported" "$out/export.log"
 # verify LOG-EXPR SCORE: the "ec" of a verifyGame with the exported log changed by a Python expression.
 verify() {
-    python3 - "$port" "$id" "$out/best.txt" "$1" "$2" <<'PY'
+    python3 - "$port" "$id" "$out/best.txt" "$1" "$2" "$token" <<'PY'
 import json, sys, urllib.request
-port, pid, path, expr, score = sys.argv[1:]
+port, pid, path, expr, score, token = sys.argv[1:]
 t = open(path).read().strip().split(" ")
 log = " ".join(eval(expr))
 body = json.dumps({"action": "verifyGame", "playerid": int(pid), "log": log, "score": int(score)})
-req = urllib.request.Request("http://127.0.0.1:%s/api" % port, data=body.encode())
+req = urllib.request.Request("http://127.0.0.1:%s/api" % port, data=body.encode(),
+                             headers={"Authorization": "Bearer " + token})
 print(json.loads(urllib.request.urlopen(req, timeout=10).read())["ec"])
 PY
 }

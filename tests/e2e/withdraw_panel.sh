@@ -66,12 +66,13 @@ printf '0.05 down 620 70\n0.1 up 620 70\n1.5 down 640 48\n1.55 up 640 48\n' >"$o
 log="$out/run.log"
 run "$log" --input-script "$out/input.txt" --screenshot-at "3.0:$out/panel.png" --quit-after 3.2
 grep -q '\[error\]' "$log" && fail "errors logged" "$log"
-tiers=$(python3 - "$log" <<'PY'
-import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    if "action:getWithdrawConfig, data:" in line:
-        print(len(json.loads(line.split("data:", 1)[1])["withdrawConfig"]))
-        break
+grep -qF "action:getWithdrawConfig, data:" "$log" || fail "the game did not ask for the tiers" "$log"
+# The game logs answers cut short, so the tier count is asked of the server itself (no session needed).
+tiers=$(python3 - "$port" <<'PY'
+import json, sys, urllib.request
+body = json.dumps({"action": "getWithdrawConfig"}).encode()
+answer = urllib.request.urlopen("http://127.0.0.1:%s/api" % sys.argv[1], data=body, timeout=10).read()
+print(len(json.loads(answer)["withdrawConfig"]))
 PY
 )
 [ -n "$tiers" ] && [ "$tiers" -gt 0 ] || fail "the server sent no tiers" "$log"

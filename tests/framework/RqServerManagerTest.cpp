@@ -59,6 +59,7 @@ protected:
                 std::lock_guard lock(_mutex);
                 _bodies.push_back(req.body);
                 _contentTypes.push_back(req.get_header_value("Content-Type"));
+                _authorizations.push_back(req.get_header_value("Authorization"));
                 script = _script;
             }
             Reply reply = script ? script(req.body) : Reply{};
@@ -125,6 +126,20 @@ protected:
         std::lock_guard lock(_mutex);
         return _contentTypes;
     }
+    std::vector<std::string> Authorizations() {
+        std::lock_guard lock(_mutex);
+        return _authorizations;
+    }
+    void ClearRecords() {
+        std::lock_guard lock(_mutex);
+        _bodies.clear();
+        _contentTypes.clear();
+        _authorizations.clear();
+    }
+    std::vector<std::string> LogLines() {
+        std::lock_guard lock(_logMutex);
+        return _log;
+    }
     bool Logged(const std::string& part) {
         std::lock_guard lock(_logMutex);
         for (const std::string& line : _log)
@@ -166,6 +181,7 @@ private:
     std::function<Reply(const std::string&)> _script;
     std::vector<std::string> _bodies;
     std::vector<std::string> _contentTypes;
+    std::vector<std::string> _authorizations;
     std::mutex _logMutex;
     std::vector<std::string> _log;
 };
@@ -366,8 +382,11 @@ TEST_F(RqServerManagerTest, AFailedExchangeReachesOnlyTheFailCallbackAndAWithdra
 }
 
 TEST_F(RqServerManagerTest, AnAnswerThatIsNoJsonObjectCallsNothing) {
-    for (const char* body : {"[1,2,3]", "plain text", "", R"({"ec":0)"}) {
-        SCOPED_TRACE(body);
+    const std::string deep = std::string(70'000, '[') + std::string(70'000, ']');
+    const std::string deepInObject = R"({"ec":0,"a":)" + deep + "}";
+    for (const std::string& body : {std::string("[1,2,3]"), std::string("plain text"), std::string(),
+                                    std::string(R"({"ec":0)"), deep, deepInObject}) {
+        SCOPED_TRACE(body.substr(0, 40));
         engine::World world;
         RecordingListener listener;
         RqServerManager* manager = Start(listener);
@@ -462,4 +481,79 @@ TEST_F(RqServerManagerTest, TheScramblingSwitchChangesTheBytesOnTheWire) {
     for (int& b : wireBytes) b &= 0xFF;
     EXPECT_EQ(wireBytes, Scramble(plain, int64_t(plain.size()) + encryptKey));
     EXPECT_EQ(listener.calls, std::vector<std::string>{"login 77"});
+}
+
+namespace {
+
+const std::string kToken(64, 'e');
+const std::string kRenewed(64, 'f');
+
+}  // namespace
+
+TEST_F(RqServerManagerTest, ARefusedSessionGetsOneFreshLoginThenTheRequestOnceMore) {
+    struct Case {
+        const char* what;
+        bool acceptRenewed;  // the server takes the token of the fresh login
+        int answers, failures;
+    };
+    const Case cases[] = {{"renewed session taken", true, 1, 0}, {"refused again", false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::World world;
+        RecordingListener listener;
+        RqServerSetup kept;
+        std::vector<std::string> stored;
+        RqServerManager* manager = Start(listener);
+        {
+            RqServerSetup setup = RqServerManager::setup();
+            setup.session = kToken;
+            setup.storeSession = [&stored](const std::string& token) { stored.push_back(token); };
+            RqServerManager::Configure(std::move(setup));
+        }
+        const bool accept = c.acceptRenewed;
+        Script([accept, this](const std::string& body) {
+            if (body.find(R"("action":"login")") != std::string::npos)
+                return Reply{200, R"({"ec":0,"playerid":7,"session":")" + kRenewed + R"("})", 0};
+            const bool renewed = !Authorizations().empty() && Authorizations().back() == "Bearer " + kRenewed;
+            return Reply{200, renewed && accept ? R"({"ec":0,"data":1})" : R"({"ec":-102})", 0};
+        });
+        int answers = 0, failures = 0;
+        manager->Request(
+            Object(R"({"action":"getPlayerData","playerid":7})"), [&](const OrderedJson&) { ++answers; },
+            [&](const std::string&) { ++failures; });
+        ASSERT_TRUE(StepUntil(world, [&] { return answers + failures > 0; }));
+        for (int i = 0; i < 20; ++i) world.Step(0.02f);  // nothing more follows
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(failures, c.failures);
+        const std::vector<std::string> bodies = Bodies();
+        ASSERT_EQ(bodies.size(), 3u);  // the request, one fresh login as player 7, the request once more
+        EXPECT_NE(bodies[1].find(R"("action":"login","playerid":7)"), std::string::npos);
+        const std::vector<std::string> sent = Authorizations();
+        EXPECT_EQ(sent[0], "Bearer " + kToken);
+        EXPECT_EQ(sent[1], "Bearer " + kToken);  // the old token goes with the login as its proof
+        EXPECT_EQ(sent[2], "Bearer " + kRenewed);
+        EXPECT_EQ(stored, std::vector<std::string>{kRenewed});
+        EXPECT_EQ(listener.calls, std::vector<std::string>{"login 7"});
+        for (const std::string& line : LogLines()) {
+            EXPECT_EQ(line.find(kRenewed), std::string::npos) << line;
+            EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+        }
+        ClearRecords();
+    }
+}
+
+TEST(RqServerManagerLog, AnswersAreCutOnACharacterBoundaryWithTokensHidden) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {R"({"ec":0})", 300, R"({"ec":0})"},
+        {R"({"ec":0,"session":"abc123","playerid":5})", 300, R"({"ec":0,"session":"***","playerid":5})"},
+        {std::string(1000, 'x'), 10, std::string(10, 'x') + "…(1000 bytes)"},
+        {"红包红包", 4, "红…(12 bytes)"},  // 3-byte characters: the second one does not fit whole
+        {R"({"session":")" + std::string(5000, 'a'), 40, R"({"session":"***)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RqServerManager::LogText(c.text, c.limit), c.logged) << c.text;
 }

@@ -139,6 +139,17 @@ TEST(TimeManager, LeftTimeAndTimeStamps) {
     EXPECT_EQ(TimeManager::GetTime(0), DateTime(1970, 1, 1, 1, 0, 0));
     const int64_t julyNoonUtc = DateTime(2026, 7, 1, 12, 0, 0, 0, DateTimeKind::Utc).ToUnixMilliseconds();
     EXPECT_EQ(TimeManager::GetTime(julyNoonUtc + 250), DateTime(2026, 7, 1, 14, 0, 0, 250));
+
+    // Stamps the calendar cannot hold (a server's year 9999, absurd numbers) clamp in every build and
+    // leave a year to run on.
+    for (int64_t stamp : {int64_t{253'402'300'799'000}, int64_t{253'402'300'799'999}, INT64_MAX,
+                          int64_t{-62'135'596'800'000}, INT64_MIN}) {
+        SCOPED_TRACE(stamp);
+        const DateTime t = TimeManager::GetTime(stamp);
+        EXPECT_LE(t.AddSeconds(364.0 * 86'400).ticks(), DateTime::kMaxTicks);
+        EXPECT_GE(t.ticks(), 0);
+    }
+    EXPECT_EQ(TimeManager::GetTime(253'402'300'799'000).Year(), 9999);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,16 +66,38 @@ protected:
         return client;
     }
 
-    // Posts a raw body; the answer parsed, or a null JSON when the exchange or the parse failed.
-    Json PostRaw(const std::string& body) {
+    // Posts a raw body, with `token` as its bearer session when not empty; the answer parsed, or a null
+    // JSON when the exchange or the parse failed.
+    Json PostRaw(const std::string& body, const std::string& token = {}) {
         auto client = NewClient();
-        auto result = client.Post("/api", body, "application/json;charset=utf-8");
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto result = client.Post("/api", headers, body, "application/json;charset=utf-8");
         if (!result) return nullptr;
         EXPECT_EQ(result->status, 200) << body.substr(0, 80);
         return json::Parse(result->body).value_or(nullptr);
     }
 
-    Json Post(const Json& request) { return PostRaw(json::Write(request)); }
+    // Posts `request` with the session last issued to its "playerid", as the game does.
+    Json Post(const Json& request) {
+        Json answer = PostRaw(json::Write(request), SessionOf(request.value("playerid", std::int64_t{0})));
+        Remember(answer, "playerid");
+        Remember(answer, "oldPlayerid");
+        return answer;
+    }
+
+    // Keeps the session an answer hands out for the player it names.
+    void Remember(const Json& answer, const char* idKey) {
+        if (!answer.is_object() || !answer.contains("session") || !answer.contains(idKey)) return;
+        std::lock_guard lock(_sessionsMutex);
+        _sessions[answer[idKey].get<std::int64_t>()] = answer["session"].get<std::string>();
+    }
+
+    std::string SessionOf(std::int64_t playerId) {
+        std::lock_guard lock(_sessionsMutex);
+        auto it = _sessions.find(playerId);
+        return it == _sessions.end() ? std::string() : it->second;
+    }
 
     std::int64_t Login(std::int64_t playerId) {
         Json answer =
@@ -133,6 +156,8 @@ protected:
     std::unique_ptr<GameServer> _server;
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
+    std::mutex _sessionsMutex;
+    std::map<std::int64_t, std::string> _sessions;
 };
 
 TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
@@ -277,7 +302,7 @@ TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-a"}}),
               Json({{"ec", 0}, {"oldPlayerid", id}}));
     EXPECT_EQ(Withdraw(id, "wx-b", 1)["ec"], ec::kOpenIdMismatch);
-    EXPECT_EQ(Withdraw(424242, "wx-a", 1)["ec"], ec::kNoPlayer);
+    EXPECT_EQ(Withdraw(424242, "wx-a", 1)["ec"], ec::kNoSession);  // no session names an unknown player
     EXPECT_EQ(Withdraw(id, "wx-a", 99)["ec"], ec::kNoTier);
 
     auto status = [&](std::int64_t degree) {
@@ -316,7 +341,7 @@ TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     Json data = Data(id, {"totalcash", "totalpay", "totalPay", "withdrawalrecord", "openid"});
     EXPECT_EQ(
         json::Write(data),
-        R"({"totalcash":20,"totalpay":80,"totalPay":80,"withdrawalrecord":{"cash":[1,1]},"openid":"wx-a"})");
+        R"({"totalcash":20,"totalpay":80,"totalPay":80,"withdrawalrecord":{"cash":[1,1]},"openid":null})");
     Json records = Post({{"action", "withdrawRecord"}, {"playerid", id}});
     ASSERT_EQ(records["ec"], 0);
     ASSERT_EQ(records["data"].size(), 2u);
@@ -408,9 +433,11 @@ TEST_F(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
     constexpr int kThreads = 16, kRequests = 1000;
     std::atomic<int> next{0}, paid{0}, refused{0}, broken{0};
     std::vector<std::thread> threads;
+    const std::string session = SessionOf(id);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             auto client = NewClient();
+            client.set_bearer_token_auth(session.c_str());
             while (next.fetch_add(1) < kRequests) {
                 // A connection the loaded loopback drops before any answer is tried again: the server never
                 // saw that request, and what is checked is what the answered requests were paid.
@@ -471,7 +498,11 @@ TEST_F(GameServerTest, ScrambledExchangesWhenSwitchedOn) {
     ASSERT_TRUE(result);
     auto text = scrambler::UnscrambleAnswer(result->body, config.decryptKey);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, R"({"ec":0,"playerid":1})");
+    auto answer = json::Parse(*text);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["ec"], 0);
+    EXPECT_EQ((*answer)["playerid"], 1);
+    EXPECT_EQ((*answer)["session"].get<std::string>().size(), 64u);
     // A plain body does not read as a request when scrambling is on.
     result = client.Post("/api", body, "application/json");
     ASSERT_TRUE(result);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,7 +58,21 @@ protected:
         ASSERT_TRUE(_service->ok());
     }
 
-    Json Call(Json request) { return _service->Handle(request); }
+    // Handles `request` with the session last issued to its "playerid", as the game sends it.
+    Json Call(Json request) {
+        std::string token;
+        {
+            std::lock_guard lock(_sessionsMutex);
+            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
+            if (it != _sessions.end()) token = it->second;
+        }
+        Json answer = _service->Handle(request, token);
+        if (answer.contains("session") && answer.contains("playerid")) {
+            std::lock_guard lock(_sessionsMutex);
+            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
+        }
+        return answer;
+    }
 
     // A player bound to WeChat as "wx-<id>" (unless `bind` is false) with this week's best `score`.
     std::int64_t Player(std::int64_t score, bool bind = true) {
@@ -119,6 +135,8 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
+    std::mutex _sessionsMutex;
+    std::map<std::int64_t, std::string> _sessions;
 };
 
 TEST_F(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
@@ -188,7 +206,7 @@ TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
     EXPECT_EQ(Claim(winner, 1, date, "bestScore")["ec"], ec::kNoTier);
     EXPECT_EQ(Claim(winner, 2, date)["ec"], ec::kNoReward);  // not the winner's place
     EXPECT_EQ(Claim(winner, 1, "2026-02-23")["ec"], ec::kNoReward);
-    EXPECT_EQ(Claim(424242, 1, date)["ec"], ec::kNoPlayer);
+    EXPECT_EQ(Claim(424242, 1, date)["ec"], ec::kNoSession);  // no session names an unknown player
     Json wrongOpenId = Call({{"action", "weekRankWithdraw"},
                              {"playerid", winner},
                              {"openid", OpenId(second)},

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -55,7 +57,21 @@ protected:
         ASSERT_TRUE(_service->ok()) << _service->error();
     }
 
-    Json Call(Json request) { return _service->Handle(request); }
+    // Handles `request` with the session last issued to its "playerid", as the game sends it.
+    Json Call(Json request) {
+        std::string token;
+        {
+            std::lock_guard lock(_sessionsMutex);
+            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
+            if (it != _sessions.end()) token = it->second;
+        }
+        Json answer = _service->Handle(request, token);
+        if (answer.contains("session") && answer.contains("playerid")) {
+            std::lock_guard lock(_sessionsMutex);
+            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
+        }
+        return answer;
+    }
 
     // A player bound to WeChat as "wx-<id>" holding `balance` fen (explained by the first-game gift and
     // counted videos).
@@ -138,6 +154,8 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
+    std::mutex _sessionsMutex;
+    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
 };

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "rules/Game.h"
 #include "rules/assets/RuleAssets.h"
@@ -78,7 +80,21 @@ protected:
         _service->SetWarningSink([this](const std::string& w) { _warnings.push_back(w); });
         ASSERT_TRUE(_service->ok());
     }
-    Json Call(Json request) { return _service->Handle(request); }
+    // Handles `request` with the session last issued to its "playerid", as the game sends it.
+    Json Call(Json request) {
+        std::string token;
+        {
+            std::lock_guard lock(_sessionsMutex);
+            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
+            if (it != _sessions.end()) token = it->second;
+        }
+        Json answer = _service->Handle(request, token);
+        if (answer.contains("session") && answer.contains("playerid")) {
+            std::lock_guard lock(_sessionsMutex);
+            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
+        }
+        return answer;
+    }
 
     std::int64_t Player() {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
@@ -88,6 +104,10 @@ protected:
                 {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
             0);
         return id;
+    }
+    std::string SessionOf(std::int64_t id) {
+        std::lock_guard lock(_sessionsMutex);
+        return _sessions[id];
     }
     Json Verify(std::int64_t id, const std::string& log, std::int64_t score) {
         return Call({{"action", "verifyGame"}, {"playerid", id}, {"log", log}, {"score", score}});
@@ -111,6 +131,8 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
+    std::mutex _sessionsMutex;
+    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
     std::vector<std::string> _warnings;
 };
 
@@ -181,7 +203,15 @@ TEST_F(ScoreVerificationTest, TamperedLogsAreRefusedWithTheirReason) {
     EXPECT_EQ(Call({{"action", "verifyGame"}, {"playerid", id}, {"score", 1}})["ec"], ec::kMissing);
     EXPECT_EQ(Call({{"action", "verifyGame"}, {"playerid", id}, {"log", "x"}, {"score", "1"}})["ec"],
               ec::kMissing);
-    EXPECT_EQ(Verify(987654, game.log.Write(), game.score)["ec"], ec::kNoPlayer);
+    // No session names an unknown player; a log sent for the player without its session, or with another
+    // player's, is refused before it is replayed.
+    EXPECT_EQ(Verify(987654, game.log.Write(), game.score)["ec"], ec::kNoSession);
+    const Json request = {
+        {"action", "verifyGame"}, {"playerid", id}, {"log", game.log.Write()}, {"score", game.score}};
+    EXPECT_EQ(_service->Handle(request)["ec"], ec::kNoSession);
+    const std::int64_t other = Player();
+    EXPECT_EQ(_service->Handle(request, SessionOf(other))["ec"], ec::kNoSession);
+    EXPECT_EQ(_service->Handle(request, std::string(64, 'a'))["ec"], ec::kNoSession);
     EXPECT_EQ(Mine("weeklyBestScore", id).first, 0);
     // The refused games stay unverified: the true game still verifies afterwards.
     EXPECT_EQ(Verify(id, game.log.Write(), game.score)["ec"], 0);

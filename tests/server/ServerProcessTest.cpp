@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -133,13 +134,21 @@ protected:
         FAIL() << "the server did not answer: " << _server->Log();
     }
 
+    // Posts `request` with the session last issued to its "playerid" (sessions are kept in the database,
+    // so they outlive a restart), as the game sends it.
     Json Post(const Json& request) {
         httplib::Client client("127.0.0.1", _port);
         client.set_connection_timeout(1, 0);
         client.set_read_timeout(10, 0);
-        auto result = client.Post("/api", json::Write(request), "application/json");
+        httplib::Headers headers;
+        if (auto it = _sessions.find(request.value("playerid", std::int64_t{0})); it != _sessions.end())
+            headers.emplace("Authorization", "Bearer " + it->second);
+        auto result = client.Post("/api", headers, json::Write(request), "application/json");
         if (!result) return nullptr;
-        return json::Parse(result->body).value_or(nullptr);
+        Json answer = json::Parse(result->body).value_or(nullptr);
+        if (answer.is_object() && answer.contains("session") && answer.contains("playerid"))
+            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
+        return answer;
     }
 
     // A player bound to "wx-<id>" with three counted videos and `balance` fen.
@@ -185,6 +194,7 @@ protected:
     int _port = 0;
     int _starts = 0;
     std::unique_ptr<ServerProcess> _server;
+    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
 };
 
 TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {

@@ -27,8 +27,16 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace json {
 
-/// Parses `text`; nullopt when it is not one complete JSON value. Never throws.
-std::optional<OrderedJson> Parse(std::string_view text);
+/// Deepest nesting of arrays and objects that Parse accepts.
+inline constexpr int kMaxDepth = 64;
+
+/// Parses `text`; nullopt when it is not one complete JSON value, or when its arrays and objects nest
+/// deeper than `maxDepth` (found by a scan before any value is built, so hostile input never recurses).
+/// Never throws.
+std::optional<OrderedJson> Parse(std::string_view text, int maxDepth = kMaxDepth);
+/// Whether the arrays and objects of `text` nest at most `maxDepth` deep (brackets inside strings do
+/// not count). Linear, no allocation.
+bool NestsWithin(std::string_view text, int maxDepth);
 
 /// Compact text: no white space, members in insertion order, strings with `"`, `\` and the control
 /// characters U+0000..U+001F escaped and every other character (Chinese included) written as UTF-8 as it

@@ -56,7 +56,8 @@ struct HttpClient::Core {
         RequestId id = 0;
         std::string url;
         bool post = false;
-        std::string body, headerName, headerValue;
+        std::string body;
+        Headers headers;
         double timeoutSeconds = 0;
     };
     struct Finished {
@@ -160,11 +161,15 @@ void HttpClient::Core::StartTransfer(Job job) {
         return s.find_first_of(name ? std::string_view("\r\n:\0", 4) : std::string_view("\r\n\0", 3)) !=
                std::string::npos;
     };
-    if (invalid(j.headerName, true) || invalid(j.headerValue, false)) {
-        Finished f{j.id, {}};
-        f.response.error = "invalid request header \"" + j.headerName + "\"";
-        PushFinished(std::move(f));
-        return;
+    bool hasContentType = false;
+    for (const auto& [name, value] : j.headers) {
+        if (name.empty() || invalid(name, true) || invalid(value, false)) {
+            Finished f{j.id, {}};
+            f.response.error = "invalid request header \"" + name + "\"";
+            PushFinished(std::move(f));
+            return;
+        }
+        hasContentType = hasContentType || EqualsIgnoreCase(name, "Content-Type");
     }
     t->easy = curl_easy_init();
     if (!t->easy) {
@@ -194,20 +199,19 @@ void HttpClient::Core::StartTransfer(Job job) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, ToMilliseconds(connect)));
 
     // curl would otherwise add "Expect: 100-continue" to larger bodies and a form Content-Type to every
-    // POST; the caller's one header is all the request carries besides what HTTP itself needs.
+    // POST; the caller's headers are all the request carries besides what HTTP itself needs.
     t->headers = curl_slist_append(t->headers, "Expect:");
     if (j.post) {
-        if (!EqualsIgnoreCase(j.headerName, "Content-Type"))
-            t->headers = curl_slist_append(t->headers, "Content-Type:");
+        if (!hasContentType) t->headers = curl_slist_append(t->headers, "Content-Type:");
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(j.body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, j.body.data());
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    if (!j.headerName.empty()) {
+    for (const auto& [name, value] : j.headers) {
         // "Name;" is curl's way of sending a header with an empty value.
-        std::string line = j.headerValue.empty() ? j.headerName + ";" : j.headerName + ": " + j.headerValue;
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
         t->headers = curl_slist_append(t->headers, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -350,16 +354,16 @@ HttpClient::~HttpClient() {
     _core->multi = nullptr;
 }
 
-HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string body, std::string headerName,
-                                        std::string headerValue, double timeoutSeconds, Callback callback,
+HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string body, Headers headers,
+                                        double timeoutSeconds, Callback callback,
                                         PictureCallback pictureCallback) {
     assert(std::this_thread::get_id() == _owner && "HttpClient is used on the thread that made it");
     RequestId id = _core->nextId++;
     _core->pending.emplace(id, Core::Pending{std::move(callback), std::move(pictureCallback)});
     {
         std::lock_guard lock(_core->mutex);
-        _core->jobs.push_back({id, std::move(url), post, std::move(body), std::move(headerName),
-                               std::move(headerValue), timeoutSeconds});
+        _core->jobs.push_back(
+            {id, std::move(url), post, std::move(body), std::move(headers), timeoutSeconds});
     }
     curl_multi_wakeup(_core->multi);
     return id;
@@ -367,18 +371,25 @@ HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string 
 
 HttpClient::RequestId HttpClient::Post(std::string url, std::string body, std::string headerName,
                                        std::string headerValue, Callback callback, double timeoutSeconds) {
-    return Start(std::move(url), true, std::move(body), std::move(headerName), std::move(headerValue),
-                 timeoutSeconds, std::move(callback), nullptr);
+    Headers headers;
+    if (!headerName.empty()) headers.emplace_back(std::move(headerName), std::move(headerValue));
+    return Post(std::move(url), std::move(body), std::move(headers), std::move(callback), timeoutSeconds);
+}
+
+HttpClient::RequestId HttpClient::Post(std::string url, std::string body, Headers headers, Callback callback,
+                                       double timeoutSeconds) {
+    return Start(std::move(url), true, std::move(body), std::move(headers), timeoutSeconds,
+                 std::move(callback), nullptr);
 }
 
 HttpClient::RequestId HttpClient::Get(std::string url, Callback callback, double timeoutSeconds) {
-    return Start(std::move(url), false, {}, {}, {}, timeoutSeconds, std::move(callback), nullptr);
+    return Start(std::move(url), false, {}, {}, timeoutSeconds, std::move(callback), nullptr);
 }
 
 HttpClient::RequestId HttpClient::DownloadPicture(std::string url, PictureCallback callback,
                                                   double timeoutSeconds) {
     if (!callback) callback = [](std::shared_ptr<Texture>, const HttpResponse&) {};
-    return Start(std::move(url), false, {}, {}, {}, timeoutSeconds, nullptr, std::move(callback));
+    return Start(std::move(url), false, {}, {}, timeoutSeconds, nullptr, std::move(callback));
 }
 
 void HttpClient::Cancel(RequestId id) {

@@ -55,6 +55,8 @@ public:
         std::function<void(std::shared_ptr<Texture> texture, const HttpResponse& response)>;
     /// Names one exchange; never 0.
     using RequestId = uint64_t;
+    /// Request headers, name and value, sent in this order.
+    using Headers = std::vector<std::pair<std::string, std::string>>;
 
     static constexpr double kDefaultTimeoutSeconds = 10;
     /// Limit on establishing the connection, within the exchange's time-out.
@@ -77,6 +79,10 @@ public:
     /// that header. A name or value holding a line break fails the exchange without sending it.
     RequestId Post(std::string url, std::string body, std::string headerName, std::string headerValue,
                    Callback callback, double timeoutSeconds = kDefaultTimeoutSeconds);
+    /// POSTs `body` with the caller's `headers`, under the rules of the one-header Post (an empty name
+    /// fails the exchange too).
+    RequestId Post(std::string url, std::string body, Headers headers, Callback callback,
+                   double timeoutSeconds = kDefaultTimeoutSeconds);
     /// GETs `url` with no request header of the caller's.
     RequestId Get(std::string url, Callback callback, double timeoutSeconds = kDefaultTimeoutSeconds);
     /// GETs `url` and decodes the body (PNG, JPEG, …) on the main thread into a texture of the current
@@ -98,9 +104,8 @@ public:
 
 private:
     struct Core;
-    RequestId Start(std::string url, bool post, std::string body, std::string headerName,
-                    std::string headerValue, double timeoutSeconds, Callback callback,
-                    PictureCallback pictureCallback);
+    RequestId Start(std::string url, bool post, std::string body, Headers headers, double timeoutSeconds,
+                    Callback callback, PictureCallback pictureCallback);
 
     std::shared_ptr<Core> _core;  // also held, weakly, by the deliveries posted to the World
     std::thread::id _owner;

@@ -11,6 +11,8 @@
 #include "platform/sim/SimQuestion.h"
 #include "platform/sim/SimWebPage.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -108,6 +110,8 @@ HostValue SimHost::CallPlatform(const std::string& method, const std::vector<Hos
         return TextOrNull(_settings.nickName);
     } else if (method == "getAvatarUrl") {
         return TextOrNull(_settings.avatarUrl);
+    } else if (method == "getWechatCode") {
+        return TextOrNull(WechatCode());
     } else if (method == "IsRedPackVersion") {
         return _settings.redPackEdition;
     } else if (method == "ShowWebView") {
@@ -262,6 +266,25 @@ void SimHost::OnBackKey() {
         return;  // nothing of the host's is up: the key is the game's
     }
     engine::Input::UseKey(engine::Key::Back);
+}
+
+std::string SimHost::WechatCode() {
+    if (_settings.wechatProofKey.empty()) return {};
+    const std::string openId = OpenId();
+    const std::string& key = _settings.wechatProofKey;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(openId.data()), openId.size(), digest,
+             &length) == nullptr)
+        return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string code;
+    for (unsigned int i = 0; i < length; ++i) {
+        code.push_back(kDigits[digest[i] >> 4]);
+        code.push_back(kDigits[digest[i] & 0x0F]);
+    }
+    return code;
 }
 
 std::string SimHost::OpenId() {

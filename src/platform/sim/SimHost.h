@@ -51,6 +51,9 @@ public:
 
     /// The WeChat open id of this data folder: read from its file, or made and written there.
     std::string OpenId();
+    /// The simulated WeChat's proof of this open id: lowercase hex HMAC-SHA256 of it under the settings'
+    /// wechatProofKey, as the reference server checks it; empty without a key.
+    std::string WechatCode();
 
     // What is showing now (tests, diagnostics); nullptr when nothing.
     SimAdOverlay* videoOverlay() const { return _video.Get(); }

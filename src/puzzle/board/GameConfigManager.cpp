@@ -5,8 +5,12 @@
 #include "engine/Log.h"
 #include "engine/device/Random.h"
 #include "engine/json/Json.h"
+#include "framework/ResManager.h"
 #include "platform/TrackingManager.h"
 #include "puzzle/board/GameConfigDefault.h"
+#include "puzzle/board/HexGroupConfig.h"
+
+#include <set>
 
 namespace Puzzle {
 
@@ -47,6 +51,13 @@ void GameConfigManager::OnReceiveRemoteConfig(const std::string& jsonText) {
     const engine::OrderedJson& doc = *parsed;
     std::string version = engine::json::String(doc, "version");
     if (version == data.version) return;
+    // Weights are per shape number; a document that weighs a shape the game does not have would leave
+    // slots empty and end every game at once, so it is refused whole and the current values stay.
+    if (std::optional<int> unknown = UnknownWeightedShape(doc)) {
+        engine::log::Warn("GameConfig: version {0} weighs shape {1}, which does not exist; refused whole",
+                          version, *unknown);
+        return;
+    }
 
     engine::OrderedJson property = engine::OrderedJson::object();
     property["config_version"] = version;
@@ -74,6 +85,23 @@ void GameConfigManager::OnReceiveRemoteConfig(const std::string& jsonText) {
     }
     engine::log::Info("GameConfig: version {0} applied, {1} difficulty rows", version, data.diffCtrl.size());
     data.DataChanged();
+}
+
+std::optional<int> GameConfigManager::UnknownWeightedShape(const engine::OrderedJson& document) {
+    std::set<int> known;
+    for (const HexGroupConfig* shape : OrvoFramework::ResManager::Instance().LoadAll<HexGroupConfig>())
+        known.insert(shape->id);
+    if (known.empty()) return std::nullopt;  // no shapes loaded (no assets): nothing to check against
+    for (const engine::OrderedJson& row : engine::json::Array(document, "diffCtrl")) {
+        std::optional<std::vector<int>> weights =
+            BlockTypeData::ParseRatio(engine::json::String(row, "weight"));
+        if (!weights) continue;  // unreadable rows are skipped when applied
+        for (size_t k = 0; k < weights->size(); ++k) {
+            const int id = int(k) + 1;
+            if ((*weights)[k] > 0 && !known.count(id)) return id;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<int> GameConfigManager::GetWeights(int score) {

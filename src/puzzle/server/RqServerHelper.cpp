@@ -5,6 +5,7 @@
 #include "framework/PopupManager.h"
 #include "framework/RqServerManager.h"
 #include "framework/RunLocal.h"
+#include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
 #include "platform/ConstantSetting.h"
 #include "platform/PlatformManager.h"
@@ -78,6 +79,21 @@ int IntOf(const OrderedJson& value) {
     return json::AsInteger<int>(value).value_or(0);
 }
 
+// A money amount from the server, in fen: a negative or absurd figure is logged and kept inside
+// 0..kMaxFen, so no screen ever shows a balance below 0.
+int FenOf(int fen, const char* what) {
+    if (fen >= 0 && fen <= RqServerHelper::kMaxFen) return fen;
+    engine::log::Warn("RqServerHelper: the server sent {0} = {1} fen; taken as {2}", what, fen,
+                      fen < 0 ? 0 : RqServerHelper::kMaxFen);
+    return fen < 0 ? 0 : RqServerHelper::kMaxFen;
+}
+int FenOf(const OrderedJson& value, const char* what) {
+    return FenOf(IntOf(value), what);
+}
+int FenMember(const OrderedJson& object, const char* key) {
+    return FenOf(json::Int(object, key), key);
+}
+
 std::string TextOf(const OrderedJson& value) {
     const std::string* text = json::AsString(value);
     return text ? *text : std::string();
@@ -119,6 +135,12 @@ OrvoFramework::RqServerSetup PlatformSetup() {
     };
     setup.setCustomText = [](const std::string& key, const std::string& value) {
         PlatformManager::SetCustomValue(key, value);
+    };
+    // The session lives in the preference store, apart from the player record that is uploaded; a
+    // log-off clears the preferences and with them the session.
+    setup.session = OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey);
+    setup.storeSession = [](const std::string& token) {
+        OrvoFramework::SaveStoreService::Store().preferences().Set(RqServerHelper::kSessionKey, token);
     };
     return setup;
 }
@@ -207,7 +229,8 @@ void RqServerHelper::OnLogin(int playerId) {
 
 void RqServerHelper::BindWechat() {
     if (RqServerManager* transport = Transport())
-        transport->RequestBindWechat(Record().playerId, Record().openId.value_or(""));
+        transport->RequestBindWechat(Record().playerId, Record().openId.value_or(""),
+                                     PlatformManager::GetWechatCode().value_or(""));
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {
@@ -248,10 +271,13 @@ void RqServerHelper::SendServerTimeStamp(std::function<void(engine::DateTime)> c
             const OrderedJson* member = json::Find(answer, "timestamp");
             std::optional<int64_t> ms;
             if (member) {
-                engine::log::Info("timestamp:{0}",
-                                  member->is_string() ? TextOf(*member) : json::Write(*member));
+                engine::log::Info(
+                    "timestamp:{0}",
+                    RqServerManager::LogText(member->is_string() ? TextOf(*member) : json::Write(*member)));
                 ms = ReadStamp(*member);
-                if (!ms) engine::log::Warn("RqServerHelper: unreadable timestamp {0}", json::Write(*member));
+                if (!ms)
+                    engine::log::Warn("RqServerHelper: unreadable timestamp {0}",
+                                      RqServerManager::LogText(json::Write(*member)));
             }
             if (!ms) {
                 if (noStampCallback) noStampCallback();
@@ -338,9 +364,9 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
             } else if (key == UserDataKey::kContinuousLoginDay) {
                 record.continuousLoginDay = IntOf(value);
             } else if (key == UserDataKey::kTotalCash) {
-                record.totalCash = IntOf(value);
+                record.totalCash = FenOf(value, "totalcash");
             } else if (key == UserDataKey::kTotalPay) {
-                record.totalPay = IntOf(value);
+                record.totalPay = FenOf(value, "totalpay");
             } else if (key == UserDataKey::kVideoNum) {
                 record.videoNum = IntOf(value);
             } else if (key == UserDataKey::kWithdrawRecord) {
@@ -403,7 +429,8 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
 void RqServerHelper::OnCustomData(const std::string& text) {
     std::optional<OrderedJson> parsed = json::Parse(text);
     if (!parsed || !parsed->is_object()) {
-        engine::log::Warn("RqServerHelper: custom data is not a JSON object: {0}", text);
+        engine::log::Warn("RqServerHelper: custom data is not a JSON object: {0}",
+                          RqServerManager::LogText(text));
         return;
     }
     UserGameData& record = Record();
@@ -450,7 +477,7 @@ void RqServerHelper::GetWithdrawConfig() {
         for (const auto& [id, tier] : tiers->items()) {
             WithdrawConfig config;
             config.id = id;
-            config.cash = json::Int(tier, "cash");
+            config.cash = FenMember(tier, "cash");
             config.loginDayLimit = json::Int(tier, "logindaylimit");
             config.videoNumLimit = json::Int(tier, "videonumlimit");
             config.totalScoreLimit = json::Int(tier, "levellimit");
@@ -522,8 +549,8 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
     engine::log::Info("RqServerHelper: withdrawal paid, order {0}", orderId);
     ShowTip("提现成功!");
     UserGameData& record = Record();
-    record.totalCash = balance;
-    record.totalPay = totalPay;
+    record.totalCash = FenOf(balance, "totalcash");
+    record.totalPay = FenOf(totalPay, "totalpay");
     UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     // Copied first: the callback may start the next withdrawal, which replaces it.
     if (Callback success = g_helper->withdrawSuccessCallback) success();
@@ -544,7 +571,7 @@ void RqServerHelper::GetWithdrawRecord(
                         ReadList<WithdrawRecordData>(value, [](const OrderedJson& e, WithdrawRecordData& r) {
                             r.orderId = json::Int(e, "orderid");
                             r.status = json::Int(e, "status");
-                            r.cash = json::Int(e, "cash");
+                            r.cash = FenMember(e, "cash");
                             r.insertTime = json::String(e, "insertTime");
                         });
                     if (successCall) successCall(list);
@@ -625,7 +652,7 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
                     r.degree = json::Int(e, "degree");
                     r.startIndex = json::Int(e, "startIndex");
                     r.endIndex = json::Int(e, "endIndex");
-                    r.cash = json::Int(e, "cash");
+                    r.cash = FenMember(e, "cash");
                     r.title = json::String(e, "title");
                 });
         }
@@ -643,7 +670,7 @@ void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
             r.rankName = json::String(e, "rankName");
             r.rankIndex = json::Int(e, "rankIndex");
             r.rankValue = json::Int(e, "rankValue");
-            r.reward = json::Int(e, "cash");
+            r.reward = FenMember(e, "cash");
             r.recordDate = json::String(e, "recordDate");
             r.validDate = json::String(e, "validDay");
             r.isValid = json::Int(e, "isValid") == 1;
@@ -666,7 +693,7 @@ void RqServerHelper::GetWeeklyWithdrawRecord(
                             r.status = json::Int(e, "status");
                             r.rankName = json::String(e, "rankName");
                             r.rankIndex = json::Int(e, "rankIndex");
-                            r.cash = json::Int(e, "cash");
+                            r.cash = FenMember(e, "cash");
                             r.recordDate = json::String(e, "recordDate");
                             r.insertTime = json::String(e, "insertTime");
                         });
@@ -723,7 +750,7 @@ void RqServerHelper::WeeklyWithdraw(Callback successCall) {
             if (key == "ec") {
                 message = WeeklyWithdrawTip(IntOf(value));
             } else if (key == "totalpay") {
-                Record().totalPay = IntOf(value);
+                Record().totalPay = FenOf(value, "totalpay");
                 UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
             } else if (key == "orderid") {
                 engine::log::Info("RqServerHelper: weekly reward paid, order {0}", IntOf(value));

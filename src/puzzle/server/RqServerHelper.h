@@ -52,6 +52,11 @@ public:
     static constexpr const char* kDefaultPackageName = "com.orvo.honeycomb";
     /// Name of a player whose WeChat nickname is unknown: this, then the player id.
     static constexpr const char* kAnonymousName = "Player";
+    /// Largest amount in fen taken from the server (a million yuan); beyond it, and below 0, an amount is
+    /// logged and kept inside 0..kMaxFen.
+    static constexpr int kMaxFen = 100'000'000;
+    /// Preference key of the game server's session token (never part of the uploaded player record).
+    static constexpr const char* kSessionKey = "serverSession";
 
     /// Raised after the server has confirmed a WeChat binding (and the data requests were sent).
     static engine::UiEvent<>& bindWechatEvent();

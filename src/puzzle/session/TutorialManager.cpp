@@ -155,7 +155,7 @@ engine::GameObject* TutorialManager::MakeCopy(const Puzzle::HexGroup& group) {
         part->transform().SetLocalScale(block->transform().localScale());  // the gap between blocks
         auto* sprite = part->AddComponent<engine::SpriteRenderer>();
         if (block->spRenderer) sprite->sprite = block->spRenderer->sprite;
-        sprite->color = engine::Color(1, 1, 1, kCopyAlpha);
+        sprite->color = engine::Color{1, 1, 1, kCopyAlpha};
         sprite->sortingOrder = kCopyOrder;
     }
     return copy;

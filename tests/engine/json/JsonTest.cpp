@@ -142,3 +142,23 @@ TEST(Json, MembersOfAnythingButAnObjectReadAsMissing) {
         EXPECT_TRUE(json::Array(value, "v").empty()) << text;
     }
 }
+
+TEST(Json, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {nested(engine::json::kMaxDepth), true},
+        {nested(engine::json::kMaxDepth + 1), false},
+        {nested(200'000), false},
+        {R"({"a":{"b":[{"c":1}]}})", true},
+        // Brackets inside strings, escaped quotes included, are text.
+        {R"(["[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[[["])", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::json::Parse(c.text).has_value(), c.parses) << c.text.substr(0, 30);
+    EXPECT_TRUE(engine::json::Parse(nested(3), 3));
+    EXPECT_FALSE(engine::json::Parse(nested(4), 3));
+}

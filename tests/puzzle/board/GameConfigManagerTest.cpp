@@ -6,6 +6,7 @@
 
 #include "BoardFixture.h"
 #include "engine/device/Random.h"
+#include "framework/DataBase.h"
 
 namespace {
 
@@ -112,6 +113,50 @@ TEST_F(GameConfigManagerTest, DocumentIsAppliedMemberByMember) {
     // Not an object: nothing at all.
     manager().OnReceiveRemoteConfig("[1,2");
     EXPECT_EQ(config().version, "3.0");
+}
+
+TEST_F(GameConfigManagerTest, DocumentWeighingAShapeThatDoesNotExistIsRefusedWhole) {
+    const GameConfig before = config();
+    int changes = 0;
+    const int listener = OrvoFramework::DataBase::DataChangedEvent().AddListener(
+        [&changes](OrvoFramework::DataBase*) { ++changes; });
+    // 25 shapes exist: a weight above 0 for shape 26 (or far beyond) refuses the document; 0 there is
+    // harmless, as are weights for fewer shapes.
+    struct Case {
+        const char* weights;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,5", false},
+        {"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0", true},
+        {"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+         "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+         "1",
+         false},
+        {"3,2", true},
+    };
+    int version = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weights);
+        const GameConfig current = config();
+        const int changesBefore = changes;
+        const std::string name = "9." + std::to_string(++version);
+        manager().OnReceiveRemoteConfig(R"({"version":")" + name +
+                                        R"(","videoForItemNum":9,"diffCtrl":[{"score":100,"weight":"1"},)"
+                                        R"({"score":900,"weight":")" +
+                                        c.weights + R"("}]})");
+        if (c.applied) {
+            EXPECT_EQ(config().version, name);
+            EXPECT_EQ(changes, changesBefore + 1);
+        } else {
+            EXPECT_EQ(config().version, current.version);  // nothing of it, not even the scalars
+            EXPECT_EQ(config().videoForItemNum, current.videoForItemNum);
+            EXPECT_EQ(config().diffCtrl.size(), current.diffCtrl.size());
+            EXPECT_EQ(changes, changesBefore);  // and nothing to save
+        }
+    }
+    EXPECT_NE(before.version, config().version);
+    OrvoFramework::DataBase::DataChangedEvent().RemoveListener(listener);
 }
 
 TEST_F(GameConfigManagerTest, DefaultComesFromTheAssetWithAFriendlyRisingTable) {

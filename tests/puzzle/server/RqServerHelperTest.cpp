@@ -10,14 +10,18 @@
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/PopupManager.h"
+#include "framework/RqServerManager.h"
 #include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
+#include "platform/ConstantSetting.h"
 #include "platform/HostPlugin.h"
+#include "platform/sim/SimHost.h"
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "server/GameServer.h"
+#include "server/Sessions.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -49,11 +53,11 @@ public:
         int status = 200;
         std::string body;
     };
-    using Answer = std::function<Reply(const std::string& body)>;
+    using Answer = std::function<Reply(const std::string& body, const std::string& authorization)>;
 
     explicit LoopbackServer(Answer answer) : _answer(std::move(answer)) {
         _http.Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply = _answer(request.body);
+            Reply reply = _answer(request.body, request.get_header_value("Authorization"));
             response.status = reply.status;
             response.set_content(reply.body, "application/json");
             std::lock_guard lock(_mutex);
@@ -140,12 +144,15 @@ protected:
         _server->service().SetWarningSink({});
         ASSERT_TRUE(_server->Start("127.0.0.1", 0));
         const int port = _server->port();
-        _relay = std::make_unique<LoopbackServer>([port](const std::string& body) {
-            httplib::Client client("127.0.0.1", port);
-            auto result = client.Post("/api", body, "application/json;charset=utf-8");
-            if (!result) return LoopbackServer::Reply{502, ""};
-            return LoopbackServer::Reply{result->status, result->body};
-        });
+        _relay = std::make_unique<LoopbackServer>(
+            [port](const std::string& body, const std::string& authorization) {
+                httplib::Client client("127.0.0.1", port);
+                httplib::Headers headers;
+                if (!authorization.empty()) headers.emplace("Authorization", authorization);
+                auto result = client.Post("/api", headers, body, "application/json;charset=utf-8");
+                if (!result) return LoopbackServer::Reply{502, ""};
+                return LoopbackServer::Reply{result->status, result->body};
+            });
         StartWorld(_relay->url());
     }
 
@@ -480,7 +487,7 @@ TEST_F(RqServerHelperTest, ServerClockBacksOffWhileTheTimeRequestFails) {
     std::atomic<double> realTime{0};
     std::mutex timesMutex;
     std::vector<double> attempts;
-    LoopbackServer scripted([&](const std::string& body) {
+    LoopbackServer scripted([&](const std::string& body, const std::string&) {
         OrderedJson request = json::Parse(body).value_or(OrderedJson());
         const std::string action = json::String(request, "action");
         if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
@@ -548,7 +555,8 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.tiers = {{1, 30, 1, 0, 0, 1, 0}, {2, 100, 1, 0, 0, 1, 0}};
     config.weekRankBrackets = {{1, 1, 3, 500, "前三名"}};
-    config.rankUnverifiedScores = true;  // the weekly reward's record is what is tested here, not verification
+    config.rankUnverifiedScores =
+        true;  // the weekly reward's record is what is tested here, not verification
     StartServer(std::move(config));
     cash_test::RegisterBareCashTemplates();
     LogIn();
@@ -615,4 +623,163 @@ TEST_F(RqServerHelperTest, TheRecordsPopupShowsTheNetworkTipWhenTheServerIsUnrea
     ASSERT_TRUE(Pump([records] { return records->readyCount() == 2; }));
     EXPECT_TRUE(records->shownLines().empty());
     EXPECT_TRUE(PumpUntilTip(RedPacketRecord::kNetworkTip)) << Tip();
+}
+
+TEST_F(RqServerHelperTest, AnExpiredSessionIsRenewedByOneFreshLoginAndTheRequestGoesOnce) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.sessions.days = 1;
+    StartServer(config);
+    LogIn();
+    const int playerId = Record().playerId;
+    const std::string first = OrvoFramework::RqServerManager::session();
+    ASSERT_EQ(first.size(), 64u);
+    // The token is kept in the preference store, apart from the uploaded player record.
+    EXPECT_EQ(OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey), first);
+
+    _clock.Advance(2 * kDayMs);
+    const size_t loginsBefore = _relay->requests("login").size();
+    const size_t dataBefore = _relay->requests("getPlayerData").size();
+    Refresh();
+    EXPECT_EQ(Record().playerId, playerId);  // the same player, on a new session
+    EXPECT_NE(OrvoFramework::RqServerManager::session(), first);
+    EXPECT_EQ(OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kSessionKey),
+              OrvoFramework::RqServerManager::session());
+    Advance(0.5);
+    EXPECT_EQ(_relay->requests("login").size(), loginsBefore + 1);
+    // Refused once, sent once more after the login; the login's own data request comes on top.
+    EXPECT_LE(_relay->requests("getPlayerData").size(), dataBefore + 3);
+}
+
+TEST_F(RqServerHelperTest, ASessionTheServerNeverTakesEndsAfterOneFreshLogin) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    StartServer(config);
+    LogIn();
+    // Every request from now on reaches the server without a usable session (a relay that drops it).
+    const int port = _server->port();
+    _relay = std::make_unique<LoopbackServer>([port](const std::string& body, const std::string&) {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Post("/api", body, "application/json;charset=utf-8");
+        if (!result) return LoopbackServer::Reply{502, ""};
+        return LoopbackServer::Reply{result->status, result->body};
+    });
+    RqServerHelper::SetServerUrl(_relay->url());
+    RqServerHelper::Login();
+    Pump([] { return false; }, 150);
+    Advance(3);
+    const size_t logins = _relay->requests("login").size();
+    // The start-up login, then at most one fresh login for the refusals that followed it.
+    EXPECT_GE(logins, 1u);
+    EXPECT_LE(logins, 2u);
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(_relay->requests("login").size(), logins);
+}
+
+TEST_F(RqServerHelperTest, MoneyFromAHostileServerNeverGoesBelowZero) {
+    // A server that answers every amount negative, and one absurdly large.
+    LoopbackServer scripted([](const std::string& body, const std::string&) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        if (action == "getPlayerData")
+            return LoopbackServer::Reply{200, R"({"ec":0,"data":{"totalcash":-123456,"totalpay":-5}})"};
+        if (action == "getWithdrawConfig")
+            return LoopbackServer::Reply{
+                200, R"({"ec":0,"withdrawConfig":{"1":{"cash":-30},"2":{"cash":9000000000}}})"};
+        if (action == "withdraw")
+            return LoopbackServer::Reply{
+                200, R"({"ec":0,"status":0,"totalcash":-1,"totalpay":-2147483648,"orderid":"9"})"};
+        if (action == "withdrawRecord")
+            return LoopbackServer::Reply{200, R"({"ec":0,"data":[{"orderid":1,"status":4,"cash":-300}]})"};
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    UserGameDataManager::isGetPlayerData() = false;
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return UserGameDataManager::isGetPlayerData(); }));
+    EXPECT_EQ(Record().totalCash, 0);
+    EXPECT_EQ(Record().totalPay, 0);
+    RedPackManager* cash = RedPackManager::Instance();
+    ASSERT_TRUE(Pump([cash] { return cash->configs.size() == 2; }));
+    EXPECT_EQ(cash->configs[0].cash, 0);
+    EXPECT_EQ(cash->configs[1].cash, 0);  // 9e9 is no int: read as missing
+    Record().totalCash = 500;
+    Record().openId = "wx";
+    RqServerHelper::WithdrawCash(1, {});
+    ASSERT_TRUE(PumpUntilTip("提现成功!"));
+    EXPECT_EQ(Record().totalCash, 0);
+    EXPECT_EQ(Record().totalPay, 0);
+    std::vector<WithdrawRecordData> records;
+    RqServerHelper::GetWithdrawRecord(
+        [&records](const std::vector<WithdrawRecordData>& list) { records = list; }, {});
+    ASSERT_TRUE(Pump([&records] { return !records.empty(); }));
+    EXPECT_EQ(records[0].cash, 0);
+}
+
+// Answers the host's WeChat proof query with the proof of `openId` under `key`.
+class WechatHost : public HostPlugin {
+public:
+    WechatHost(std::string key, std::string openId) : _key(std::move(key)), _openId(std::move(openId)) {}
+    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
+        if (method == "getWechatCode") return server::sessions::WechatProof(_key, _openId);
+        return {};
+    }
+
+private:
+    std::string _key, _openId;
+};
+
+TEST_F(RqServerHelperTest, AReinstalledGameBecomesTheBoundPlayerOnlyWithTheWechatProof) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.sessions.wechatProofKey = "test-key";
+    StartServer(config);
+    HostPlugin::SetCurrent(std::make_unique<WechatHost>("test-key", "wx-owner"));
+    LogIn();
+    const int owner = Record().playerId;
+    BindWechat("wx-owner");
+    RqServerHelper::UploadUserData("totalcash", 150, false);
+    SettleUploads();
+
+    struct Case {
+        const char* what;
+        std::string key;  // the host signs with this key
+        bool switched;
+    };
+    const Case cases[] = {{"a host without the right proof", "wrong-key", false},
+                          {"the WeChat proof", "test-key", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh install: a new record and no session.
+        OrvoFramework::SaveStoreService::Store().preferences().DeleteAll();
+        UserGameDataManager::Instance()->ResetData();
+        HostPlugin::SetCurrent(std::make_unique<WechatHost>(c.key, "wx-owner"));
+        LogIn();
+        ASSERT_NE(Record().playerId, owner);
+        BindWechat("wx-owner");
+        Refresh();
+        if (c.switched) {
+            EXPECT_EQ(Record().playerId, owner);
+            EXPECT_EQ(Record().totalCash, 150);  // the owner's data, read with the owner's session
+        } else {
+            // The answer names the owner, but without its session the one fresh login makes a new player:
+            // nothing of the owner's is read or changed.
+            EXPECT_NE(Record().playerId, owner);
+            EXPECT_EQ(Record().totalCash, 0);
+        }
+    }
+}
+
+TEST_F(RqServerHelperTest, TheSimulatedWechatSignsItsLoginsAsTheServerChecksThem) {
+    HostSettings settings;
+    settings.dataDir = _dir.string();
+    settings.wechatProofKey = "run-key";
+    SimHost host(settings);
+    const std::string& platform = ConstantSetting::Instance().ANDROID_CLASS_PLUGIN;
+    HostValue code = host.Call(platform, "getWechatCode", {});
+    ASSERT_TRUE(std::holds_alternative<std::string>(code));
+    EXPECT_TRUE(server::sessions::VerifyWechatProof("run-key", host.OpenId(), std::get<std::string>(code)));
+    EXPECT_FALSE(
+        server::sessions::VerifyWechatProof("other-key", host.OpenId(), std::get<std::string>(code)));
+    settings.wechatProofKey.clear();
+    SimHost keyless(settings);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(keyless.Call(platform, "getWechatCode", {})));
 }
