@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RankTemplates.h"
 #include "app/UiBuild.h"
 #include "engine/AnimationClip.h"
 #include "engine/Camera.h"
@@ -335,6 +336,8 @@ void BuildRefresh(GameUIManager& ui, Transform* root) {
                                         {100, 100}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
+    // The leaderboards mirror it in the free corner left of the board.
+    AddRankButton(root, {0, 0}, {76, 500});
     ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -70}, "换一批", 24, kCream, kInk, 2);
 
     RectTransform* count = Picture(b, "Count", {1, 1}, {-8, -10}, {44, 44}, "art/hud/badge_count");
