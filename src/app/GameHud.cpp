@@ -337,7 +337,7 @@ void BuildRefresh(GameUIManager& ui, Transform* root) {
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
     // The leaderboards mirror it in the free corner left of the board.
-    AddRankButton(root, {0, 0}, {76, 500});
+    AddRankButton(root, {0, 0}, {76, 488});
     ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -70}, "换一批", 24, kCream, kInk, 2);
 
     RectTransform* count = Picture(b, "Count", {1, 1}, {-8, -10}, {44, 44}, "art/hud/badge_count");

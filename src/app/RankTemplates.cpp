@@ -157,6 +157,11 @@ Board* Leaderboard(Transform* parent, const char* name, RankType type, float lis
     RectTransform* view = UiBuild::Rect("ScrollView", &area->transform(), {0.5f, 1},
                                         {0, -listTop - (height - listTop) / 2}, {640, height - listTop});
     board->scrollView = ListIn(view, 96, 8, BuildRow);
+    Text* empty = Label(&view->transform(), "emptyTip", kCentre, {0, 40}, {560, 120},
+                        "榜单虚位以待\n快去玩一局冲榜吧！", 30, kMuted);
+    empty->lineSpacing = 1.4f;
+    board->emptyTip = &empty->gameObject();
+    empty->gameObject().SetActive(false);
     return board;
 }
 
@@ -178,6 +183,11 @@ SkeletonAnimation* AddClaimAnimation(GameObject& object) {
         clip.AddCurve(curve.path, curve.property,
                       AnimationCurve(std::move(curve.keys), CurveInterpolation::SmoothStep));
     player->AddClip(std::move(clip));
+    // Hidden again once it has played, so the panel beneath reads clearly.
+    Ref<GameObject> self(&object);
+    player->onEnd.push_back([self](TrackEntry&) {
+        if (GameObject* shown = self.Get()) shown->SetActive(false);
+    });
     return player;
 }
 
@@ -247,7 +257,9 @@ RectTransform* BuildWeeklyReward(Transform* parent) {
 GameObject* BuildRankPanel(Transform* parent) {
     GameObject* root = nullptr;
     auto* popup = PopupRoot<RankPanel>(parent, root);
-    RectTransform* panel = UiBuild::DialogFrame(*root, {680, 1150}, "排行榜");
+    // Clear of the banner advertisement along the bottom of the screen (120 units), ribbon included.
+    RectTransform* panel = UiBuild::DialogFrame(*root, {680, 1090}, "排行榜");
+    panel->SetAnchoredPosition({0, 35});
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
     Transform* p = &panel->transform();
     const bool cash = PlatformManager::IsRedPackVersion();
@@ -276,16 +288,17 @@ GameObject* BuildRankPanel(Transform* parent) {
     mine->avatar->transform().SetParent(&own->transform(), false);
     mine->info = &info->gameObject();
     Button* login =
-        UiBuild::AddButton(&own->transform(), "loginBtn", "art/ui/button_green", 56, {1, 0.5f}, {-104, 4},
-                           {180, 76}, "微信登录", 28, Color::White(), [mine] { mine->OnClickLoginBtn(); });
+        UiBuild::AddButton(&own->transform(), "loginBtn", "art/ui/button_green", 56, {1, 0.5f}, {-94, 4},
+                           {160, 72}, "微信登录", 26, Color::White(), [mine] { mine->OnClickLoginBtn(); });
     mine->loginBtn = &login->gameObject();
+    mine->playerNameLabel->fontSize = 26;
     login->gameObject().SetActive(false);
     popup->myRankInfo = mine;
 
     // The lists fill the space between the tabs and the own row.
-    RectTransform* lists = UiBuild::Rect("Lists", p, {0.5f, 1}, {0, -160 - 411}, {640, 822});
+    const float height = 780;
+    RectTransform* lists = UiBuild::Rect("Lists", p, {0.5f, 1}, {0, -160 - height / 2}, {640, height});
     Transform* l = &lists->transform();
-    const float height = 822;
     auto* weekly = Leaderboard<WeeklyLeaderboard>(l, "weeklyLeaderboard", RankType::WEEKLY, cash ? 212 : 0,
                                                   height, mine);
     if (cash) weekly->rewardInfo = &BuildWeeklyReward(&weekly->transform())->gameObject();
@@ -374,9 +387,9 @@ GameObject* BuildRankSettlement(Transform* parent) {
     popup->rankLabel = Label(p, "rankLabel", {0.5f, 1}, {0, -250}, {400, 100}, "", 80, kGold);
 
     RectTransform* line = UiBuild::Rect("rewardLine", p, {0.5f, 1}, {0, -400}, {520, 60});
-    Label(&line->transform(), "Caption", kCentre, {-70, 0}, {200, 60}, "获得奖励", 32, kInk,
+    Label(&line->transform(), "Caption", kCentre, {-108, 0}, {200, 60}, "获得奖励", 32, kInk,
           TextAnchor::MiddleRight);
-    popup->rewardLabel = Label(&line->transform(), "rewardLabel", kCentre, {110, 0}, {240, 60}, "", 44, kRed,
+    popup->rewardLabel = Label(&line->transform(), "rewardLabel", kCentre, {128, 0}, {240, 60}, "", 44, kRed,
                                TextAnchor::MiddleLeft);
     popup->rewardLine = &line->gameObject();
     popup->noRewardLabel =
@@ -403,17 +416,18 @@ void AddRankButton(Transform* parent, Vec2 anchor, Vec2 position) {
     auto* rank = holder->gameObject().AddComponent<RankButton>();
     Button* button = UiBuild::AddButton(&holder->transform(), "btnRank", "art/ui/icon_rank", 0, kCentre,
                                         {0, 12}, {96, 96}, "", 0, kNone, [rank] { rank->OnClick(); });
-    Text* caption = Label(&button->transform(), "Caption", kCentre, {0, -62}, {140, 36}, "排行榜", 24,
+    Text* caption = Label(&button->transform(), "Caption", kCentre, {0, -66}, {140, 36}, "排行榜", 24,
                           Color::Hex(0xFFF6D8));
     (void)caption;
     RectTransform* dot = UiBuild::Rect("redTip", &holder->transform(), kCentre, {34, 48}, {28, 28});
     UiBuild::AddImage(dot, "art/hud/badge_count");
     rank->redTip = &dot->gameObject();
-    RectTransform* finger = UiBuild::Rect("finger", &holder->transform(), kCentre, {-36, -36}, {72, 72});
+    // Left of the button, pointing up at it, clear of the caption beneath.
+    RectTransform* finger = UiBuild::Rect("finger", &holder->transform(), kCentre, {-80, -4}, {64, 64});
     UiBuild::AddImage(finger, "art/ui/icon_finger");
     World::Current()
         .tweens()
-        .LocalMove(finger->transform(), {-26, -26, 0}, 0.6f)
+        .LocalMove(finger->transform(), {-70, 8, 0}, 0.6f)
         .SetEase(Ease::InOutSine)
         .SetLoops(-1, LoopType::Yoyo);
     rank->finger = &finger->gameObject();

@@ -26,6 +26,7 @@ void LeaderboardBase::ApplyPage(const std::optional<RankData>& mine, std::vector
                      [](const RankData& a, const RankData& b) { return a.index < b.index; });
     otherDatas = std::move(list);
     if (scrollView) scrollView->SetCount(int(otherDatas.size()));
+    if (emptyTip) emptyTip->SetActive(otherDatas.empty());
 }
 
 void LeaderboardBase::Start() {
@@ -46,6 +47,7 @@ void LeaderboardBase::OnEnable() {
         myData.reset();
         otherDatas.clear();
         if (scrollView) scrollView->SetCount(0);
+        if (emptyTip) emptyTip->SetActive(false);
     }
     _bindListener = RqServerHelper::bindWechatEvent().AddListener([this] {
         // A new binding changes the weekly board (the player joins it) and the own entries.

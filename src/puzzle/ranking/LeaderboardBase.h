@@ -33,6 +33,8 @@ public:
     std::optional<RankData> myData;
     /// The entries shown, by position.
     std::vector<RankData> otherDatas;
+    /// Shown over the list while a received page holds no entries.
+    engine::Ref<engine::GameObject> emptyTip;
 
     /// Whether a page received at game time `receivedAt` (0: none yet) is still fresh at `now`.
     static bool PageFresh(float receivedAt, float now);
