@@ -13,6 +13,7 @@
 #include "platform/HostPlugin.h"
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
+#include "puzzle/ranking/MyWeeklyRewardPanel.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "server/GameServer.h"
@@ -236,8 +237,9 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
     LogIn();
     // The requests of the login sequence travel together but may arrive in any order.
     ASSERT_TRUE(Pump([this] {
-        for (const char* action : {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
-                                   "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
+        for (const char* action :
+             {"getLate", "getAdId", "getGameConfig", "getPlayerData", "getWithdrawConfig",
+              "getWeekRankWithdrawConfig", "getWeekRankCanWithdrawData", "serverTimeStamp"})
             if (_relay->requests(action).empty()) return false;
         return true;
     }));
@@ -526,6 +528,149 @@ TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
     ASSERT_TRUE(PumpUntilTip("该周排行榜记录已领取")) << Tip();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(Record().totalPay, 500);
+}
+
+// A hostile or broken server: only "ec" 0 pays. Everything else is a tip, and the money figures of a
+// refusal are not applied; a failed exchange shows the network tip. Every outcome ends the exchange.
+TEST_F(RqServerHelperTest, OnlyAnAnswerWithEcZeroIsAWeeklyClaimSuccess) {
+    const struct {
+        int status;
+        const char* body;
+        bool success;
+        const char* tip;
+    } cases[] = {
+        {200, R"({"ec":0,"totalpay":700,"orderid":9})", true, ""},
+        {200, R"({"ec":-6,"totalpay":99999})", false, "该周排行榜记录已领取"},
+        {200, R"({"ec":-7})", false, "超过有效领取日期"},
+        {200, R"({"ec":-101})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":-100})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":3,"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":"0","totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {500, "", false, RqServerHelper::kNetworkErrorTip},
+    };
+    std::atomic<size_t> current{0};
+    LoopbackServer scripted([&](const std::string& body) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "weekRankWithdraw") {
+            const auto& c = cases[current.load()];
+            return LoopbackServer::Reply{c.status, c.body};
+        }
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return Record().playerId == 7; }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        current = i;
+        Record().openId = "wx-claim";
+        Record().totalPay = 100;
+        Record().isComment = true;
+        Puzzle::WeeklyRewardData reward;
+        reward.isValid = true;
+        reward.rankIndex = 2;
+        reward.recordDate = "2026-03-02";
+        Puzzle::RankManager::Instance()->myRewards = {reward};
+        ClearTip();
+        bool succeeded = false, done = false;
+        ASSERT_TRUE(
+            RqServerHelper::WeeklyWithdraw([&succeeded] { succeeded = true; }, [&done] { done = true; }));
+        ASSERT_TRUE(Pump([&done] { return done; })) << cases[i].body;
+        Pump([] { return false; }, 3);
+        EXPECT_EQ(succeeded, cases[i].success) << cases[i].body;
+        EXPECT_EQ(Tip(), cases[i].tip) << cases[i].body;
+        EXPECT_EQ(Record().totalPay, cases[i].success ? 700 : 100) << cases[i].body;
+    }
+    EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), std::size(cases));
+}
+
+TEST_F(RqServerHelperTest, AWeeklyClaimNeedsABoundWeChatAccount) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    Puzzle::WeeklyRewardData reward;
+    reward.isValid = true;
+    Puzzle::RankManager::Instance()->myRewards = {reward};
+    for (const std::optional<std::string>& openId :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        Record().openId = openId;
+        ClearTip();
+        EXPECT_FALSE(RqServerHelper::WeeklyWithdraw([] { ADD_FAILURE() << "paid without WeChat"; }));
+        EXPECT_EQ(Tip(), "请先登录微信");
+    }
+    Pump([] { return false; }, 20);
+    EXPECT_TRUE(_relay->requests("weekRankWithdraw").empty());
+}
+
+// The weekly reward panel against a server that keeps reporting a reward whose claim period has ended:
+// one request at a time, spaced by a doubling back-off, not one per tick. A claim tap while a claim is
+// out sends nothing.
+TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
+    std::atomic<double> realTime{0};
+    std::mutex timesMutex;
+    std::vector<double> asked;
+    LoopbackServer scripted([&](const std::string& body) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        if (action == "getWeekRankCanWithdrawData") {
+            std::lock_guard lock(timesMutex);
+            asked.push_back(realTime.load());
+            return LoopbackServer::Reply{
+                200,
+                R"({"ec":0,"data":[{"rankName":"weeklyBestScore","rankIndex":2,"rankValue":900,"cash":1000,)"
+                R"("recordDate":"2026-03-02","validDay":"2001-01-01 00:00:00","isValid":1}]})"};
+        }
+        if (action == "weekRankWithdraw") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return LoopbackServer::Reply{200, R"({"ec":0,"totalpay":1000,"orderid":1})"};
+        }
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return Record().playerId == 7; }));
+    {
+        std::lock_guard lock(timesMutex);
+        asked.clear();  // the login's own request
+    }
+    Puzzle::WeeklyRewardData expired;
+    expired.isValid = true;
+    expired.rankIndex = 2;
+    expired.validDate = "2001-01-01 00:00:00";
+    Puzzle::RankManager::Instance()->myRewards = {expired};
+
+    engine::GameObject* object = world->CreateObject("MyWeeklyRewardPanel");
+    auto* panel = object->AddComponent<Puzzle::MyWeeklyRewardPanel>();
+    const double start = world->time().realtimeSinceStartup;
+    for (int i = 0; i < 2000; ++i) {  // 40 s
+        realTime = world->time().realtimeSinceStartup - start;
+        world->Step(0.02f);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    {
+        std::lock_guard lock(timesMutex);
+        // About 0, 2, 6, 14 and 30 s.
+        ASSERT_GE(asked.size(), 3u);
+        EXPECT_LE(asked.size(), 6u);
+        for (size_t i = 1; i < asked.size(); ++i)
+            EXPECT_GE(asked[i] - asked[i - 1], 2.0 * double(1 << std::min<size_t>(i - 1, 5)) - 1.1) << "request " << i;
+    }
+
+    // A claimable reward: two taps while the first claim is out send one claim.
+    Puzzle::WeeklyRewardData valid = expired;
+    valid.validDate = "2999-01-01 00:00:00";
+    Puzzle::RankManager::Instance()->myRewards = {valid};
+    Record().openId = "wx-claim";
+    Record().isComment = true;
+    panel->OnClickWithdrawBtn();
+    EXPECT_TRUE(panel->claiming());
+    world->Step(0.02f);
+    panel->OnClickWithdrawBtn();
+    ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
+    EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
+    EXPECT_EQ(Record().totalPay, 1000);
 }
 
 }  // namespace
