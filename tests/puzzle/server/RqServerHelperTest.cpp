@@ -3,9 +3,12 @@
 // tests see every request the game sent.
 #include "puzzle/server/RqServerHelper.h"
 
+#include "engine/GraphicsDevice.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/json/Json.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/SaveStoreService.h"
@@ -13,7 +16,9 @@
 #include "platform/HostPlugin.h"
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
+#include "puzzle/ranking/AvatarCache.h"
 #include "puzzle/ranking/MyWeeklyRewardPanel.h"
+#include "puzzle/ranking/RankItem.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "server/GameServer.h"
@@ -655,7 +660,8 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
         ASSERT_GE(asked.size(), 3u);
         EXPECT_LE(asked.size(), 6u);
         for (size_t i = 1; i < asked.size(); ++i)
-            EXPECT_GE(asked[i] - asked[i - 1], 2.0 * double(1 << std::min<size_t>(i - 1, 5)) - 1.1) << "request " << i;
+            EXPECT_GE(asked[i] - asked[i - 1], 2.0 * double(1 << std::min<size_t>(i - 1, 5)) - 1.1)
+                << "request " << i;
     }
 
     // A claimable reward: two taps while the first claim is out send one claim.
@@ -671,6 +677,65 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
     EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
     EXPECT_EQ(Record().totalPay, 1000);
+}
+
+// Pictures on recycled rows, downloaded from the server's demo avatars: a row that moves on to another
+// player never shows the earlier player's picture, a stored picture shows at once, a failed download
+// keeps what the row shows.
+TEST_F(RqServerHelperTest, ARecycledRowShowsOnlyItsOwnPlayersPicture) {
+    auto device = engine::GraphicsDevice::CreateHeadless(64, 64);
+    ASSERT_TRUE(device);
+    StartServer(server::ServerConfig::Defaults());
+    const std::string base = "http://127.0.0.1:" + std::to_string(_server->port());
+    const uint8_t white[4] = {255, 255, 255, 255};
+
+    engine::GameObject* object = world->CreateObject("Row");
+    object->AddComponent<engine::RectTransform>();
+    auto* row = object->AddComponent<Puzzle::RankItem>();
+    engine::GameObject* avatarObject = world->CreateObject("avatar", &object->transform());
+    avatarObject->AddComponent<engine::RectTransform>();
+    row->avatar = avatarObject->AddComponent<engine::Image>();
+    row->defaultAvatar = engine::Sprite::FromTexture(device->CreateTexture(1, 1, white, "default"));
+    Puzzle::AvatarCache* cache = Puzzle::AvatarCache::Instance();
+    auto entry = [&](int id, const std::string& url) {
+        Puzzle::RankData data;
+        data.playerId = id;
+        data.nickName = "p" + std::to_string(id);
+        data.index = id;
+        data.value = 100;
+        data.avatarUrl = url;
+        return data;
+    };
+    auto shown = [&] { return row->avatar->sprite.texture.get(); };
+
+    row->Init(Puzzle::RankType::WEEKLY, entry(5, base + "/avatar/5.png"));
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    ASSERT_TRUE(Pump([&] { return cache->Find(5) != nullptr; }));
+    EXPECT_EQ(shown(), cache->Find(5)->texture.get());
+    EXPECT_EQ(cache->Find(5)->texture->width(), Puzzle::AvatarCache::kSide);
+
+    // Scrolled: the row now shows player 6, whose picture is still on its way.
+    row->Init(Puzzle::RankType::WEEKLY, entry(6, base + "/avatar/6.png"));
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    // And on again before it arrives: 6's picture, when it comes, is stored but not shown here.
+    row->Init(Puzzle::RankType::WEEKLY, entry(7, ""));
+    Pump([] { return false; }, 40);
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    row->Init(Puzzle::RankType::WEEKLY, entry(8, base + "/avatar/8.png"));
+    ASSERT_TRUE(Pump([&] { return cache->Find(8) != nullptr; }));
+    EXPECT_EQ(shown(), cache->Find(8)->texture.get());
+
+    // Back to player 5: the stored picture at once.
+    row->Init(Puzzle::RankType::WEEKLY, entry(5, base + "/avatar/5.png"));
+    EXPECT_EQ(shown(), cache->Find(5)->texture.get());
+    EXPECT_EQ(cache->pendingCount(), 0u);
+
+    // A download that fails keeps the row's picture and stores nothing.
+    row->Init(Puzzle::RankType::WEEKLY, entry(9, base + "/avatar/0.png"));
+    ASSERT_TRUE(Pump([&] { return cache->pendingCount() == 0; }));
+    EXPECT_EQ(cache->Find(9), nullptr);
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    world.reset();  // the cache's client goes with the world, before the device
 }
 
 }  // namespace
