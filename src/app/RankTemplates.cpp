@@ -2,6 +2,8 @@
 
 #include "app/UiBuild.h"
 #include "engine/AnimationClip.h"
+#include "engine/Animator.h"
+#include "engine/AnimatorController.h"
 #include "engine/GameObject.h"
 #include "engine/ResourceTable.h"
 #include "engine/SkeletonAnimation.h"
@@ -29,6 +31,8 @@
 #include "puzzle/ranking/WeeklyRankRewardPanel.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,8 +119,7 @@ void RowContent(RankItem& item, Transform* row, float width) {
 GameObject* BuildRow(Transform& content) {
     RectTransform* row = RectTransform::Create("RankItem", &content);
     row->sizeDelta = {0, 96};
-    Image* back = UiBuild::AddImage(row, "art/ui/card", 48);
-    back->color = Color{1, 1, 1, 0.9f};
+    UiBuild::AddImage(row, "art/rank/row", 48);
     auto* item = row->gameObject().AddComponent<RankItem>();
     RowContent(*item, &row->transform(), 620);
     return &row->gameObject();
@@ -254,12 +257,52 @@ RectTransform* BuildWeeklyReward(Transform* parent) {
     return card;
 }
 
+constexpr float kRankPanelY = 35;
+
+/// The rank panel's opening and closing: "Panel" slides in from below the screen and out again, with the
+/// popup animation contract ("IsOpen", states "Open" and "Close").
+std::shared_ptr<const AnimatorController> BuildSlide(float kRankPanelY) {
+    {
+        constexpr float kOpen = 0.28f, kClose = 0.2f;
+        const float kBelow = kRankPanelY - 1280;
+        auto open = std::make_shared<AnimationClip>("RankPanelOpen");
+        open->AddCurve("Panel", AnimatedProperty::PositionY,
+                       AnimationCurve({{0, kBelow}, {kOpen * 0.8f, kRankPanelY + 12}, {kOpen, kRankPanelY}},
+                                      CurveInterpolation::SmoothStep));
+        open->SetLength(kOpen);
+        auto close = std::make_shared<AnimationClip>("RankPanelClose");
+        close->AddCurve("Panel", AnimatedProperty::PositionY,
+                        AnimationCurve::Line(0, kRankPanelY, kClose, kBelow, CurveInterpolation::SmoothStep));
+        close->SetLength(kClose);
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddBool("IsOpen", true);
+        controller->AddState("Open", open);
+        controller->AddState("Close", close);
+        controller->AddTransition(
+            {.from = "Open", .to = "Close", .conditions = {{"IsOpen", AnimatorConditionMode::IfNot}}});
+        controller->AddTransition(
+            {.from = "Close", .to = "Open", .conditions = {{"IsOpen", AnimatorConditionMode::If}}});
+        return controller;
+    }
+}
+
+/// The slide for a panel resting at `y`; shared by the popups that rest there.
+std::shared_ptr<const AnimatorController> SlideController(float y = kRankPanelY) {
+    static std::map<float, std::shared_ptr<const AnimatorController>> shared;
+    auto& slot = shared[y];
+    if (!slot) slot = BuildSlide(y);
+    return slot;
+}
+
 GameObject* BuildRankPanel(Transform* parent) {
     GameObject* root = nullptr;
     auto* popup = PopupRoot<RankPanel>(parent, root);
     // Clear of the banner advertisement along the bottom of the screen (120 units), ribbon included.
     RectTransform* panel = UiBuild::DialogFrame(*root, {680, 1090}, "排行榜");
-    panel->SetAnchoredPosition({0, 35});
+    panel->SetAnchoredPosition({0, kRankPanelY});
+    // The tall panel slides up from the bottom instead of the shared zoom and fade: moved pictures are
+    // copied pixel for pixel, where a scaled or faded screenful costs the software renderer a frame.
+    root->GetComponent<Animator>()->SetController(SlideController());
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
     Transform* p = &panel->transform();
     const bool cash = PlatformManager::IsRedPackVersion();
@@ -323,7 +366,7 @@ const char* const kRules =
 GameObject* BuildBracketRow(Transform& content) {
     RectTransform* row = RectTransform::Create("WeeklyRankRewardItem", &content);
     row->sizeDelta = {0, 84};
-    UiBuild::AddImage(row, "art/ui/card", 48)->color = Color{1, 1, 1, 0.9f};
+    UiBuild::AddImage(row, "art/rank/row", 48);
     auto* item = row->gameObject().AddComponent<WeeklyRankRewardItem>();
     Transform* r = &row->transform();
     RectTransform* icons = UiBuild::Rect("iconRoot", r, {0, 0.5f}, {58, 0}, {60, 60});
@@ -344,6 +387,7 @@ GameObject* BuildRankExplain(Transform* parent) {
     GameObject* root = nullptr;
     auto* popup = PopupRoot<RankExplainBorder>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {620, 880}, "排行榜说明");
+    root->GetComponent<Animator>()->SetController(SlideController(0));
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickClose(); });
     Transform* p = &panel->transform();
     popup->ruleToggle = Tab(p, "ruleToggle", {0.5f, 1}, {-128, -112}, {240, 72}, "规则说明",
@@ -377,6 +421,7 @@ GameObject* BuildRankSettlement(Transform* parent) {
     GameObject* root = nullptr;
     auto* popup = PopupRoot<RankSettlementBorder>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 700}, "上周周榜结算");
+    root->GetComponent<Animator>()->SetController(SlideController(0));
     Transform* p = &panel->transform();
     Label(p, "Caption", {0.5f, 1}, {0, -110}, {520, 40}, "你在上周周榜中的最终名次", 28, kMuted);
 

@@ -4,8 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -15,18 +15,25 @@ namespace engine {
 namespace {
 GraphicsDevice* g_device = nullptr;
 
-SDL_Renderer* R(void* p) { return static_cast<SDL_Renderer*>(p); }
+SDL_Renderer* R(void* p) {
+    return static_cast<SDL_Renderer*>(p);
+}
 
 SDL_BlendMode ToSdl(BlendMode b) {
     switch (b) {
-        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
-        case BlendMode::Multiply: return SDL_BLENDMODE_MOD;
-        case BlendMode::Alpha: break;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply:
+            return SDL_BLENDMODE_MOD;
+        case BlendMode::Alpha:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
 
-Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+Uint8 ToByte(float v) {
+    return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 }  // namespace
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
@@ -44,7 +51,9 @@ Texture::~Texture() {
     if (_native) SDL_DestroyTexture(static_cast<SDL_Texture*>(_native));
 }
 
-GraphicsDevice* GraphicsDevice::Current() { return g_device; }
+GraphicsDevice* GraphicsDevice::Current() {
+    return g_device;
+}
 
 std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateHeadless(int width, int height) {
     auto d = std::unique_ptr<GraphicsDevice>(new GraphicsDevice());
@@ -137,6 +146,9 @@ std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, co
             t->_opaque = false;
             break;
         }
+    t->_uniform = !t->_pixels.empty();
+    for (size_t i = 4; i < t->_pixels.size() && t->_uniform; i += 4)
+        t->_uniform = std::memcmp(&t->_pixels[i], &t->_pixels[0], 4) == 0;
     return t;
 }
 
@@ -156,7 +168,8 @@ std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path) {
     std::vector<uint8_t> pixels(size_t(rgba->w) * size_t(rgba->h) * 4);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(pixels.data() + size_t(y) * size_t(rgba->w) * 4,
-                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
+                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                    size_t(rgba->w) * 4);
     auto t = CreateTexture(rgba->w, rgba->h, pixels.data(), path);
     SDL_FreeSurface(rgba);
     if (t) _fileCache[path] = t;
@@ -180,7 +193,8 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
         px[i + 1] = ToByte(g);
         px[i + 2] = ToByte(b);
     }
-    auto v = CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
+    auto v =
+        CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
     _variants[key] = {texture, v};
     return v;
 }
@@ -213,7 +227,8 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
     for (; i + 6 <= indexCount; i += 6) {
         const int* q = indices + i;
         bool quad = q[3] == q[0] && q[4] == q[2];
-        if (quad && CopyQuad(tex, vertices[q[0]], vertices[q[1]], vertices[q[2]], vertices[q[5]], blend)) continue;
+        if (quad && CopyQuad(tex, vertices[q[0]], vertices[q[1]], vertices[q[2]], vertices[q[5]], blend))
+            continue;
         _pendingIndices.insert(_pendingIndices.end(), q, q + 6);
     }
     _pendingIndices.insert(_pendingIndices.end(), indices + i, indices + indexCount);
@@ -272,19 +287,60 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     Color col = a.color;
     SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
     SDL_SetTextureAlphaMod(native, ToByte(col.a));
-    bool noBlend = blend == BlendMode::Alpha && level->_opaque && col.a >= 1;
+    // Blending costs the software renderer most of a frame: an opaque part of a texture is copied.
+    bool noBlend = blend == BlendMode::Alpha && col.a >= 1 &&
+                   (level->_opaque || level->RegionOpaque(src.x, src.y, src.w, src.h));
     SDL_SetTextureBlendMode(native, noBlend ? SDL_BLENDMODE_NONE : ToSdl(blend));
+    if (level->_uniform && (blend == BlendMode::Alpha || noBlend)) {
+        const uint8_t* p = level->_pixels.data();
+        if (p[3] == 0 || col.a <= 0) return true;  // an invisible fill (a touch catcher) draws nothing
+        SDL_SetRenderDrawBlendMode(
+            R(_renderer), noBlend || (p[3] == 255 && col.a >= 1) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(R(_renderer), uint8_t(p[0] * ToByte(col.r) / 255),
+                               uint8_t(p[1] * ToByte(col.g) / 255), uint8_t(p[2] * ToByte(col.b) / 255),
+                               uint8_t(p[3] * ToByte(col.a) / 255));
+        SDL_RenderFillRectF(R(_renderer), &dst);
+        SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_BLEND);
+        return true;
+    }
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (flip) SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
-    else SDL_RenderCopyF(R(_renderer), native, &src, &dst);
+    if (flip)
+        SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    else
+        SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
+}
+
+bool Texture::RegionOpaque(int x, int y, int w, int h) const {
+    if (_opaque) return true;
+    if (_pixels.empty()) return false;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    w = std::min(w, _width - x);
+    h = std::min(h, _height - y);
+    if (w <= 0 || h <= 0) return false;
+    const uint64_t key = (uint64_t(uint16_t(x)) << 48) | (uint64_t(uint16_t(y)) << 32) |
+                         (uint64_t(uint16_t(w)) << 16) | uint64_t(uint16_t(h));
+    if (auto found = _opaqueRegions.find(key); found != _opaqueRegions.end()) return found->second;
+    bool opaque = true;
+    for (int row = y; row < y + h && opaque; ++row) {
+        const uint8_t* p = _pixels.data() + (size_t(row) * size_t(_width) + size_t(x)) * 4 + 3;
+        for (int i = 0; i < w; ++i, p += 4)
+            if (*p != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    _opaqueRegions.emplace(key, opaque);
+    return opaque;
 }
 
 const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float pixels, int& factor) {
     factor = 1;
     const Texture* at = tex;
     // Halve while the picture would still be drawn at no more than its halved size.
-    for (size_t level = 0; texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
+    for (size_t level = 0;
+         texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
          ++level) {
         if (tex->_levels.size() <= level) {
             int w = at->_width / 2, h = at->_height / 2;
@@ -295,7 +351,8 @@ const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float 
                     // Alpha-weighted box filter: transparent texels lend no colour to the edge.
                     float sum[4] = {0, 0, 0, 0};
                     for (int k = 0; k < 4; ++k) {
-                        const uint8_t* p = src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
+                        const uint8_t* p =
+                            src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
                         float alpha = p[3];
                         sum[0] += p[0] * alpha;
                         sum[1] += p[1] * alpha;
@@ -306,7 +363,8 @@ const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float 
                     for (int ch = 0; ch < 3; ++ch) o[ch] = sum[3] > 0 ? uint8_t(sum[ch] / sum[3] + 0.5f) : 0;
                     o[3] = uint8_t(sum[3] / 4 + 0.5f);
                 }
-            tex->_levels.push_back(CreateTexture(w, h, half.data(), tex->_name + "@" + std::to_string(factor * 2)));
+            tex->_levels.push_back(
+                CreateTexture(w, h, half.data(), tex->_name + "@" + std::to_string(factor * 2)));
             if (!tex->_levels.back()) {
                 tex->_levels.pop_back();
                 break;

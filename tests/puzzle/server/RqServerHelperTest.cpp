@@ -636,9 +636,11 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     StartWorld(scripted.url());
     RqServerHelper::Login();
     ASSERT_TRUE(Pump([] { return Record().playerId == 7; }));
+    // The login asks for the rewards too; that request is not the panel's.
+    ASSERT_TRUE(Pump([&scripted] { return !scripted.requests("getWeekRankCanWithdrawData").empty(); }));
     {
         std::lock_guard lock(timesMutex);
-        asked.clear();  // the login's own request
+        asked.clear();
     }
     Puzzle::WeeklyRewardData expired;
     expired.isValid = true;
