@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots test setup bench sanitize clean
+.PHONY: run shots rank-shots test setup bench sanitize clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -12,6 +12,10 @@ run: setup
 # Screenshots of every game screen, from a self-driven headless game: out/shots/*.png.
 shots: setup
 	@scripts/shots.sh $(BUILD)
+
+# Screenshots of the leaderboard screens against a server full of demo players: out/rank_shots/*.png.
+rank-shots: setup
+	@scripts/rank_shots.sh $(BUILD)
 
 test: setup
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $$(nproc)

@@ -10,7 +10,8 @@ mkdir -p "$out_dir"
 
 server_pid=
 if [ -x "$bin/honeycomb-server" ]; then
-  "$bin/honeycomb-server" --host 127.0.0.1 --port 8765 --db "$out_dir/server.db" &
+  # A new database gets 300 demo players, so the leaderboards are full from the first opening.
+  "$bin/honeycomb-server" --host 127.0.0.1 --port 8765 --db "$out_dir/server.db" --demo-players 300 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
 fi
