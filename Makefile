@@ -9,9 +9,11 @@ setup:
 run: setup
 	@scripts/run.sh $(BUILD)
 
-# Screenshots of every game screen, from a self-driven headless game: out/shots/*.png.
+# Screenshots of every game screen, from a self-driven headless game, and of the cash edition's withdraw
+# screens with sample values: out/shots/*.png.
 shots: setup
 	@scripts/shots.sh $(BUILD)
+	@scripts/cash-shots.sh $(BUILD) out
 
 # Screenshots of the leaderboard screens against a server full of demo players: out/rank_shots/*.png.
 rank-shots: setup

@@ -2,6 +2,8 @@
 
 #include "app/AssetPaths.h"
 #include "app/AutoPlayer.h"
+#include "app/CashGallery.h"
+#include "app/CashTemplates.h"
 #include "app/EndGameTemplates.h"
 #include "app/GameScene.h"
 #include "app/MainScene.h"
@@ -126,6 +128,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
     RegisterMainScene(world);
     RegisterGameScene(world);
     RegisterEndGameTemplates(engine::ResourceTable::Instance());
+    RegisterCashTemplates(engine::ResourceTable::Instance());
     Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
     world.RegisterScene(kLaunchScene, BuildLaunchScene);
     if (options.revivalLimits) {
@@ -151,6 +154,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         reporter->AddComponent<FirstFrameReporter>();
         world.DontDestroyOnLoad(reporter);
     }
+    if (options.cashGallery) AddCashGallery(world);
     if (options.debugVideoAt) {
         engine::GameObject* trigger = world.CreateObject("DebugVideoTrigger");
         trigger->AddComponent<DebugVideoTrigger>()->at = *options.debugVideoAt;

@@ -244,7 +244,7 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
-            name == "--first-frame-exit") {
+            name == "--first-frame-exit" || name == "--cash-gallery") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
@@ -256,6 +256,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             }
             if (name == "--first-frame-exit") {
                 o.firstFrameExit = true;
+                continue;
+            }
+            if (name == "--cash-gallery") {
+                o.cashGallery = true;
                 continue;
             }
             result.outcome = LaunchParse::Outcome::Help;
@@ -320,6 +324,8 @@ std::string LaunchOptions::Usage() {
            "                          development aid: the revival is offered from this score and\n"
            "                          game time on, for this run only (default from GameSettings)\n"
            "  --first-frame-exit      log the time from start-up to the first frame shown, then quit\n"
+           "  --cash-gallery          development aid: the withdraw panel, its rules and the records\n"
+           "                          popup with sample values, one after another (scripts/cash-shots.sh)\n"
            "  --help                  show this text\n"
            "\n"
            "A bad command line or input script exits with code 2.\n";

@@ -46,6 +46,8 @@ struct LaunchOptions {
     /// Development aid: at this loop time the launcher asks for a rewarded video (placement "Debug") the
     /// way a game screen does, and logs when its reward is granted.
     std::optional<double> debugVideoAt;
+    /// Development aid: the cash screens with sample values, one after another (app/CashGallery.h).
+    bool cashGallery = false;
     StartScene startScene = StartScene::Main;
     /// --autoplay: the self-driven player plays the run (see AutoPlayer).
     bool autoplay = false;

@@ -5,6 +5,7 @@
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 #include "puzzle/server/UserGameDataManager.h"
 
+#include <algorithm>
 #include <utility>
 
 static_assert(RedPackManager::kMaxTiers == UserGameData::kWithdrawTierCount,
@@ -28,6 +29,19 @@ void RedPackManager::SetConfigs(std::vector<WithdrawConfig> tiers) {
         tiers.resize(kMaxTiers);
     }
     configs = std::move(tiers);
+}
+
+float RedPackManager::TierProgressPercent(int previousLimit, int tierLimit, int videoNum) {
+    const int span = tierLimit - previousLimit;
+    const int done = videoNum - previousLimit;
+    if (span <= 0) return done >= span ? 100.f : 0.f;
+    const int knee = span * 3 / 10;  // 30 % truncated, in integers so 10 × 0.3 is exactly 3
+    float percent = 0;
+    if (done <= knee)
+        percent = knee > 0 ? float(done) / float(knee) * 50.f : 0.f;
+    else
+        percent = 50.f + float(done - knee) / float(span - knee) * 50.f;
+    return std::clamp(percent, 0.f, 100.f);
 }
 
 int RedPackManager::FirstOpenIndex(const Player& player) const {

@@ -43,6 +43,12 @@ public:
     int GetWithDrawId(const WithdrawConfig& config) const;
     /// videoNumLimit of the tier at `id`; 0 when `id` is negative or past the end.
     int GetWithdrawConfigVideoLimit(int id) const;
+    /// The video progress of a tier in per cent, 0..100: with p the previous tier's video limit,
+    /// S = tierLimit − p the videos this tier adds, k = ⌊0.3 S⌋ and v = videoNum − p, the first k videos
+    /// fill the first half (v / k × 50) and the rest the second (50 + (v − k) / (S − k) × 50). A zero
+    /// denominator never divides: with k = 0 the first half is empty, and a tier that adds no videos is
+    /// full once v ≥ S. The withdraw panel's rows and the game-over screen draw their bars with it.
+    static float TierProgressPercent(int previousLimit, int tierLimit, int videoNum);
     /// Enough videos watched for this tier: videoNum >= videoNumLimit.
     bool GetCurRedPackStatus(const WithdrawConfig& config) const;
     bool GetCurRedPackStatus(const WithdrawConfig& config, const Player& player) const;

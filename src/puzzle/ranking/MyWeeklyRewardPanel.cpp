@@ -1,12 +1,12 @@
 #include "puzzle/ranking/MyWeeklyRewardPanel.h"
 
-#include "engine/Log.h"
 #include "engine/SkeletonAnimation.h"
 #include "engine/World.h"
 #include "engine/ui/Text.h"
 #include "framework/PopupManager.h"
 #include "framework/TimeManager.h"
 #include "platform/TrackHelper.h"
+#include "puzzle/cash/RedPacketRecord.h"
 #include "puzzle/ranking/RankExplainBorder.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/ranking/RankSettlementBorder.h"
@@ -174,12 +174,8 @@ void MyWeeklyRewardPanel::OnClickRuleBtn() {
 
 void MyWeeklyRewardPanel::OnClickRecordBtn() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    OpenWithdrawRecords();
-}
-
-void MyWeeklyRewardPanel::OpenWithdrawRecords() {
-    // The withdrawal records popup lists the tier withdrawals and the weekly claims together.
-    engine::log::Info("MyWeeklyRewardPanel: the withdrawal records popup is not part of this build yet");
+    // The withdrawal records list the tier withdrawals and the weekly claims together.
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRecord>();
 }
 
 }  // namespace Puzzle

@@ -48,7 +48,7 @@ public:
     void OnClickWithdrawBtn();
     /// The rules dialog and "rank_explain_trigger".
     void OnClickRuleBtn();
-    /// The withdrawal records (which list the weekly claims too).
+    /// The withdrawal records popup (RedPacketRecord), which lists the weekly claims too.
     void OnClickRecordBtn();
     /// Once a second: the count-down, and a new request when it has run out.
     void OnUpdate() override;
@@ -77,7 +77,6 @@ protected:
 private:
     void OnClaimed();
     void AskAgainWhenDue(double now);
-    static void OpenWithdrawRecords();
 
     int _bindListener = -1;
     bool _claiming = false;

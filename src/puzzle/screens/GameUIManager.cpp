@@ -1,7 +1,6 @@
 #include "puzzle/screens/GameUIManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "engine/GameObject.h"
@@ -16,6 +15,8 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/board/HexField.h"
+#include "puzzle/cash/CashFormat.h"
+#include "puzzle/cash/RedPacketBorderUI.h"
 #include "puzzle/screens/CrushCombo.h"
 #include "puzzle/screens/CrushScore.h"
 #include "puzzle/screens/SettingBorderUI.h"
@@ -421,9 +422,7 @@ void GameUIManager::RefreshItem() {
 
 void GameUIManager::RefreshCash() {
     if (!txtCash) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", double(Player().totalCash) / 100.0);
-    txtCash->text = text;
+    txtCash->text = CashFormat::Yuan(Player().totalCash);
 }
 
 void GameUIManager::SetRefreshButton(bool visible) {
@@ -451,7 +450,7 @@ void GameUIManager::GetCash() {
         PopTips(kTutorialRefusal);
         return;
     }
-    log::Info("GameUIManager: {0}", "the withdraw panel comes with the cash screens");
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
 }
 
 void GameUIManager::RedEnvelope() {

@@ -1,7 +1,6 @@
 #include "puzzle/screens/PassBorderUI.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -12,6 +11,7 @@
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
@@ -24,44 +24,30 @@ using engine::Text;
 
 PassBorderUI::Progress PassBorderUI::WithdrawProgress(int previousLimit, int tierLimit, int videoNum) {
     Progress progress;
-    const int span = tierLimit - previousLimit;
-    const int done = videoNum - previousLimit;
-    if (done >= span) {
+    if (videoNum - previousLimit >= tierLimit - previousLimit) {
         progress.full = true;
         progress.value = 1;
         progress.percentText = "100%";
         return progress;
     }
-    // 30 % of the span, truncated; integer arithmetic keeps 10 × 0.3 from landing on 2.999...
-    const int knee = span * 3 / 10;
-    double p = 0;
-    if (done <= knee)
-        p = knee == 0 ? 0.0 : double(done) / knee * 50.0;
-    else
-        p = 50.0 + double(done - knee) / double(span - knee) * 50.0;
+    const float p = RedPackManager::TierProgressPercent(previousLimit, tierLimit, videoNum);
     if (p <= 0) {
         progress.percentText = "0%";
         return progress;
     }
-    progress.value = float(p / 100.0);
+    progress.value = p / 100.f;
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1f%%", p);
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", double(p));
     progress.percentText = buffer;
     return progress;
 }
 
 std::string PassBorderUI::CashText(int fen) {
-    const char* sign = fen < 0 ? "-" : "";
-    const int magnitude = std::abs(fen);
-    const int yuan = magnitude / 100, cents = magnitude % 100;
-    char buffer[32];
-    if (cents == 0)
-        std::snprintf(buffer, sizeof buffer, "%s%d", sign, yuan);
-    else if (cents % 10 == 0)
-        std::snprintf(buffer, sizeof buffer, "%s%d.%d", sign, yuan, cents / 10);
-    else
-        std::snprintf(buffer, sizeof buffer, "%s%d.%02d", sign, yuan, cents);
-    return buffer;
+    // The shared cash helper's bounds: a negative tier amount from the server shows as 0.
+    std::string text = CashFormat::Yuan(fen);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
 }
 
 void PassBorderUI::OnEnableProc() {
@@ -97,8 +83,9 @@ void PassBorderUI::OnEnableProc() {
     if (btnRedEnvelopeGray) btnRedEnvelopeGray->SetActive(false);
 
     RedPackManager* redPacks = RedPackManager::Instance();
-    _withdrawConfig = redPacks->GetCurConfig();
-    _id = _withdrawConfig ? redPacks->GetWithDrawId(*_withdrawConfig) : 0;
+    const WithdrawConfig* next = redPacks->GetCurConfig();
+    _id = next ? redPacks->GetWithDrawId(*next) : 0;
+    _tierId = next ? std::optional<std::string>(next->id) : std::nullopt;
     _isGet = false;
     RefreshRedPackStatus();
 
@@ -110,13 +97,20 @@ void PassBorderUI::OnDisableProc() {
     _scoreAnim = {};
 }
 
+const WithdrawConfig* PassBorderUI::withdrawConfig() const {
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    if (!_tierId || _id < 0 || _id >= int(tiers.size()) || tiers[std::size_t(_id)].id != *_tierId)
+        return nullptr;
+    return &tiers[std::size_t(_id)];
+}
+
 void PassBorderUI::RefreshRedPackStatus() {
-    if (_withdrawConfig) {
+    if (const WithdrawConfig* tier = withdrawConfig()) {
         const RedPackManager* redPacks = RedPackManager::Instance();
         const int previous = redPacks->GetWithdrawConfigVideoLimit(_id - 1);
-        const Progress progress = WithdrawProgress(previous, _withdrawConfig->videoNumLimit,
-                                                   UserGameDataManager::Instance()->data.videoNum);
-        if (txtRedPackCash) txtRedPackCash->text = CashText(_withdrawConfig->cash) + "元";
+        const Progress progress =
+            WithdrawProgress(previous, tier->videoNumLimit, UserGameDataManager::Instance()->data.videoNum);
+        if (txtRedPackCash) txtRedPackCash->text = CashText(tier->cash) + "元";
         if (progress.full) {
             if (redSliderFull) redSliderFull->SetActive(true);
         } else if (redEnvelope) {

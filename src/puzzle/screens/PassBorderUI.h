@@ -8,6 +8,7 @@
 // 0.3 s, then to 2 in 0.7 s) while fading by 0.05 every 0.05 s; when it has faded (about 2 s after opening)
 // the interstitial "UI_GameOver" is requested and `button` (the next-game control) appears.
 
+#include <optional>
 #include <string>
 
 #include "engine/GameObject.h"
@@ -94,13 +95,15 @@ public:
     static void PutBack(engine::RectTransform& widget, engine::Transform& home,
                         const CashPlacement& placement);
 
-    /// `fen` / 100 in plain decimal form without trailing zeros: 30 → "0.3", 2000 → "20", 1234 → "12.34".
+    /// `fen` / 100 in plain decimal form without trailing zeros: 30 → "0.3", 2000 → "20", 1234 → "12.34";
+    /// a negative amount gives "0" (CashFormat's bounds).
     static std::string CashText(int fen);
 
     /// The enlarging score copy while it exists (nullptr otherwise).
     engine::GameObject* scoreAnim() const { return _scoreAnim.Get(); }
-    /// The next tier shown, or nullptr when every tier is withdrawn (or none is known).
-    const WithdrawConfig* withdrawConfig() const { return _withdrawConfig; }
+    /// The next tier shown, read from the current tier list; nullptr when every tier is withdrawn, none is
+    /// known, or the list has been replaced by one without that tier at that index.
+    const WithdrawConfig* withdrawConfig() const;
 
 protected:
     void OnEnableProc() override;
@@ -117,7 +120,8 @@ private:
     void ShowBadge(engine::GameObject* badge, bool show);
 
     bool _isGet = false;
-    const WithdrawConfig* _withdrawConfig = nullptr;
+    // The tier shown, by index and id: the list may be replaced whole while the popup is up.
+    std::optional<std::string> _tierId;
     int _id = 0;
     engine::Ref<engine::GameObject> _scoreAnim;
     engine::RoutineHandle _countUp;

@@ -34,6 +34,7 @@ namespace {
 struct HelperState {
     engine::UiEvent<> bindWechatEvent;
     RqServerHelper::Callback withdrawSuccessCallback;
+    bool withdrawing = false;  // a "withdraw" is sent and its answer not yet handled
     engine::DateTime now;
     bool hasServerTime = false;
 };
@@ -437,10 +438,35 @@ void RqServerHelper::GetWithdrawConfig() {
     });
 }
 
-void RqServerHelper::WithdrawCash(int id, Callback successCallback) {
+bool RqServerHelper::WithdrawCash(int id, Callback successCallback) {
+    if (g_helper->withdrawing) {
+        engine::log::Info("withdraw: tier {0} not sent, a withdrawal is in flight", id);
+        return false;
+    }
+    RqServerManager* transport = Transport();
+    if (!transport) return false;
     g_helper->withdrawSuccessCallback = std::move(successCallback);
-    if (RqServerManager* transport = Transport())
-        transport->RequestWithdrawCash(Record().playerId, Record().openId.value_or(""), id);
+    g_helper->withdrawing = true;
+    // An answer the transport does not pass on (an unexpected "ec") would leave the flag set for good:
+    // it lapses a little after the exchange's own time-out.
+    if (RqServerHelper* self = Instance()) {
+        self->_withdrawGuard.Stop();
+        self->_withdrawGuard = self->StartRoutine(self->WithdrawGuard(transport->timeoutSeconds() + 1));
+    }
+    transport->RequestWithdrawCash(Record().playerId, Record().openId.value_or(""), id);
+    engine::log::Info("withdraw: sent tier {0}", id);
+    return true;
+}
+
+engine::Routine RqServerHelper::WithdrawGuard(double seconds) {
+    co_await engine::WaitRealtime(float(seconds));
+    if (g_helper->withdrawing)
+        engine::log::Warn("withdraw: no outcome arrived, a new withdrawal may be sent");
+    g_helper->withdrawing = false;
+}
+
+bool RqServerHelper::IsWithdrawing() {
+    return g_helper->withdrawing;
 }
 
 std::optional<std::string> RqServerHelper::WithdrawTip(int status) {
@@ -465,6 +491,8 @@ std::optional<std::string> RqServerHelper::WithdrawTip(int status) {
 }
 
 void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const std::string& orderId) {
+    g_helper->withdrawing = false;
+    _withdrawGuard.Stop();
     if (status != 0) {
         if (std::optional<std::string> tip = WithdrawTip(status)) ShowTip(*tip);
         return;
@@ -484,23 +512,28 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
 
 void RqServerHelper::GetWithdrawRecord(
     std::function<void(const std::vector<WithdrawRecordData>&)> successCall, Callback failCall) {
-    Send(NewRequest("withdrawRecord"),
-         [successCall = std::move(successCall), failCall = std::move(failCall)](const OrderedJson& answer) {
-             for (const auto& [key, value] : answer.items()) {
-                 if (key == "data" && value.is_array()) {
-                     auto list =
-                         ReadList<WithdrawRecordData>(value, [](const OrderedJson& e, WithdrawRecordData& r) {
-                             r.orderId = json::Int(e, "orderid");
-                             r.status = json::Int(e, "status");
-                             r.cash = json::Int(e, "cash");
-                             r.insertTime = json::String(e, "insertTime");
-                         });
-                     if (successCall) successCall(list);
-                 } else if (key == "ec" && IntOf(value) < 0) {
-                     if (failCall) failCall();
-                 }
-             }
-         });
+    Callback onTransportFailure = failCall;
+    Send(
+        NewRequest("withdrawRecord"),
+        [successCall = std::move(successCall), failCall = std::move(failCall)](const OrderedJson& answer) {
+            for (const auto& [key, value] : answer.items()) {
+                if (key == "data" && value.is_array()) {
+                    auto list =
+                        ReadList<WithdrawRecordData>(value, [](const OrderedJson& e, WithdrawRecordData& r) {
+                            r.orderId = json::Int(e, "orderid");
+                            r.status = json::Int(e, "status");
+                            r.cash = json::Int(e, "cash");
+                            r.insertTime = json::String(e, "insertTime");
+                        });
+                    if (successCall) successCall(list);
+                } else if (key == "ec" && IntOf(value) < 0) {
+                    if (failCall) failCall();
+                }
+            }
+        },
+        [onTransportFailure](const std::string&) {
+            if (onTransportFailure) onTransportFailure();
+        });
 }
 
 // ---- leaderboards -----------------------------------------------------------------------------------
@@ -601,25 +634,31 @@ void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
 
 void RqServerHelper::GetWeeklyWithdrawRecord(
     std::function<void(const std::vector<Puzzle::WeeklyWithdrawRecord>&)> successCall, Callback failCall) {
-    Send(NewRequest("weekRankWithdrawRecord"), [successCall = std::move(successCall),
-                                                failCall = std::move(failCall)](const OrderedJson& answer) {
-        for (const auto& [key, value] : answer.items()) {
-            if (key == "data" && value.is_array()) {
-                auto list = ReadList<Puzzle::WeeklyWithdrawRecord>(value, [](const OrderedJson& e, auto& r) {
-                    r.orderId = json::Int(e, "orderid");
-                    r.status = json::Int(e, "status");
-                    r.rankName = json::String(e, "rankName");
-                    r.rankIndex = json::Int(e, "rankIndex");
-                    r.cash = json::Int(e, "cash");
-                    r.recordDate = json::String(e, "recordDate");
-                    r.insertTime = json::String(e, "insertTime");
-                });
-                if (successCall) successCall(list);
-            } else if (key == "ec" && IntOf(value) < 0) {
-                if (failCall) failCall();
+    Callback onTransportFailure = failCall;
+    Send(
+        NewRequest("weekRankWithdrawRecord"),
+        [successCall = std::move(successCall), failCall = std::move(failCall)](const OrderedJson& answer) {
+            for (const auto& [key, value] : answer.items()) {
+                if (key == "data" && value.is_array()) {
+                    auto list =
+                        ReadList<Puzzle::WeeklyWithdrawRecord>(value, [](const OrderedJson& e, auto& r) {
+                            r.orderId = json::Int(e, "orderid");
+                            r.status = json::Int(e, "status");
+                            r.rankName = json::String(e, "rankName");
+                            r.rankIndex = json::Int(e, "rankIndex");
+                            r.cash = json::Int(e, "cash");
+                            r.recordDate = json::String(e, "recordDate");
+                            r.insertTime = json::String(e, "insertTime");
+                        });
+                    if (successCall) successCall(list);
+                } else if (key == "ec" && IntOf(value) < 0) {
+                    if (failCall) failCall();
+                }
             }
-        }
-    });
+        },
+        [onTransportFailure](const std::string&) {
+            if (onTransportFailure) onTransportFailure();
+        });
 }
 
 std::optional<std::string> RqServerHelper::WeeklyWithdrawTip(int ec) {

@@ -88,9 +88,14 @@ public:
     static void GetWithdrawConfig();
     /// Withdraws tier `id` to the bound WeChat account. Shows the outcome as a tip; on success applies
     /// the new balance and withdrawn total, uploads the total and calls `successCallback` (kept until the
-    /// next withdrawal, so it runs even when the screen that asked has closed).
-    static void WithdrawCash(int id, Callback successCallback);
-    /// The player's tier withdrawals. `failCall` runs when the answer's "ec" is negative.
+    /// next withdrawal, so it runs even when the screen that asked has closed). While a withdrawal is in
+    /// flight (sent, its answer or transport failure not yet handled) another sends nothing: false.
+    /// Logs "withdraw: sent tier N" when it sends.
+    static bool WithdrawCash(int id, Callback successCallback);
+    /// True between a sent withdrawal and the handling of its outcome.
+    static bool IsWithdrawing();
+    /// The player's tier withdrawals. `failCall` runs when the answer's "ec" is negative or the exchange
+    /// fails, so that the records popup can tell the player and show what it has.
     static void GetWithdrawRecord(std::function<void(const std::vector<WithdrawRecordData>&)> successCall,
                                   Callback failCall);
     /// One leaderboard entry object as a RankData, its members read in order.
@@ -105,7 +110,7 @@ public:
     /// Refills RankManager's rewards of the player, then calls `listener` (may be empty). An answer
     /// without rewards changes nothing and calls nothing.
     static void GetMyWeeklyRewardData(Callback listener = {});
-    /// The player's weekly-reward claims. `failCall` runs when the answer's "ec" is negative.
+    /// The player's weekly-reward claims. `failCall` runs as for GetWithdrawRecord.
     static void GetWeeklyWithdrawRecord(
         std::function<void(const std::vector<Puzzle::WeeklyWithdrawRecord>&)> successCall, Callback failCall);
     /// Claims RankManager::MyReward to the bound WeChat account. Without a reward: the tip "奖励不存在";
@@ -150,8 +155,10 @@ private:
     static void ShowTip(const std::string& text);
     engine::Routine ServerClock();
     engine::Routine CommentLater();
+    engine::Routine WithdrawGuard(double seconds);
     void OnCustomData(const std::string& text);
 
     engine::RoutineHandle _clockRoutine;
+    engine::RoutineHandle _withdrawGuard;
     int _customDataListener = -1;
 };

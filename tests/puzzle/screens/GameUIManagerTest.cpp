@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../cash/CashPopupTemplates.h"
 #include "ScreenFixture.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "framework/GameTips.h"
+#include "framework/PopupManager.h"
 #include "framework/TipText.h"
 #include "platform/HostPlugin.h"
 #include "puzzle/board/GameConfigManager.h"
@@ -343,3 +345,26 @@ TEST_F(GameUIManagerTest, TutorialLeavesTheScoreAlone) {
 }
 
 }  // namespace
+
+// The cash widget opens the withdraw panel, except during the tutorial; a negative balance from a faulty
+// server answer shows as 0.00.
+TEST_F(GameUIManagerTest, TheCashWidgetOpensTheWithdrawPanelAndNeverShowsANegativeBalance) {
+    cash_test::RegisterBareCashTemplates();
+    StartTutorial();
+    ui->GetCash();
+    EXPECT_EQ(toast(), GameUIManager::kTutorialRefusal);
+    EXPECT_EQ(OrvoFramework::PopupManager::Instance()->Pooled("RedPacketBorderUI"), nullptr);
+    TutorialManager::Instance()->isGuiding = false;
+    ui->GetCash();
+    world.Step(0.02f);
+    OrvoFramework::PopupBase* panel = OrvoFramework::PopupManager::Instance()->Pooled("RedPacketBorderUI");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+
+    ui->txtCash = RectTransform::Create("txtCash", &ui->transform())->gameObject().AddComponent<Text>();
+    for (auto [fen, text] : {std::pair{1234, "12.34"}, {-500, "0.00"}}) {
+        player().totalCash = fen;
+        ui->RefreshCash();
+        EXPECT_EQ(ui->txtCash->text, text);
+    }
+}

@@ -109,6 +109,31 @@ TEST(PassBorderUIRules, TheCashWidgetIsLiftedInPlaceAndPutBack) {
     expectSamePlace(corners(*cash), before);
 }
 
+// The tier list is replaced whole by a server answer while the popup is up: the popup never reads the
+// old list's storage and lets go of a tier the new list no longer has at that place.
+TEST_F(EndGamePopupTest, AReplacedTierListLeavesNoStaleTier) {
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
+    UserGameData& user = UserGameDataManager::Instance()->data;
+    user.withdrawRecord = {};
+    user.withdrawRecord[0] = 1;
+    PassBorderUI* popup = popups().ShowDialog<PassBorderUI>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->withdrawConfig(), nullptr);
+    EXPECT_EQ(popup->withdrawConfig()->id, "2");
+
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10)});  // shorter
+    EXPECT_EQ(popup->withdrawConfig(), nullptr);
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("5", 500, 40)});  // another tier there
+    EXPECT_EQ(popup->withdrawConfig(), nullptr);
+    RedPackManager::Instance()->SetConfigs(
+        {Tier("1", 30, 10), Tier("2", 3000, 30)});  // the same tier, new copy
+    ASSERT_NE(popup->withdrawConfig(), nullptr);
+    EXPECT_EQ(popup->withdrawConfig(), &RedPackManager::Instance()->configs[1]);
+    EXPECT_EQ(popup->withdrawConfig()->cash, 3000);
+    popup->Close();
+    StepFor(0.1f);
+}
+
 // The popup reads the next tier and the previous tier's limit from the tier list: the second tier of
 // {10 videos, 20 videos} with the first withdrawn.
 TEST_F(EndGamePopupTest, TheProgressDisplayFollowsTheNextTier) {

@@ -3,6 +3,7 @@
 // tests see every request the game sent.
 #include "puzzle/server/RqServerHelper.h"
 
+#include "../cash/CashPopupTemplates.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
+#include "framework/PopupManager.h"
 #include "framework/SaveStoreService.h"
 #include "framework/TimeManager.h"
 #include "platform/HostPlugin.h"
@@ -738,6 +740,80 @@ TEST_F(RqServerHelperTest, ARecycledRowShowsOnlyItsOwnPlayersPicture) {
     EXPECT_EQ(cache->Find(9), nullptr);
     EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
     world.reset();  // the cache's client goes with the world, before the device
+}
+
+// The withdraw panel's rows and the records popup against the reference server: one withdrawal per click
+// however often the player taps, none for a tier already withdrawn, and both kinds of record listed.
+TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheWeeklyReward) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.tiers = {{1, 30, 1, 0, 0, 1, 0}, {2, 100, 1, 0, 0, 1, 0}};
+    config.weekRankBrackets = {{1, 1, 3, 500, "前三名"}};
+    StartServer(std::move(config));
+    cash_test::RegisterBareCashTemplates();
+    LogIn();
+    BindWechat("wx-open-3");
+    RqServerHelper::UploadUserData("totalcash", 400, false);
+    RqServerHelper::UploadUserData("weeklyBestScore", 900, true);
+    SettleUploads();
+    Refresh();
+    Record().isComment = true;               // no comment dialog in this test
+    const int balance = Record().totalCash;  // what the server accepted of the upload
+    ASSERT_GE(balance, 30);
+
+    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketBorderUI>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Pump([panel] { return panel->packetItems.size() == 2; }));
+    RedPacketItem* first = panel->packetItems[0].Get();
+    ClearTip();
+    first->GetCash();
+    first->GetCash();  // a second tap while the first is in flight
+    ASSERT_TRUE(PumpUntilTip("提现成功!")) << Tip();
+    EXPECT_EQ(_relay->requests("withdraw").size(), 1u);
+    EXPECT_EQ(json::Int(_relay->requests("withdraw")[0], "degree"), 1);
+    EXPECT_EQ(Record().withdrawRecord[0], 1);
+    EXPECT_EQ(Record().totalCash, balance - 30);
+    EXPECT_TRUE(first->imgIsGet->activeSelf());
+    first->GetCash();  // the tier is withdrawn
+    Advance(0.5);
+    EXPECT_EQ(_relay->requests("withdraw").size(), 1u);
+
+    // The week ends; its reward is claimed.
+    _clock.Set(kStartMs + 4 * kDayMs + 15 * 3'600'000);
+    bool loaded = false;
+    RqServerHelper::GetMyWeeklyRewardData([&loaded] { loaded = true; });
+    ASSERT_TRUE(Pump([&loaded] { return loaded; }));
+    bool claimed = false;
+    RqServerHelper::WeeklyWithdraw([&claimed] { claimed = true; });
+    ASSERT_TRUE(Pump([&claimed] { return claimed; }));
+
+    RedPacketRecord::ResetSource();
+    RedPacketRecord* records = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(Pump([records] { return records->readyCount() == 2 && records->shownLines().size() == 2; }));
+    const std::vector<RecordData>& lines = records->shownLines();
+    EXPECT_TRUE(lines[0].isWeekly) << "the weekly claim is the newer";
+    EXPECT_EQ(lines[0].cash, 500);
+    EXPECT_FALSE(lines[1].isWeekly);
+    EXPECT_EQ(lines[1].cash, 30);
+    for (const RecordData& line : lines) {
+        EXPECT_NE(line.timeTicks, RecordData::kUnparsedTicks) << line.insertTime;
+        EXPECT_FALSE(RecordData::StatusText(line.status).empty()) << line.status;
+    }
+    EXPECT_EQ(records->playerId->text, std::to_string(Record().playerId));
+}
+
+// With no server the records popup settles both lists as failed and tells the player.
+TEST_F(RqServerHelperTest, TheRecordsPopupShowsTheNetworkTipWhenTheServerIsUnreachable) {
+    StartWorld("http://127.0.0.1:1/api");
+    cash_test::RegisterBareCashTemplates();
+    RqServerHelper::Login();
+    RedPacketRecord::ResetSource();
+    ClearTip();
+    RedPacketRecord* records = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(Pump([records] { return records->readyCount() == 2; }));
+    EXPECT_TRUE(records->shownLines().empty());
+    EXPECT_TRUE(PumpUntilTip(RedPacketRecord::kNetworkTip)) << Tip();
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+#include "puzzle/cash/RedPacketBorderUI.h"
+
+#include "engine/Log.h"
+#include "engine/ResourceTable.h"
+#include "engine/SkeletonAnimation.h"
+#include "engine/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "framework/PopupManager.h"
+#include "framework/UpdateManager.h"
+#include "platform/AdManager.h"
+#include "platform/PlatformManager.h"
+#include "puzzle/cash/CashFormat.h"
+#include "puzzle/cash/RedPackManager.h"
+#include "puzzle/cash/RedPacketItem.h"
+#include "puzzle/cash/RedPacketRecord.h"
+#include "puzzle/cash/RedPacketRule.h"
+#include "puzzle/screens/GameUIManager.h"
+#include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
+#include "puzzle/server/UserDataKey.h"
+#include "puzzle/server/UserGameDataManager.h"
+
+#include <string>
+
+using engine::RectTransform;
+
+void RedPacketBorderUI::StartProc() {
+    _started = true;
+    RebuildRows();
+}
+
+void RedPacketBorderUI::OnEnableProc() {
+    if (_loginListener < 0)
+        _loginListener =
+            PlatformManager::LoginEvent().AddListener([this](const std::string& id) { OnLogin(id); });
+    const int totalScore = UserGameDataManager::Instance()->data.totalScore;
+    if (txtScore) txtScore->text = std::to_string(totalScore);
+    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore, totalScore, false);
+    if (getCashRig) getCashRig->gameObject().SetActive(false);
+    RefreshCash();
+    if (_started) RefreshRows();
+    if (_tickId == 0)
+        if (auto* updates = OrvoFramework::UpdateManager::Instance())
+            _tickId = updates->AddEvent([this] { OnTick(); });
+}
+
+void RedPacketBorderUI::OnDisableProc() {
+    if (_loginListener >= 0) PlatformManager::LoginEvent().RemoveListener(_loginListener);
+    _loginListener = -1;
+    if (_tickId != 0)
+        if (auto* updates = OrvoFramework::UpdateManager::Instance()) updates->RemoveEvent(_tickId);
+    _tickId = 0;
+}
+
+void RedPacketBorderUI::OnPopAnimEnd() {
+    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter(kInterSituation);
+}
+
+void RedPacketBorderUI::OnTick() {
+    RefreshCash();
+    if (_started && !RowsMatchTiers()) RebuildRows();
+}
+
+void RedPacketBorderUI::RefreshCash() {
+    if (txtMoney) txtMoney->text = CashFormat::Yuan(UserGameDataManager::Instance()->data.totalCash);
+}
+
+bool RedPacketBorderUI::RowsMatchTiers() const {
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    if (tiers.size() != _builtIds.size()) return false;
+    for (std::size_t i = 0; i < tiers.size(); ++i)
+        if (tiers[i].id != _builtIds[i]) return false;
+    return true;
+}
+
+void RedPacketBorderUI::RefreshRows() {
+    if (!RowsMatchTiers()) {
+        RebuildRows();
+        return;
+    }
+    for (const engine::Ref<RedPacketItem>& row : packetItems)
+        if (RedPacketItem* item = row.Get()) item->RefreshStatus();
+}
+
+void RedPacketBorderUI::RebuildRows() {
+    for (const engine::Ref<RedPacketItem>& row : packetItems)
+        if (RedPacketItem* item = row.Get()) {
+            item->gameObject().SetActive(false);
+            world().Destroy(&item->gameObject());
+        }
+    packetItems.clear();
+    _builtIds.clear();
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    for (std::size_t i = 0; i < tiers.size(); ++i) {
+        _builtIds.push_back(tiers[i].id);
+        AddItem(int(i));
+    }
+    if (content) {
+        engine::Vec2 size = content->sizeDelta;
+        size.y = float(tiers.size()) * rowPitch;
+        content->sizeDelta = size;
+    }
+    if (emptyTip) emptyTip->SetActive(tiers.empty());
+    engine::log::Info("withdraw panel: {0} tier rows", tiers.size());
+}
+
+void RedPacketBorderUI::AddItem(int id) {
+    if (!content) return;
+    engine::GameObject* object =
+        engine::ResourceTable::Instance().Instantiate(packetItem, &content->transform());
+    auto* item = object ? object->GetComponent<RedPacketItem>() : nullptr;
+    if (!item) {
+        engine::log::Warn("withdraw panel: the row template \"{0}\" has no RedPacketItem", packetItem);
+        if (object) world().Destroy(object);
+        return;
+    }
+    if (auto* rt = object->GetComponent<RectTransform>()) {
+        rt->anchorMin = rt->anchorMax = {0.5f, 1};
+        rt->SetAnchoredPosition({0, -(float(id) + 0.5f) * rowPitch});
+    }
+    object->transform().SetLocalScale(1);
+    packetItems.emplace_back(item);
+    item->Inits(id);
+}
+
+void RedPacketBorderUI::OnLogin(const std::string& id) {
+    UserGameDataManager::Instance()->data.openId = id;
+    RqServerHelper::BindWechat();
+    engine::log::Info("withdraw panel: WeChat login, binding the account");
+    RefreshRows();
+}
+
+void RedPacketBorderUI::ShowGetCashRig() {
+    if (!getCashRig) return;
+    getCashRig->gameObject().SetActive(true);
+    getCashRig->SetAnimation(0, "animation", false);
+}
+
+void RedPacketBorderUI::OnRedPacketRecord() {
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRecord>();
+}
+
+void RedPacketBorderUI::OnRuleBtnClick() {
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRule>();
+}
+
+void RedPacketBorderUI::OnWithdrawSucceeded(const std::string& tierId, int index) {
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    int found = -1;
+    for (std::size_t i = 0; i < tiers.size(); ++i)
+        if (tiers[i].id == tierId) found = int(i);
+    if (found < 0) {
+        engine::log::Warn(
+            "withdraw: paid tier {0} (row {1}) is no longer listed; its flag waits for the "
+            "server's record",
+            tierId, index);
+    } else if (found < RedPackManager::kMaxTiers) {
+        RedPackManager::curGetLv = found + 1;
+        UserGameDataManager* player = UserGameDataManager::Instance();
+        player->data.withdrawRecord[std::size_t(found)] = 1;
+        player->Save();
+    }
+    engine::log::Info("withdraw: tier {0} paid", tierId);
+    // The in-game cash widget shows the balance the server answered at once, not at its next redraw.
+    if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshCash();
+    auto* popups = OrvoFramework::PopupManager::Instance();
+    RedPacketBorderUI* panel = popups ? popups->ShowDialog<RedPacketBorderUI>() : nullptr;
+    if (!panel) return;
+    panel->RefreshRows();
+    panel->ShowGetCashRig();
+}

@@ -1,0 +1,261 @@
+// The withdrawal records popup over a scripted source of the two lists: the order and texts of its lines,
+// answers of an earlier showing, unreadable times, failures and the player's ids.
+#include "puzzle/cash/RedPacketRecord.h"
+
+#include "../screens/ScreenFixture.h"
+#include "CashPopupTemplates.h"
+#include "engine/World.h"
+#include "framework/GameTips.h"
+#include "framework/PopupManager.h"
+#include "framework/TipText.h"
+#include "puzzle/cash/CashFormat.h"
+#include "puzzle/server/UserGameDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Puzzle::WeeklyWithdrawRecord;
+
+TEST(RecordDataRules, StatusTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "审核中"},   {1, "人工审核通过"}, {2, "人工审核失败"}, {3, "支付中"},
+        {4, "支付完成"}, {5, "支付失败"},     {6, "未实名"},       {7, ""},
+        {-1, ""}};
+    for (auto [status, text] : cases) EXPECT_EQ(RecordData::StatusText(status), text) << status;
+}
+
+TEST(CashFormatRules, AmountsAreNeverNegativeOrAbsurd) {
+    const std::pair<int64_t, const char*> cases[] = {{30, "0.30"},
+                                                     {0, "0.00"},
+                                                     {1234, "12.34"},
+                                                     {200, "2.00"},
+                                                     {-1, "0.00"},
+                                                     {-250, "0.00"},
+                                                     {CashFormat::kMaxShownFen + 1, "99999999.99"}};
+    for (auto [fen, text] : cases) EXPECT_EQ(CashFormat::Yuan(fen), text) << fen;
+    EXPECT_EQ(CashFormat::YuanWithUnit(30), "0.30元");
+}
+
+// Holds the answer callbacks of every request so a test answers them when and how it likes.
+struct ScriptedLists {
+    std::vector<RedPacketRecord::TierAnswer> tier;
+    std::vector<RedPacketRecord::Failure> tierFail;
+    std::vector<RedPacketRecord::WeeklyAnswer> weekly;
+    std::vector<RedPacketRecord::Failure> weeklyFail;
+
+    void Install() {
+        RedPacketRecord::source() = {[this](RedPacketRecord::TierAnswer a, RedPacketRecord::Failure f) {
+                                         tier.push_back(std::move(a));
+                                         tierFail.push_back(std::move(f));
+                                     },
+                                     [this](RedPacketRecord::WeeklyAnswer a, RedPacketRecord::Failure f) {
+                                         weekly.push_back(std::move(a));
+                                         weeklyFail.push_back(std::move(f));
+                                     }};
+    }
+};
+
+WithdrawRecordData Tier(int cash, int status, const char* time) {
+    WithdrawRecordData r;
+    r.cash = cash;
+    r.status = status;
+    r.insertTime = time;
+    return r;
+}
+WeeklyWithdrawRecord Weekly(int cash, int status, const char* time) {
+    WeeklyWithdrawRecord r;
+    r.cash = cash;
+    r.status = status;
+    r.insertTime = time;
+    r.rankName = "weeklyBestScore";
+    return r;
+}
+
+class RedPacketRecordTest : public ScreenFixture {
+protected:
+    RedPacketRecordTest() {
+        cash_test::RegisterBareCashTemplates();
+        lists.Install();
+    }
+    ~RedPacketRecordTest() override { RedPacketRecord::ResetSource(); }
+
+    RedPacketRecord* Show() {
+        RedPacketRecord* popup = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+        world.Step(0.02f);
+        return popup;
+    }
+    void Close(RedPacketRecord* popup) {
+        popup->ClickClose();
+        world.Step(0.5f);
+        world.Step(0.5f);
+    }
+    // The shown rows' (cash, status, time, weekly) as their texts say, in row order.
+    std::vector<std::string> RowTexts(RedPacketRecord* popup) {
+        world.Step(0.02f);
+        std::vector<std::pair<int, std::string>> rows;
+        for (engine::GameObject* row : popup->content->rowObjects()) {
+            const int index = popup->content->IndexOf(*row);
+            if (index < 0) continue;
+            auto* item = row->GetComponent<RecoderItem>();
+            rows.emplace_back(index, item->txtCash->text + "|" + item->txtStatus->text + "|" +
+                                         item->txtTime->text +
+                                         (item->weeklyTag->activeSelf() ? "|weekly" : ""));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> texts;
+        for (auto& [index, text] : rows) texts.push_back(text);
+        return texts;
+    }
+    static std::string Tip() {
+        auto* tips = OrvoFramework::GameTips::Instance();
+        if (!tips || !tips->tipText() || !tips->tipText()->tipText) return "";
+        return tips->tipText()->tipText->text;
+    }
+
+    ScriptedLists lists;
+    engine::World world;
+};
+
+TEST_F(RedPacketRecordTest, LinesAreNewestFirstWithTheirTextsInEitherAnswerOrder) {
+    for (bool tierFirst : {true, false}) {
+        SCOPED_TRACE(tierFirst ? "tier answer first" : "weekly answer first");
+        RedPacketRecord* popup = Show();
+        ASSERT_NE(popup, nullptr);
+        const std::vector<WithdrawRecordData> tiers = {Tier(30, 4, "2026-03-02 09:00:00"),
+                                                       Tier(100, 7, "2026-03-04 18:30:00")};
+        const std::vector<WeeklyWithdrawRecord> weekly = {Weekly(500, 0, "2026-03-03 12:00:00")};
+        if (tierFirst) {
+            lists.tier.back()(tiers);
+            world.Step(0.02f);
+            EXPECT_EQ(popup->readyCount(), 1);
+            lists.weekly.back()(weekly);
+        } else {
+            lists.weekly.back()(weekly);
+            world.Step(0.02f);
+            lists.tier.back()(tiers);
+        }
+        world.Step(0.02f);
+        EXPECT_EQ(popup->readyCount(), 2);
+        EXPECT_EQ(RowTexts(popup), (std::vector<std::string>{"1.00元||2026-03-04 18:30:00",
+                                                             "5.00元|审核中|2026-03-03 12:00:00|weekly",
+                                                             "0.30元|支付完成|2026-03-02 09:00:00"}));
+        EXPECT_FALSE(popup->emptyTip->activeSelf());
+        Close(popup);
+    }
+}
+
+TEST_F(RedPacketRecordTest, AnswersOfAnEarlierShowingDoNotJoinTheCurrentList) {
+    RedPacketRecord* popup = Show();
+    Close(popup);
+    Show();
+    ASSERT_EQ(lists.tier.size(), 2u);
+    // The first showing's answers arrive late, then the current one's.
+    lists.tier[0]({Tier(999, 0, "2026-03-05 10:00:00")});
+    lists.weekly[0]({Weekly(888, 0, "2026-03-05 10:00:00")});
+    world.Step(0.02f);
+    EXPECT_EQ(popup->readyCount(), 0);
+    lists.tier[1]({Tier(30, 0, "2026-03-01 10:00:00")});
+    lists.weekly[1]({});
+    world.Step(0.02f);
+    ASSERT_EQ(popup->shownLines().size(), 1u);
+    EXPECT_EQ(popup->shownLines()[0].cash, 30);
+}
+
+TEST_F(RedPacketRecordTest, TheRowsOfThePreviousShowingStayUntilBothAnswersArrived) {
+    RedPacketRecord* popup = Show();
+    lists.tier.back()({Tier(30, 4, "2026-03-01 10:00:00"), Tier(100, 0, "2026-03-02 10:00:00")});
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    ASSERT_EQ(popup->shownLines().size(), 2u);
+    Close(popup);
+
+    Show();
+    lists.tier.back()({Tier(300, 0, "2026-03-03 10:00:00")});
+    world.Step(0.1f);
+    EXPECT_EQ(popup->shownLines().size(), 2u) << "one answer is not the whole list";
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    ASSERT_EQ(popup->shownLines().size(), 1u);
+    EXPECT_EQ(popup->shownLines()[0].cash, 300);
+}
+
+TEST_F(RedPacketRecordTest, AnUnreadableTimeKeepsItsLineLast) {
+    RedPacketRecord* popup = Show();
+    lists.tier.back()({Tier(30, 0, "not a date"), Tier(100, 4, "2026-03-02 10:00:00")});
+    lists.weekly.back()({Weekly(500, 3, "2026-03-01 10:00:00")});
+    world.Step(0.02f);
+    EXPECT_EQ(RowTexts(popup), (std::vector<std::string>{"1.00元|支付完成|2026-03-02 10:00:00",
+                                                         "5.00元|支付中|2026-03-01 10:00:00|weekly",
+                                                         "0.30元|审核中|not a date"}));
+}
+
+TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought) {
+    struct Case {
+        bool tierFails, weeklyFails;
+        size_t lines;
+    };
+    for (const Case c : {Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.tierFails) + std::to_string(c.weeklyFails));
+        auto* tips = OrvoFramework::GameTips::Instance();
+        if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
+        RedPacketRecord* popup = Show();
+        if (c.tierFails)
+            lists.tierFail.back()();
+        else
+            lists.tier.back()({Tier(30, 0, "2026-03-01 10:00:00"), Tier(100, 0, "2026-03-02 10:00:00")});
+        if (c.weeklyFails)
+            lists.weeklyFail.back()();
+        else
+            lists.weekly.back()({Weekly(500, 0, "2026-03-03 10:00:00")});
+        world.Step(0.02f);
+        EXPECT_EQ(popup->readyCount(), 2);
+        EXPECT_EQ(popup->shownLines().size(), c.lines);
+        EXPECT_EQ(Tip(), RedPacketRecord::kNetworkTip);
+        Close(popup);
+    }
+}
+
+TEST_F(RedPacketRecordTest, AnAnswerWithDataAndAFailureCodeCountsOnceAndKeepsItsLines) {
+    RedPacketRecord* popup = Show();
+    lists.tierFail.back()();
+    lists.tier.back()({Tier(30, 0, "2026-03-01 10:00:00")});
+    lists.tier.back()({Tier(70, 0, "2026-03-01 11:00:00")});  // a repeated answer adds nothing
+    EXPECT_EQ(popup->readyCount(), 1);
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    ASSERT_EQ(popup->shownLines().size(), 1u);
+    EXPECT_EQ(popup->shownLines()[0].cash, 30);
+}
+
+TEST_F(RedPacketRecordTest, NoWithdrawalGivesAnEmptyListAndItsTip) {
+    RedPacketRecord* popup = Show();
+    lists.tier.back()({});
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    EXPECT_EQ(popup->readyCount(), 2);
+    EXPECT_TRUE(popup->shownLines().empty());
+    EXPECT_TRUE(popup->emptyTip->activeSelf());
+}
+
+TEST_F(RedPacketRecordTest, TheNicknameAndIdsAreTakenAtEveryShowing) {
+    UserGameData& record = UserGameDataManager::Instance()->data;
+    record.nickName = "小蜜蜂";
+    record.playerId = 41;
+    RedPacketRecord* popup = Show();
+    EXPECT_EQ(popup->nickName->text, "小蜜蜂");
+    EXPECT_EQ(popup->playerId->text, "41");
+    EXPECT_FALSE(popup->pid->text.empty());
+    Close(popup);
+
+    record.nickName = "蜂王";
+    record.playerId = 42;  // a WeChat binding may hand over an earlier player
+    Show();
+    EXPECT_EQ(popup->nickName->text, "蜂王");
+    EXPECT_EQ(popup->playerId->text, "42");
+}
+
+}  // namespace
