@@ -33,8 +33,9 @@ game "$out/week1.log" --input-script tests/e2e/data/rank-week1.txt --quit-after 
 rank_server_stop
 
 rank_server_start "$bin/honeycomb-server" "$out/server.db" "$out/server.log" --clock-at "$(rank_next_monday 00:30)"
-game "$out/week2.log" --input-script tests/e2e/data/rank-week2.txt --quit-after 9 \
+game "$out/week2.log" --input-script tests/e2e/data/rank-week2.txt --quit-after 10 \
   --screenshot-at "4.3:$out/07_settlement.png" --screenshot-at "5.7:$out/08_reward_claimable.png" \
-  --screenshot-at "6.5:$out/09_claim.png" --screenshot-at "8.8:$out/10_this_week.png"
-game "$out/game.log" --scene game --quit-after 3 --screenshot-at "2.5:$out/11_in_game.png"
+  --screenshot-at "6.5:$out/09_claim.png" --screenshot-at "7.1:$out/10_this_week.png" \
+  --screenshot-at "9.5:$out/11_records.png"
+game "$out/game.log" --scene game --quit-after 3 --screenshot-at "2.5:$out/12_in_game.png"
 echo "rank shots: $(ls "$out"/*.png | wc -l) screenshots in $out"

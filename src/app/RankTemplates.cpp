@@ -188,7 +188,7 @@ SkeletonAnimation* AddClaimAnimation(GameObject& object) {
     player->AddClip(std::move(clip));
     // Hidden again once it has played, so the panel beneath reads clearly.
     Ref<GameObject> self(&object);
-    player->onEnd.push_back([self](TrackEntry&) {
+    player->onComplete.push_back([self](TrackEntry&) {
         if (GameObject* shown = self.Get()) shown->SetActive(false);
     });
     return player;
@@ -249,8 +249,9 @@ RectTransform* BuildWeeklyReward(Transform* parent) {
                            [panel] { panel->OnClickRecordBtn(); });
 
     RectTransform* burst = UiBuild::Rect("ClaimAnimation", c, kCentre, {0, 0}, {360, 360});
-    UiBuild::AddImage(burst, "art/rank/claim_rays");
+    // The group first: the clip's alpha drives the first fadeable part, and the words fade with the rays.
     burst->gameObject().AddComponent<CanvasGroup>();
+    UiBuild::AddImage(burst, "art/rank/claim_rays");
     Label(&burst->transform(), "Text", kCentre, {0, 0}, {360, 60}, "领取成功", 44, Color::Hex(0xB8470A));
     panel->claimAnimation = AddClaimAnimation(burst->gameObject());
     burst->gameObject().SetActive(false);

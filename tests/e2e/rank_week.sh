@@ -4,7 +4,8 @@
 # and no advert, the weekly list shows 50 entries in position order with medals, flipping back to a tab
 # within 60 s asks nothing, and the WeChat login from the own row joins the weekly list. Then the server's
 # clock moves past Sunday 24:00: the settlement notice shows the place, the reward is claimed once (a tap
-# while the claim is out sends nothing; a repeated claim is refused with -6) and the server lists it.
+# while the claim is out sends nothing; a repeated claim is refused with -6), the records popup and the
+# server list it.
 # usage: rank_week.sh GAME SERVER REPO_DIR OUT_DIR
 set -euo pipefail
 game=$1
@@ -63,7 +64,7 @@ PY
 rank_server_stop
 
 rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --clock-at "$(rank_next_monday 00:30)"
-run "$out/week2.log" --input-script "$repo/tests/e2e/data/rank-week2.txt" --quit-after 9 \
+run "$out/week2.log" --input-script "$repo/tests/e2e/data/rank-week2.txt" --quit-after 10 \
   --screenshot-at "4.3:$out/settlement.png"
 
 py "$out" "$RANK_PORT" <<'PY' || fail "week 2 checks failed" "$out/week2.log"
@@ -81,6 +82,8 @@ assert total_pay == claims[0][1], (total_pay, claims)
 log = open(out + "/week2.log", encoding="utf-8").read()
 sent = log.count("[info] action:weekRankWithdraw, data:")
 assert sent == 1, f"{sent} claim answers: the tap during the claim sent a second one"
+# The record button opens the withdrawal records, which list the claim (the only record of this player).
+assert "[info] records: 1 lines" in log, "the records popup did not list the weekly claim"
 record = json.loads(sqlite3.connect(out + "/data/save.db").execute(
     "SELECT value FROM records WHERE key = 'UserGameData'").fetchone()[0])
 assert record["rankHistory"]["index"] == place and record["rankHistory"]["isShowSettlement"] is True, record
