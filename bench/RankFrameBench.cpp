@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,6 +50,12 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[i];
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 int FreePort() {
@@ -93,6 +100,9 @@ void BM_RankPanelFrame(benchmark::State& state) {
          (dir / "data").string(), "--server", base + "/api", "--time-host", base + "/"});
 
     std::vector<double> before, opening, rules, scrolling;
+    // CPU times per phase: 0 start screen, 1 opening, 2 rules, 3 scrolling.
+    std::vector<double> cpu[4];
+    int phase = -1;  // the warm-up is not counted
     size_t pictures = 0;
     for (auto _ : state) {
         engine::Screen::SetSize(720, 1280);
@@ -102,7 +112,10 @@ void BM_RankPanelFrame(benchmark::State& state) {
         engine::Input::AddRouter(router.get());
         app::PrepareGame(parsed.options);
         app::BuildGame(parsed.options, *world);
+        // Wall time per frame, and the main thread's own CPU time (what the frame costs on a machine shared
+        // with other work, where the wall time also counts the waits for a core).
         auto frame = [&] {
+            const double cpuStart = ThreadCpuMs();
             Clock::time_point start = Clock::now();
             world->BeginFrame(kFrame);
             engine::Input::BeginFrame();
@@ -115,12 +128,16 @@ void BM_RankPanelFrame(benchmark::State& state) {
             engine::RenderFrame(*device);
             device->Present();
             world->EndFrame();
+            if (phase >= 0) cpu[phase].push_back(ThreadCpuMs() - cpuStart);
             return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         };
         // The start screen and the login, then a player past the tutorial who has seen the rules.
+        phase = -1;
         for (int i = 0; i < 120; ++i) frame();
+        phase = 0;
         // The start screen alone, for comparison.
         for (int i = 0; i < 120; ++i) before.push_back(frame());
+        phase = 1;
         UserGameData& record = UserGameDataManager::Instance()->data;
         record.tutorialStep = 4;
         // The first opening: the rules show (and no advert over the panel); they are closed at once.
@@ -129,10 +146,15 @@ void BM_RankPanelFrame(benchmark::State& state) {
 
         auto* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<Puzzle::RankPanel>();
         // The panel slides in, then the rules open over it; after a second they are closed.
-        for (int i = 0; i < 90; ++i) (i < 17 ? opening : rules).push_back(frame());
+        for (int i = 0; i < 90; ++i) {
+            phase = i < 17 ? 1 : 2;
+            (i < 17 ? opening : rules).push_back(frame());
+        }
+        phase = 1;
         OrvoFramework::PopupManager::Instance()->CloseDialog("RankExplainBorder");
         // Opening: two seconds from the tap, page and pictures arriving meanwhile.
         for (int i = 0; i < 60; ++i) opening.push_back(frame());
+        phase = 3;
         // Scrolling the weekly list to its end and back, then the other tabs.
         auto scroll = [&](Puzzle::LeaderboardBase* board) {
             engine::ScrollRect* view = board->scrollView->gameObject().GetComponent<engine::ScrollRect>();
@@ -177,6 +199,10 @@ void BM_RankPanelFrame(benchmark::State& state) {
     state.counters["scroll_p50_ms"] = Percentile(scrolling, 0.5);
     state.counters["scroll_p99_ms"] = Percentile(scrolling, 0.99);
     state.counters["scroll_max_ms"] = Percentile(scrolling, 1.0);
+    state.counters["open_cpu_p99_ms"] = Percentile(cpu[1], 0.99);
+    state.counters["rules_cpu_p99_ms"] = Percentile(cpu[2], 0.99);
+    state.counters["scroll_cpu_p99_ms"] = Percentile(cpu[3], 0.99);
+    state.counters["start_screen_cpu_p99_ms"] = Percentile(cpu[0], 0.99);
     state.counters["frames"] = double(opening.size() + rules.size() + scrolling.size());
     state.counters["pictures"] = double(pictures);
 }
