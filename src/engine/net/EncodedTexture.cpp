@@ -33,6 +33,10 @@ bool DecodePicture(const void* data, size_t size, DecodedPicture& out, std::stri
     return true;
 }
 
+void ReleaseDecodingThreadState() {
+    SDL_TLSCleanup();
+}
+
 std::shared_ptr<Texture> CreateTextureFromEncoded(const void* data, size_t size, std::string name,
                                                   std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<Texture> {

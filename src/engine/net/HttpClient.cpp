@@ -301,6 +301,7 @@ void HttpClient::Core::Run() {
     }
     for (auto& [id, t] : transfers) Abort(*t);
     transfers.clear();
+    ReleaseDecodingThreadState();
 }
 
 void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
