@@ -565,17 +565,20 @@ void RqServerHelper::GetRank(const std::string& rankName, RankCallback callback,
     request["beginIndex"] = kRankBeginIndex;
     request["length"] = kRankPageLength;
     request["info"] = UserDataKey::GetRankParam();
-    Send(std::move(request), [callback = std::move(callback)](const OrderedJson& answer) {
-        std::optional<RankData> mine;
-        std::vector<RankData> list;
-        if (const OrderedJson* own = json::Find(answer, "mine"); own && own->is_object())
-            mine = GetRankData(*own);
-        if (const OrderedJson* page = json::Find(answer, "data"); page && page->is_array())
-            for (const OrderedJson& element : *page) list.push_back(GetRankData(element));
-        if (callback) callback(mine, list);
-    }, [failCallback = std::move(failCallback)](const std::string&) {
-        if (failCallback) failCallback();
-    });
+    Send(
+        std::move(request),
+        [callback = std::move(callback)](const OrderedJson& answer) {
+            std::optional<RankData> mine;
+            std::vector<RankData> list;
+            if (const OrderedJson* own = json::Find(answer, "mine"); own && own->is_object())
+                mine = GetRankData(*own);
+            if (const OrderedJson* page = json::Find(answer, "data"); page && page->is_array())
+                for (const OrderedJson& element : *page) list.push_back(GetRankData(element));
+            if (callback) callback(mine, list);
+        },
+        [failCallback = std::move(failCallback)](const std::string&) {
+            if (failCallback) failCallback();
+        });
 }
 
 void RqServerHelper::GetMyRank(const std::string& rankName, MyRankCallback callback) {
