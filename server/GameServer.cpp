@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include "server/DemoAvatar.h"
 #include "server/Scrambler.h"
 
 #include <httplib.h>
@@ -27,6 +28,16 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clo
     _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     _http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(Answer(req.body), "application/json;charset=utf-8");
+    });
+    // The demo players' pictures (DemoPlayers gives them these addresses).
+    _http->Get(R"(/avatar/\d+\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string png = DemoAvatar::Png(DemoAvatar::IdOfPath(req.path));
+        if (png.empty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_header("Cache-Control", "max-age=86400");
+        res.set_content(png, "image/png");
     });
     _http->Get(".*",
                [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
