@@ -30,7 +30,8 @@ run() {
 }
 py() { python3 - "$@"; }
 
-rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --demo-players 300
+# The player's prepared best is a record, not a replayed game: the server ranks uploaded bests here.
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --demo-players 300
 rank_seed_record "$out/data" '{"tutorialStep":4,"isAgreePrivacy":true,"bestScore":25000,"weeklyBest":25000}'
 run "$out/week1.log" --input-script "$repo/tests/e2e/data/rank-week1.txt" --quit-after 13 \
   --screenshot-at "4.2:$out/rules.png"
@@ -63,13 +64,17 @@ open(out + "/place", "w").write(str(mine["rankIndex"]))
 PY
 rank_server_stop
 
-rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --clock-at "$(rank_next_monday 00:30)"
+monday=$(rank_next_monday 00:30)
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --clock-at "$monday"
 run "$out/week2.log" --input-script "$repo/tests/e2e/data/rank-week2.txt" --quit-after 10 \
   --screenshot-at "4.3:$out/settlement.png"
 
-py "$out" "$RANK_PORT" <<'PY' || fail "week 2 checks failed" "$out/week2.log"
-import json, sqlite3, sys, urllib.request
-out, port = sys.argv[1], sys.argv[2]
+# The server keeps its database to itself while it runs: stopped for the checks of its records, started
+# again (the same moment of the week) for the repeated claim.
+rank_server_stop
+py "$out" <<'PY' || fail "week 2 checks failed" "$out/week2.log"
+import json, sqlite3, sys
+out = sys.argv[1]
 place = int(open(out + "/place").read())
 db = sqlite3.connect(out + "/server.db")
 (player,) = db.execute("SELECT id FROM players WHERE channel != 'demo'").fetchone()
@@ -91,12 +96,21 @@ assert record["totalPay"] == total_pay, record
 events = [json.loads(l)["data"] for l in open(out + "/data/analytics.jsonl", encoding="utf-8")]
 # Place 9 is in the 4-10 bracket, tier 4 of the default brackets.
 assert ["getCash", {"cash_situation": "rank", "cash_lv": 4}] in events, events
+(open_id, date) = db.execute("SELECT p.openid, r.record_date FROM players p JOIN week_rewards r ON r.player_id = p.id "
+                             "WHERE p.id = ?", (player,)).fetchone()
+json.dump({"player": player, "place": place, "openid": open_id, "date": date, "total_pay": total_pay},
+          open(out + "/claim.json", "w"))
+PY
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --clock-at "$monday"
+py "$out" "$RANK_PORT" <<'PY' || fail "the repeated claim checks failed" "$out/server.log"
+import json, sys, urllib.request
+out, port = sys.argv[1], sys.argv[2]
+c = json.load(open(out + "/claim.json"))
+player, place, open_id, date, total_pay = c["player"], c["place"], c["openid"], c["date"], c["total_pay"]
 
 def call(body):
     request = urllib.request.Request(f"http://127.0.0.1:{port}/api", json.dumps(body).encode(), method="POST")
     return json.load(urllib.request.urlopen(request, timeout=5))
-(open_id, date) = db.execute("SELECT p.openid, r.record_date FROM players p JOIN week_rewards r ON r.player_id = p.id "
-                             "WHERE p.id = ?", (player,)).fetchone()
 again = call({"action": "weekRankWithdraw", "playerid": player, "openid": open_id, "packagename": "com.orvo.honeycomb",
               "rankName": "weeklyBestScore", "rankIndex": place, "recordDate": date})
 assert again["ec"] == -6, again
