@@ -148,6 +148,8 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         play.extraMoves = options.autoplayExtraMoves;
         play.carelessAfter = options.autoplayCarelessAfter;
         play.watchRevival = options.autoplayWatchRevival;
+        play.pauseSeconds = float(options.autoplayPause);
+        play.closeVideoEarly = options.autoplayCloseVideoEarly;
         play.shotsDir = options.shotsDir;
         AutoPlayer::Create(world, play);
     }
