@@ -10,7 +10,9 @@ mkdir -p "$out_dir"
 
 server_pid=
 if [ -x "$bin/honeycomb-server" ]; then
-  "$bin/honeycomb-server" --host 127.0.0.1 --port 8765 --db "$out_dir/server.db" &
+  # A local player's first withdrawal waits 30 s in review instead of a day (scripts/local-server.json).
+  "$bin/honeycomb-server" --host 127.0.0.1 --port 8765 --db "$out_dir/server.db" \
+    --config scripts/local-server.json &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
 fi
