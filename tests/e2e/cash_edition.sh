@@ -146,5 +146,9 @@ assert videos == 2 and record["videoNum"] == 2, ("videos", videos, record["video
 assert openid and openid == record["openId"], "open id"
 assert record["withdrawRecord"][0] == 1, record["withdrawRecord"]
 assert record["onlineRedPackTimeEnd"] > 0, "no cool-down saved"
+# The simulated provider's books: the order was paid, once.
+paid = sqlite3.connect(server + ".payments").execute(
+    "SELECT paid FROM payments WHERE order_key = 'cash-1'").fetchall()
+assert paid == [(1,)], ("provider", paid)
 PY
 echo "cash_edition: gift 200, online +$a, start +$b, tier 1 (30 fen) paid; balance $((balance - 30)) fen on both sides"
