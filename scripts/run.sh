@@ -14,8 +14,10 @@ server_args=()
 server_pid=
 if [ -x "$bin/honeycomb-server" ]; then
   # A new database gets 300 demo players, so the leaderboards are full from the first opening.
+  # A local player's first withdrawal waits 30 s in review instead of a day (scripts/local-server.json).
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" --demo-players 300 >"$out_dir/server.log" 2>&1 &
+  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" --demo-players 300 \
+    --config scripts/local-server.json >"$out_dir/server.log" 2>&1 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   server_args=(--server "http://127.0.0.1:$port/api" --time-host "http://127.0.0.1:$port/")

@@ -160,6 +160,8 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         play.extraMoves = options.autoplayExtraMoves;
         play.carelessAfter = options.autoplayCarelessAfter;
         play.watchRevival = options.autoplayWatchRevival;
+        play.pauseSeconds = float(options.autoplayPause);
+        play.closeVideoEarly = options.autoplayCloseVideoEarly;
         play.shotsDir = options.shotsDir;
         play.replayLog = options.replayLog;
         if (!options.replayLog.empty()) {

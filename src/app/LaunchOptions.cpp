@@ -208,6 +208,14 @@ const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              return Count(flag, v, o.autoplayCarelessAfter);
          }},
+        {"--autoplay-pause",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+             double s = 0;
+             if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+             if (s > 60) return Format("{0} expects at most 60 seconds, got '{1}'", flag, v);
+             o.autoplayPause = s;
+             return {};
+         }},
         {"--autoplay-revival",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
              if (v == "watch")
@@ -306,7 +314,8 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
-            name == "--first-frame-exit" || name == "--cash-gallery" || name == "--greyscale-shots") {
+            name == "--first-frame-exit" || name == "--cash-gallery" || name == "--greyscale-shots" ||
+            name == "--autoplay-close-video-early") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
@@ -314,6 +323,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             }
             if (name == "--autoplay") {
                 o.autoplay = true;
+                continue;
+            }
+            if (name == "--autoplay-close-video-early") {
+                o.autoplayCloseVideoEarly = true;
                 continue;
             }
             if (name == "--first-frame-exit") {
@@ -391,6 +404,10 @@ std::string LaunchOptions::Usage() {
            "                          until a clearing streak runs)\n"
            "  --autoplay-careless-after N  from N placements in a game on it plays badly, so that\n"
            "                          the game ends soon (default 0: never)\n"
+           "  --autoplay-pause S      game seconds it waits before each placement (default 0), so\n"
+           "                          that a game lasts longer (at most 60)\n"
+           "  --autoplay-close-video-early  it closes the first red-envelope video before its end,\n"
+           "                          then opens the envelope again and watches to the end\n"
            "  --autoplay-revival giveup|watch  on the first revival offer (default giveup)\n"
            "  --shots DIR             the self-driven player's screenshots of the screens it passes\n"
            "  --revival-limits SCORE:SECONDS\n"
