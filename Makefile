@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots test setup bench sanitize fuzz clean
+.PHONY: run shots rank-shots test setup bench sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -14,6 +14,10 @@ run: setup
 shots: setup
 	@scripts/shots.sh $(BUILD)
 	@scripts/cash-shots.sh $(BUILD) out
+
+# Screenshots of the leaderboard screens against a server full of demo players: out/rank_shots/*.png.
+rank-shots: setup
+	@scripts/rank_shots.sh $(BUILD)
 
 # Tests run as many at once as the cores and the free memory allow (scripts/jobs.sh; JOBS=N to choose).
 test: setup

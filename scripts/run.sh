@@ -11,16 +11,25 @@ out_dir="$PWD/out"
 mkdir -p "$out_dir"
 
 # The simulated WeChat signs its logins with a key only this run's server knows, so that a game whose
-# WeChat is bound to an earlier player can prove it and continue as that player.
+# WeChat is bound to an earlier player can prove it and continue as that player. The server's
+# configuration is scripts/local-server.json with that key added.
 wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-printf '{"wechatProofKey": "%s"}\n' "$wechat_key" >"$out_dir/server-config.json"
+(umask 077 && python3 - scripts/local-server.json "$wechat_key" >"$out_dir/server-config.json" <<'PY'
+import json, sys
+config = json.load(open(sys.argv[1]))
+config["wechatProofKey"] = sys.argv[2]
+print(json.dumps(config))
+PY
+)
 chmod 600 "$out_dir/server-config.json"
 
 server_args=()
 server_pid=
 if [ -x "$bin/honeycomb-server" ]; then
+  # A new database gets 300 demo players, so the leaderboards are full from the first opening.
+  # A local player's first withdrawal waits 30 s in review instead of a day (scripts/local-server.json).
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" \
+  "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" --demo-players 300 \
     --config "$out_dir/server-config.json" >"$out_dir/server.log" 2>&1 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT

@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include "server/DemoAvatar.h"
 #include "server/Scrambler.h"
 
 #include <microhttpd.h>
@@ -29,11 +30,13 @@ struct Exchange {
 };
 
 MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, const std::string& content,
-                 const char* type) {
+                 const char* type, const char* cacheControl = nullptr) {
     MHD_Response* response = MHD_create_response_from_buffer(
         content.size(), const_cast<char*>(content.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    if (cacheControl != nullptr)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
     MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, server.DateNow().c_str());
     MHD_Result queued = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
@@ -75,6 +78,13 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
                      server.Answer(exchange->body, authorization ? authorization : ""), kJsonType);
     }
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
+        // The demo players' pictures (DemoPlayers gives them these addresses); a path that names no
+        // picture is not found.
+        if (std::strncmp(url, "/avatar/", 8) == 0) {
+            const std::string png = DemoAvatar::Png(DemoAvatar::IdOfPath(url));
+            if (png.empty()) return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");
+            return Reply(server, connection, MHD_HTTP_OK, png, "image/png", "max-age=86400");
+        }
         return Reply(server, connection, MHD_HTTP_OK, "", "text/plain");
     }
     return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");

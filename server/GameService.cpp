@@ -41,7 +41,8 @@ CREATE TABLE IF NOT EXISTS players (
     weekly_week INTEGER,
     history_week INTEGER,
     history_index INTEGER,
-    weekly_paid INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)
+    weekly_paid INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0),
+    refund_unseen INTEGER NOT NULL DEFAULT 0 CHECK (refund_unseen >= 0)
 );
 CREATE TABLE IF NOT EXISTS wx_bindings (
     openid TEXT PRIMARY KEY,
@@ -104,6 +105,7 @@ const char* const kAddedColumns[][3] = {
     {"players", "history_index", "INTEGER"},
     {"players", "weekly_paid", "INTEGER NOT NULL DEFAULT 0 CHECK (weekly_paid >= 0)"},
     {"players", "last_video_ms", "INTEGER"},
+    {"players", "refund_unseen", "INTEGER NOT NULL DEFAULT 0 CHECK (refund_unseen >= 0)"},
     {"withdrawals", "due_ms", "INTEGER"},
     {"withdrawals", "settled_ms", "INTEGER"},
     {"week_withdrawals", "due_ms", "INTEGER"},
@@ -219,6 +221,9 @@ struct GameService::Player {
     std::optional<std::string> openId, nickName, avatarUrl;
     std::int64_t maxLevel = 0, totalCash = 0, totalPay = 0, videoNum = 0, loginDay = 0,
                  continuousLoginDay = 0, weeklyPaid = 0;
+    /// Refunds of failed payments added to the balance since the player last read it ("totalcash" of
+    /// getPlayerData or of a withdrawal): a balance the game reports meanwhile cannot include them.
+    std::int64_t refundUnseen = 0;
     std::optional<std::int64_t> lastLoginDay, bestScore, weeklyBest, weeklyWeek, historyWeek, historyIndex;
 };
 
@@ -229,7 +234,7 @@ struct GameService::Statements {
               db,
               "SELECT id, openid, nickname, avatarurl, maxlevel, totalcash, totalpay, videonum, loginday, "
               "continuousloginday, last_login_day, best_score, weekly_best, weekly_week, weekly_paid, "
-              "history_week, history_index FROM players WHERE id = ?1"),
+              "history_week, history_index, refund_unseen FROM players WHERE id = ?1"),
           updateLogin(
               db,
               "UPDATE players SET version = ?2, channel = ?3, loginday = ?4, continuousloginday = ?5, "
@@ -237,6 +242,7 @@ struct GameService::Statements {
           updateValues(db,
                        "UPDATE players SET nickname = ?2, avatarurl = ?3, maxlevel = ?4, totalcash = ?5, "
                        "best_score = ?6, weekly_best = ?7, weekly_week = ?8 WHERE id = ?1"),
+          refundSeen(db, "UPDATE players SET refund_unseen = 0 WHERE id = ?1"),
           addVideo(db,
                    "UPDATE players SET videonum = videonum + 1, last_video_ms = ?2 WHERE id = ?1 AND "
                    "(last_video_ms IS NULL OR ?2 - last_video_ms >= ?3)"),
@@ -254,7 +260,7 @@ struct GameService::Statements {
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           everPaid(db, "SELECT 1 FROM withdrawals WHERE player_id = ?1 AND status = ?2 LIMIT 1"),
           payOut(db,
-                 "UPDATE players SET totalcash = totalcash - ?2, totalpay = totalpay + ?2 "
+                 "UPDATE players SET totalcash = totalcash - ?2, totalpay = totalpay + ?2, refund_unseen = 0 "
                  "WHERE id = ?1 AND totalcash >= ?2"),
           selectRecords(db,
                         "SELECT orderid, status, cash, insert_ms FROM withdrawals WHERE player_id = ?1 "
@@ -306,23 +312,30 @@ struct GameService::Statements {
                             "WHERE w.player_id = ?1 ORDER BY w.orderid DESC LIMIT 200") {}
 
     bool ok() const {
-        for (
-            const Statement* s :
-            {&insertPlayer,     &selectPlayer,     &updateLogin, &updateValues,         &addVideo,
-             &selectBinding,    &insertBinding,    &setOpenId,   &countTierWithdrawals, &sumTierDay,
-             &insertWithdrawal, &everPaid,         &payOut,      &selectRecords,        &tiersTaken,
-             &allPlayers,       &unsettledWeeks,   &isSettled,   &markSettled,          &fixPositions,
-             &writeHistory,     &createRewards,    &listRewards, &findReward,           &insertWeekWithdrawal,
-             &payReward,        &selectWeekRecords}) {
+        for (const Statement* s : {&insertPlayer,  &selectPlayer,
+                                   &updateLogin,   &updateValues,
+                                   &refundSeen,    &addVideo,
+                                   &selectBinding, &insertBinding,
+                                   &setOpenId,     &countTierWithdrawals,
+                                   &sumTierDay,    &insertWithdrawal,
+                                   &everPaid,      &payOut,
+                                   &selectRecords, &tiersTaken,
+                                   &allPlayers,    &unsettledWeeks,
+                                   &isSettled,     &markSettled,
+                                   &fixPositions,  &writeHistory,
+                                   &createRewards, &listRewards,
+                                   &findReward,    &insertWeekWithdrawal,
+                                   &payReward,     &selectWeekRecords}) {
             if (!s->ok()) return false;
         }
         return true;
     }
 
-    Statement insertPlayer, selectPlayer, updateLogin, updateValues, addVideo, selectBinding, insertBinding,
-        setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, everPaid, payOut, selectRecords,
-        tiersTaken, allPlayers, unsettledWeeks, isSettled, markSettled, fixPositions, writeHistory,
-        createRewards, listRewards, findReward, insertWeekWithdrawal, payReward, selectWeekRecords;
+    Statement insertPlayer, selectPlayer, updateLogin, updateValues, refundSeen, addVideo, selectBinding,
+        insertBinding, setOpenId, countTierWithdrawals, sumTierDay, insertWithdrawal, everPaid, payOut,
+        selectRecords, tiersTaken, allPlayers, unsettledWeeks, isSettled, markSettled, fixPositions,
+        writeHistory, createRewards, listRewards, findReward, insertWeekWithdrawal, payReward,
+        selectWeekRecords;
 };
 
 GameService::GameService(const std::string& dbPath, ServerConfig config, const Clock& clock)
@@ -762,6 +775,7 @@ bool GameService::LoadPlayer(std::int64_t id, Player& player) {
     player.weeklyPaid = s.Int(14);
     player.historyWeek = number(15);
     player.historyIndex = number(16);
+    player.refundUnseen = s.Int(17);
     s.Reset();
     return true;
 }
@@ -850,6 +864,7 @@ Json GameService::GetPlayerData(const Json& request) {
     const std::int64_t week = WeekOf(_now);
     auto textOrNull = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
 
+    bool readsBalance = false;
     Json data = Json::object();
     for (const Json& keyValue : keys) {
         if (!keyValue.is_string()) return Answer(ec::kMissing);
@@ -863,6 +878,7 @@ Json GameService::GetPlayerData(const Json& request) {
             data[key] = player.maxLevel;
         } else if (key == "totalcash") {
             data[key] = player.totalCash;
+            readsBalance = true;
         } else if (key == "totalpay" || key == "totalPay") {
             // The withdrawn total is the server's own figure, also as leaderboard value.
             data[key] = player.totalPay;
@@ -904,6 +920,9 @@ Json GameService::GetPlayerData(const Json& request) {
             data[key] = nullptr;
         }
     }
+    // The game now holds the refunded balance; its later reports include the refunds.
+    if (readsBalance && player.refundUnseen > 0 && !_sql->refundSeen.Reset().Bind(1, player.id).Run())
+        return Answer(ec::kServerError);
     Json answer = Answer(ec::kOk);
     answer["data"] = std::move(data);
     return answer;
@@ -971,7 +990,8 @@ Json GameService::UpdatePlayerData(const Json& request) {
             // less what has been paid out of it already (weekly rewards are paid on top, not from it).
             std::int64_t explained = player.videoNum * _config.maxRedEnvelope + _config.firstGameGift -
                                      (player.totalPay - player.weeklyPaid);
-            std::int64_t accepted = *number;
+            // Until the game has read the balance again, its reports lack the refunds made since.
+            std::int64_t accepted = *number + player.refundUnseen;
             if (accepted > player.totalCash && accepted > explained) {
                 accepted = std::max(player.totalCash, explained);
                 Warn("player " + std::to_string(player.id) + " claimed a balance of " +

@@ -68,8 +68,8 @@ struct GameService::PayoutStatements {
                        "status = ?4 RETURNING player_id, "
                        "(SELECT cash FROM week_rewards WHERE id = week_withdrawals.reward_id)"),
           refundTier(db,
-                     "UPDATE players SET totalcash = totalcash + ?2, totalpay = totalpay - ?2 "
-                     "WHERE id = ?1 AND totalpay >= ?2"),
+                     "UPDATE players SET totalcash = totalcash + ?2, totalpay = totalpay - ?2, "
+                     "refund_unseen = refund_unseen + ?2 WHERE id = ?1 AND totalpay >= ?2"),
           refundWeekly(db,
                        "UPDATE players SET totalpay = totalpay - ?2, weekly_paid = weekly_paid - ?2 "
                        "WHERE id = ?1 AND totalpay >= ?2 AND weekly_paid >= ?2") {}

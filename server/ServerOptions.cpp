@@ -1,5 +1,8 @@
 #include "server/ServerOptions.h"
 
+#include "server/DemoPlayers.h"
+#include "server/ShiftedClock.h"
+
 #include <charconv>
 
 namespace server {
@@ -12,7 +15,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.help = true;
             continue;
         }
-        if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config") {
+        if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
+            flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -27,6 +31,33 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.dbPath = value;
         } else if (flag == "--config") {
             options.configPath = value;
+        } else if (flag == "--demo-players") {
+            int count = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+            if (ec != std::errc() || end != value.data() + value.size() || count < 1 ||
+                count > DemoPlayers::kMaxCount) {
+                error = "--demo-players needs a number from 1 to " + std::to_string(DemoPlayers::kMaxCount) +
+                        ", not " + value;
+                return std::nullopt;
+            }
+            options.demoPlayers = count;
+        } else if (flag == "--clock-offset") {
+            std::int64_t seconds = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            // Ten thousand years either way: far enough for any test, and no overflow in milliseconds.
+            constexpr std::int64_t kLimit = 10'000LL * 366 * 86'400;
+            if (ec != std::errc() || end != value.data() + value.size() || seconds < -kLimit ||
+                seconds > kLimit) {
+                error = "--clock-offset needs a whole number of seconds, not " + value;
+                return std::nullopt;
+            }
+            options.clockOffsetSeconds = seconds;
+        } else if (flag == "--clock-at") {
+            if (!ShiftedClock::ParseLocal(value, 0)) {
+                error = "--clock-at needs \"yyyy-MM-dd HH:mm:ss\", not " + value;
+                return std::nullopt;
+            }
+            options.clockAt = value;
         } else {
             int port = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
@@ -42,11 +73,20 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
 
 std::string ServerOptions::Usage() {
     return "usage: honeycomb-server [--host ADDR] [--port N] [--db FILE] [--config FILE]\n"
+           "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
            "  --db FILE      SQLite database, created when missing (default honeycomb-server.db)\n"
            "  --config FILE  JSON configuration (tiers, amounts, remote game configuration);\n"
            "                 documented defaults when absent\n"
+           "  --demo-players N\n"
+           "                 fill a database without players with N demo players (nicknames, avatars,\n"
+           "                 scores on every board, withdrawals, a settled last week) before serving\n"
+           "  --clock-offset SECONDS\n"
+           "                 run the server's clock this many seconds ahead of the machine's (or behind)\n"
+           "  --clock-at TIME\n"
+           "                 start the server's clock at TIME (\"yyyy-MM-dd HH:mm:ss\", server time zone);\n"
+           "                 it runs on from there. Wins over --clock-offset\n"
            "  --help         this text\n";
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --config FILE, --help.
+// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --config FILE, --demo-players N,
+// --clock-offset SECONDS, --clock-at TIME, --help.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,13 @@ struct ServerOptions {
     int port = 8765;
     std::string dbPath = "honeycomb-server.db";
     std::optional<std::string> configPath;
+    /// Fill a database without players with this many demo players before serving (DemoPlayers).
+    std::optional<int> demoPlayers;
+    /// Shift of the server's clock from the machine's, in seconds (either sign).
+    std::int64_t clockOffsetSeconds = 0;
+    /// The server's time at start-up, "yyyy-MM-dd HH:mm:ss" in the configured time zone; the clock runs
+    /// on from there. Read once the configuration is known, so only its form is checked here.
+    std::optional<std::string> clockAt;
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a

@@ -1,9 +1,11 @@
 // honeycomb-server: the reference game server on its own command line.
 
 #include "server/Clock.h"
+#include "server/DemoPlayers.h"
 #include "server/GameServer.h"
 #include "server/ServerConfig.h"
 #include "server/ServerOptions.h"
+#include "server/ShiftedClock.h"
 
 #include <pthread.h>
 
@@ -35,7 +37,32 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     server::GameServer::RaiseFileLimit();
-    server::SystemClock clock;
+    server::SystemClock systemClock;
+    std::int64_t offsetMs = options->clockOffsetSeconds * 1000;
+    if (options->clockAt) {
+        auto at = server::ShiftedClock::ParseLocal(*options->clockAt, config->utcOffsetMinutes);
+        if (!at) {
+            std::fprintf(stderr, "honeycomb-server: --clock-at %s is no moment\n", options->clockAt->c_str());
+            return 2;
+        }
+        offsetMs = *at - systemClock.NowMs();
+    }
+    server::ShiftedClock clock(systemClock, offsetMs);
+    if (offsetMs != 0)
+        std::fprintf(stderr, "honeycomb-server: the clock runs %lld s off the machine's\n",
+                     static_cast<long long>(offsetMs / 1000));
+    if (options->demoPlayers) {
+        server::DemoPlayers::Options demo;
+        demo.count = *options->demoPlayers;
+        const std::string host = options->host == "0.0.0.0" ? "127.0.0.1" : options->host;
+        demo.avatarBase = "http://" + host + ":" + std::to_string(options->port);
+        const int made = server::DemoPlayers::Seed(options->dbPath, *config, clock, demo, error);
+        if (made < 0) {
+            std::fprintf(stderr, "honeycomb-server: demo players: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "honeycomb-server: %d demo players added\n", made);
+    }
     server::GameServer gameServer(options->dbPath, std::move(*config), clock);
     if (!gameServer.service().ok()) {
         std::fprintf(stderr, "honeycomb-server: cannot use the database %s: %s\n", options->dbPath.c_str(),

@@ -505,6 +505,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
     _lines = 0;
     _placements = 0;
     float idle = 0;
+    bool paused = false;
     while (!world().quitRequested()) {
         co_await CloseAdverts();
         if (OpenPopup<PassBorderUI>()) {
@@ -546,6 +547,12 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
             co_await VisitOnlineEnvelope();
             continue;
         }
+        // A paced player thinks before each placement of a game it plays to its end.
+        if (stopAfter < 0 && settings.pauseSeconds > 0 && !paused) {
+            paused = true;
+            co_await engine::WaitSeconds(settings.pauseSeconds);
+            continue;
+        }
         // The game to be left unfinished is played well, so that it stays unfinished.
         bool careless = stopAfter < 0 && settings.carelessAfter > 0 && _placements >= settings.carelessAfter;
         std::vector<Move> moves = FindMoves(careless);
@@ -560,6 +567,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
             continue;
         }
         idle = 0;
+        paused = false;
         const Move& move = moves.front();
         int streakBefore = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
         bool dropped = false;
@@ -810,6 +818,28 @@ engine::Routine AutoPlayer::HandleEnvelope() {
     }
     const int before = UserGameDataManager::Instance()->data.totalCash;
     co_await TapButton(open);
+    if (settings.closeVideoEarly && !_videoClosedEarly) {
+        // A video closed before its end must pay nothing and leave the envelope open for another try.
+        _videoClosedEarly = true;
+        bool closed = false;
+        co_await CloseVideoEarly(closed);
+        co_await engine::WaitSeconds(0.5f);
+        popup = OpenPopup<RedEnvelopeBorder>();
+        const int now = UserGameDataManager::Instance()->data.totalCash;
+        engine::log::Info(
+            "autoplay: red envelope video closed early, +{0} fen, balance {1} fen, envelope {2}",
+            now - before, now, popup ? "still open" : "closed");
+        if (!closed || !popup) {
+            GiveUpRun("the red envelope did not stay open after its video was closed early");
+            co_return;
+        }
+        open = FindButton(&popup->gameObject(), "btnOpen");
+        if (!open) {
+            GiveUpRun("no 看视频领取 button after the video was closed early");
+            co_return;
+        }
+        co_await TapButton(open);
+    }
     bool watched = false;
     co_await WatchVideo(watched);
     co_await WaitFor([] { return !OpenPopup<RedEnvelopeBorder>(); }, kPatience, "the red envelope to close",
@@ -818,6 +848,8 @@ engine::Routine AutoPlayer::HandleEnvelope() {
     const int after = UserGameDataManager::Instance()->data.totalCash;
     engine::log::Info("autoplay: {0} red envelope opened, +{1} fen, balance {2} fen",
                       start ? "start-of-game" : "online", after - before, after);
+    engine::log::Info("autoplay: online red envelope cool-down {0} s left",
+                      UserGameDataManager::Instance()->OnlineLeftTime());
 }
 
 engine::Routine AutoPlayer::VisitOnlineEnvelope() {
@@ -851,6 +883,25 @@ engine::Routine AutoPlayer::WatchVideo(bool& watched) {
     co_await WaitFor([&ref] { return !ref.Get() || ref->watched(); }, kPatience, "the video's end", ok);
     watched = ok;
     if (ref.Get() && ref->closeButton()) co_await TapButton(ref->closeButton());
+}
+
+engine::Routine AutoPlayer::CloseVideoEarly(bool& closed) {
+    closed = false;
+    SimAdOverlay* video = nullptr;
+    float waited = 0;
+    while (!video && waited < 3) {
+        for (SimAdOverlay* o : world().FindObjectsOfType<SimAdOverlay>())
+            if (o->options().kind == SimAdOverlay::Kind::RewardedVideo && !o->closed()) video = o;
+        if (video) break;
+        waited += world().time().deltaTime;
+        co_await engine::NextFrame();
+    }
+    if (!video) co_return;
+    engine::Ref<SimAdOverlay> ref(video);
+    co_await engine::WaitSeconds(1.0f);  // a moment of the video, far from its end
+    if (!ref.Get() || ref->watched() || !ref->closeButton()) co_return;
+    co_await TapButton(ref->closeButton());
+    closed = !ref.Get() || ref->closed();
 }
 
 engine::Routine AutoPlayer::CloseAdverts() {

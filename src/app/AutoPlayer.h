@@ -41,6 +41,10 @@ struct AutoPlaySettings {
     /// From this many placements in a game on, the player picks the worst placement it finds, so that a
     /// game ends soon (0: always the best one).
     int carelessAfter = 0;
+    /// Game seconds waited before each placement in a game, so that a game lasts longer (0: none).
+    float pauseSeconds = 0;
+    /// Close the first red-envelope video before its end (nothing must be paid), then watch it again.
+    bool closeVideoEarly = false;
     /// Watch the rewarded video on the first revival offer instead of giving up.
     bool watchRevival = false;
     /// Folder for the screenshots of the screens it passes; empty: none are taken.
@@ -101,6 +105,9 @@ private:
     /// Waits for the simulated host's rewarded video and watches it to the end; false in `watched` when
     /// none came (the reward then came at once or not at all).
     engine::Routine WatchVideo(bool& watched);
+    /// Waits for the simulated host's rewarded video and closes it before its end; false in `closed` when
+    /// none came or it had already ended.
+    engine::Routine CloseVideoEarly(bool& closed);
     engine::Routine CloseAdverts();
     engine::Routine Tap(engine::Vec2 screen);
     engine::Routine TapButton(engine::Button* button);
@@ -123,6 +130,7 @@ private:
     bool _revivalWatched = false;
     bool _onlineEnvelopeVisited = false;
     bool _envelopeShot = false;
+    bool _videoClosedEarly = false;
     int _lines = 0;
     int _placements = 0;
     int _gamesOver = 0;

@@ -19,6 +19,7 @@
 #include "engine/device/Localization.h"
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
+#include "framework/RqServerManager.h"
 #include "framework/TimeManager.h"
 #include "platform/AdHelper.h"
 #include "platform/AdManager.h"
@@ -134,6 +135,8 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
     // The host comes first: the start-up entries ask it whether a phone host runs.
     HostPlugin::Select(options.host == HostKind::Sim ? "sim" : "none", options.ToHostSettings());
     RunStartupEntries();
+    if (options.logAnswerChars > 0)
+        OrvoFramework::RqServerManager::SetLogAnswerChars(size_t(options.logAnswerChars));
     if (options.server.empty())
         RqServerHelper::SetNoServer();
     else
@@ -160,6 +163,8 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         play.extraMoves = options.autoplayExtraMoves;
         play.carelessAfter = options.autoplayCarelessAfter;
         play.watchRevival = options.autoplayWatchRevival;
+        play.pauseSeconds = float(options.autoplayPause);
+        play.closeVideoEarly = options.autoplayCloseVideoEarly;
         play.shotsDir = options.shotsDir;
         play.replayLog = options.replayLog;
         if (!options.replayLog.empty()) {

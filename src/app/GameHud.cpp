@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RankTemplates.h"
 #include "app/UiBuild.h"
 #include "engine/AnimationClip.h"
 #include "engine/Camera.h"
@@ -365,6 +366,8 @@ void BuildRefresh(GameUIManager& ui, Transform* root) {
                                         {88, 88}, "", 0, kNone, [&ui] { ui.RefreshBlock(); });
     Transform* b = &button->transform();
     ui.refreshButton = button->gameObject().GetComponent<RectTransform>();
+    // The leaderboards mirror it left of the board's lower tip.
+    AddRankButton(root, {0, 0.5f}, {58, -170});
     ShadowLabel(b, "Caption", {0.5f, 0.5f}, {0, -62}, "换一批", 24, kCream, kInk, 2);
 
     RectTransform* count = Picture(b, "Count", {1, 1}, {-8, -10}, {44, 44}, "art/hud/badge_count");

@@ -96,185 +96,201 @@ std::string Identity(const std::string& flag, const std::string& value, std::str
 }
 
 const std::vector<std::pair<std::string, ValueFlag>>& ValueFlags() {
-    static const std::vector<std::pair<std::string, ValueFlag>> flags = {
-        {"--data-dir",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v.empty()) return Format("{0} expects a folder", flag);
-             o.dataDir = v;
-             o.dataDirGiven = true;
-             return {};
-         }},
-        {"--host",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v == "sim")
-                 o.host = HostKind::Sim;
-             else if (v == "none")
-                 o.host = HostKind::None;
-             else
-                 return Format("{0} expects 'sim' or 'none', got '{1}'", flag, v);
-             return {};
-         }},
-        {"--edition",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v == "cash")
-                 o.edition = Edition::Cash;
-             else if (v == "plain")
-                 o.edition = Edition::Plain;
-             else
-                 return Format("{0} expects 'cash' or 'plain', got '{1}'", flag, v);
-             return {};
-         }},
-        {"--scene",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v == "main")
-                 o.startScene = StartScene::Main;
-             else if (v == "game")
-                 o.startScene = StartScene::Game;
-             else
-                 return Format("{0} expects 'main' or 'game', got '{1}'", flag, v);
-             return {};
-         }},
-        {"--size",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             const size_t x = v.find('x');
-             uint64_t w = 0, h = 0;
-             if (x == std::string::npos || !ToUnsigned(std::string_view(v).substr(0, x), w) ||
-                 !ToUnsigned(std::string_view(v).substr(x + 1), h) || w < 200 || h < 200 || w > 4096 ||
-                 h > 4096)
-                 return Format("{0} expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '{1}'", flag,
-                               v);
-             o.width = int(w);
-             o.height = int(h);
-             return {};
-         }},
-        {"--server", [](LaunchOptions& o, const std::string& flag,
-                        const std::string& v) { return ServerUrl(flag, v, o.server); }},
-        {"--time-host", [](LaunchOptions& o, const std::string& flag,
-                           const std::string& v) { return ServerUrl(flag, v, o.timeHost); }},
-        {"--app-version", [](LaunchOptions& o, const std::string& flag,
-                             const std::string& v) { return Identity(flag, v, o.appVersion); }},
-        {"--channel", [](LaunchOptions& o, const std::string& flag,
-                         const std::string& v) { return Identity(flag, v, o.channel); }},
-        {"--player-id", [](LaunchOptions& o, const std::string& flag,
-                           const std::string& v) { return Identity(flag, v, o.playerId); }},
-        {"--nickname", [](LaunchOptions& o, const std::string& flag,
-                          const std::string& v) { return Identity(flag, v, o.nickname); }},
-        {"--sim-wechat-key", [](LaunchOptions& o, const std::string& flag,
-                                const std::string& v) { return Identity(flag, v, o.simWechatKey); }},
-        {"--avatar",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v.empty()) {  // no avatar
-                 o.avatarUrl.clear();
-                 return {};
-             }
-             return Url(flag, v, o.avatarUrl);
-         }},
-        {"--seed",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (!ToUnsigned(v, o.seed))
-                 return Format("{0} expects a whole number from 0 up, got '{1}'", flag, v);
-             o.seedGiven = true;
-             return {};
-         }},
-        {"--fixed-dt", [](LaunchOptions& o, const std::string& flag,
-                          const std::string& v) { return Seconds(flag, v, o.fixedDt, true); }},
-        {"--quit-after",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             double s = 0;
-             if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
-             o.quitAfter = s;
-             return {};
-         }},
-        {"--debug-video-at",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             double s = 0;
-             if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
-             o.debugVideoAt = s;
-             return {};
-         }},
-        {"--screenshot-at",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             size_t colon = v.find(':');
-             double t = 0;
-             if (colon == std::string::npos || !ToDouble(std::string_view(v).substr(0, colon), t) || t < 0 ||
-                 !EndsWithPng(std::string_view(v).substr(colon + 1)))
-                 return Format("{0} expects T:FILE.png (T seconds from 0 up), got '{1}'", flag, v);
-             o.screenshots.push_back({t, v.substr(colon + 1)});
-             return {};
-         }},
-        {"--autoplay-games", [](LaunchOptions& o, const std::string& flag,
-                                const std::string& v) { return Count(flag, v, o.autoplayGames); }},
-        {"--autoplay-extra-moves", [](LaunchOptions& o, const std::string& flag,
-                                      const std::string& v) { return Count(flag, v, o.autoplayExtraMoves); }},
-        {"--autoplay-careless-after",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
-             return Count(flag, v, o.autoplayCarelessAfter);
-         }},
-        {"--autoplay-revival",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v == "watch")
-                 o.autoplayWatchRevival = true;
-             else if (v == "giveup")
-                 o.autoplayWatchRevival = false;
-             else
-                 return Format("{0} expects 'giveup' or 'watch', got '{1}'", flag, v);
-             return {};
-         }},
-        {"--shots",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v.empty()) return Format("{0} expects a folder", flag);
-             o.shotsDir = v;
-             return {};
-         }},
-        {"--revival-limits",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             size_t colon = v.find(':');
-             int score = 0, seconds = 0;
-             if (colon == std::string::npos || !Count(flag, v.substr(0, colon), score).empty() ||
-                 !Count(flag, v.substr(colon + 1), seconds).empty())
-                 return Format("{0} expects SCORE:SECONDS (whole numbers from 0 up), got '{1}'", flag, v);
-             o.revivalLimits = std::make_pair(score, seconds);
-             return {};
-         }},
-        {"--replay",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             std::ifstream in(v, std::ios::binary);
-             if (v.empty() || !in) return Format("{0} expects a readable move-log file, got '{1}'", flag, v);
-             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-             std::string error;
-             if (!rules::MoveLog::Parse(text, &error))
-                 return Format("{0}: {1} is no move log ({2})", flag, v, error);
-             o.replayPath = v;
-             o.replayLog = std::move(text);
-             o.autoplay = true;
-             return {};
-         }},
-        {"--replay-speed",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             double x = 0;
-             if (!ToDouble(v, x) || x < 0.1 || x > 100)
-                 return Format("{0} expects a factor from 0.1 to 100, got '{1}'", flag, v);
-             o.replaySpeed = x;
-             return {};
-         }},
-        {"--export-best",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v.empty()) return Format("{0} expects a file", flag);
-             o.exportBestPath = v;
-             return {};
-         }},
-        {"--input-script",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
-             if (v.empty()) return Format("{0} expects a file", flag);
-             std::string error;
-             engine::InputScript script;
-             if (!engine::InputScript::Load(v, script, error)) return error;
-             o.inputScriptPath = v;
-             o.inputScript = std::move(script);
-             return {};
-         }},
-    };
+    static const std::vector<std::pair<std::string, ValueFlag>>
+        flags =
+            {
+                {"--data-dir",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v.empty()) return Format("{0} expects a folder", flag);
+                     o.dataDir = v;
+                     o.dataDirGiven = true;
+                     return {};
+                 }},
+                {"--host",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v == "sim")
+                         o.host = HostKind::Sim;
+                     else if (v == "none")
+                         o.host = HostKind::None;
+                     else
+                         return Format("{0} expects 'sim' or 'none', got '{1}'", flag, v);
+                     return {};
+                 }},
+                {"--edition",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v == "cash")
+                         o.edition = Edition::Cash;
+                     else if (v == "plain")
+                         o.edition = Edition::Plain;
+                     else
+                         return Format("{0} expects 'cash' or 'plain', got '{1}'", flag, v);
+                     return {};
+                 }},
+                {"--scene",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v == "main")
+                         o.startScene = StartScene::Main;
+                     else if (v == "game")
+                         o.startScene = StartScene::Game;
+                     else
+                         return Format("{0} expects 'main' or 'game', got '{1}'", flag, v);
+                     return {};
+                 }},
+                {"--size",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     const size_t x = v.find('x');
+                     uint64_t w = 0, h = 0;
+                     if (x == std::string::npos || !ToUnsigned(std::string_view(v).substr(0, x), w) ||
+                         !ToUnsigned(std::string_view(v).substr(x + 1), h) || w < 200 || h < 200 ||
+                         w > 4096 || h > 4096)
+                         return Format("{0} expects WIDTHxHEIGHT in pixels, each from 200 to 4096, got '{1}'",
+                                       flag, v);
+                     o.width = int(w);
+                     o.height = int(h);
+                     return {};
+                 }},
+                {"--server", [](LaunchOptions& o, const std::string& flag,
+                                const std::string& v) { return ServerUrl(flag, v, o.server); }},
+                {"--time-host", [](LaunchOptions& o, const std::string& flag,
+                                   const std::string& v) { return ServerUrl(flag, v, o.timeHost); }},
+                {"--app-version", [](LaunchOptions& o, const std::string& flag,
+                                     const std::string& v) { return Identity(flag, v, o.appVersion); }},
+                {"--channel", [](LaunchOptions& o, const std::string& flag,
+                                 const std::string& v) { return Identity(flag, v, o.channel); }},
+                {"--player-id", [](LaunchOptions& o, const std::string& flag,
+                                   const std::string& v) { return Identity(flag, v, o.playerId); }},
+                {"--nickname", [](LaunchOptions& o, const std::string& flag,
+                                  const std::string& v) { return Identity(flag, v, o.nickname); }},
+                {"--sim-wechat-key", [](LaunchOptions& o, const std::string& flag,
+                                        const std::string& v) { return Identity(flag, v, o.simWechatKey); }},
+                {"--avatar",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v.empty()) {  // no avatar
+                         o.avatarUrl.clear();
+                         return {};
+                     }
+                     return Url(flag, v, o.avatarUrl);
+                 }},
+                {"--seed",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (!ToUnsigned(v, o.seed))
+                         return Format("{0} expects a whole number from 0 up, got '{1}'", flag, v);
+                     o.seedGiven = true;
+                     return {};
+                 }},
+                {"--fixed-dt", [](LaunchOptions& o, const std::string& flag,
+                                  const std::string& v) { return Seconds(flag, v, o.fixedDt, true); }},
+                {"--quit-after",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     double s = 0;
+                     if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+                     o.quitAfter = s;
+                     return {};
+                 }},
+                {"--debug-video-at",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     double s = 0;
+                     if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+                     o.debugVideoAt = s;
+                     return {};
+                 }},
+                {"--screenshot-at",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     size_t colon = v.find(':');
+                     double t = 0;
+                     if (colon == std::string::npos || !ToDouble(std::string_view(v).substr(0, colon), t) ||
+                         t < 0 || !EndsWithPng(std::string_view(v).substr(colon + 1)))
+                         return Format("{0} expects T:FILE.png (T seconds from 0 up), got '{1}'", flag, v);
+                     o.screenshots.push_back({t, v.substr(colon + 1)});
+                     return {};
+                 }},
+                {"--autoplay-games", [](LaunchOptions& o, const std::string& flag,
+                                        const std::string& v) { return Count(flag, v, o.autoplayGames); }},
+                {"--autoplay-extra-moves",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+                     return Count(flag, v, o.autoplayExtraMoves);
+                 }},
+                {"--log-answer-chars", [](LaunchOptions& o, const std::string& flag,
+                                          const std::string& v) { return Count(flag, v, o.logAnswerChars); }},
+                {"--autoplay-careless-after",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+                     return Count(flag, v, o.autoplayCarelessAfter);
+                 }},
+                {"--autoplay-pause",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     double s = 0;
+                     if (auto problem = Seconds(flag, v, s, false); !problem.empty()) return problem;
+                     if (s > 60) return Format("{0} expects at most 60 seconds, got '{1}'", flag, v);
+                     o.autoplayPause = s;
+                     return {};
+                 }},
+                {"--autoplay-revival",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v == "watch")
+                         o.autoplayWatchRevival = true;
+                     else if (v == "giveup")
+                         o.autoplayWatchRevival = false;
+                     else
+                         return Format("{0} expects 'giveup' or 'watch', got '{1}'", flag, v);
+                     return {};
+                 }},
+                {"--shots",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v.empty()) return Format("{0} expects a folder", flag);
+                     o.shotsDir = v;
+                     return {};
+                 }},
+                {"--revival-limits",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     size_t colon = v.find(':');
+                     int score = 0, seconds = 0;
+                     if (colon == std::string::npos || !Count(flag, v.substr(0, colon), score).empty() ||
+                         !Count(flag, v.substr(colon + 1), seconds).empty())
+                         return Format("{0} expects SCORE:SECONDS (whole numbers from 0 up), got '{1}'", flag,
+                                       v);
+                     o.revivalLimits = std::make_pair(score, seconds);
+                     return {};
+                 }},
+                {"--replay",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     std::ifstream in(v, std::ios::binary);
+                     if (v.empty() || !in)
+                         return Format("{0} expects a readable move-log file, got '{1}'", flag, v);
+                     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                     std::string error;
+                     if (!rules::MoveLog::Parse(text, &error))
+                         return Format("{0}: {1} is no move log ({2})", flag, v, error);
+                     o.replayPath = v;
+                     o.replayLog = std::move(text);
+                     o.autoplay = true;
+                     return {};
+                 }},
+                {"--replay-speed",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     double x = 0;
+                     if (!ToDouble(v, x) || x < 0.1 || x > 100)
+                         return Format("{0} expects a factor from 0.1 to 100, got '{1}'", flag, v);
+                     o.replaySpeed = x;
+                     return {};
+                 }},
+                {"--export-best",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v.empty()) return Format("{0} expects a file", flag);
+                     o.exportBestPath = v;
+                     return {};
+                 }},
+                {"--input-script",
+                 [](LaunchOptions& o, const std::string& flag, const std::string& v) -> std::string {
+                     if (v.empty()) return Format("{0} expects a file", flag);
+                     std::string error;
+                     engine::InputScript script;
+                     if (!engine::InputScript::Load(v, script, error)) return error;
+                     o.inputScriptPath = v;
+                     o.inputScript = std::move(script);
+                     return {};
+                 }},
+            };
     return flags;
 }
 
@@ -308,7 +324,8 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         if (name == "--help" || name == "-h" || name == "--headless" || name == "--autoplay" ||
-            name == "--first-frame-exit" || name == "--cash-gallery" || name == "--greyscale-shots") {
+            name == "--first-frame-exit" || name == "--cash-gallery" || name == "--greyscale-shots" ||
+            name == "--autoplay-close-video-early") {
             if (inlineValue) return fail(Format("{0} takes no value", name));
             if (name == "--headless") {
                 o.headless = true;
@@ -316,6 +333,10 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
             }
             if (name == "--autoplay") {
                 o.autoplay = true;
+                continue;
+            }
+            if (name == "--autoplay-close-video-early") {
+                o.autoplayCloseVideoEarly = true;
                 continue;
             }
             if (name == "--first-frame-exit") {
@@ -393,8 +414,14 @@ std::string LaunchOptions::Usage() {
            "  --autoplay-extra-moves N  placements it makes in that next game before quitting,\n"
            "                          leaving it unfinished (default 0; it goes on, up to 12 more,\n"
            "                          until a clearing streak runs)\n"
+           "  --log-answer-chars N    log up to N characters of each server answer (default 300;\n"
+           "                          session tokens stay hidden)\n"
            "  --autoplay-careless-after N  from N placements in a game on it plays badly, so that\n"
            "                          the game ends soon (default 0: never)\n"
+           "  --autoplay-pause S      game seconds it waits before each placement (default 0), so\n"
+           "                          that a game lasts longer (at most 60)\n"
+           "  --autoplay-close-video-early  it closes the first red-envelope video before its end,\n"
+           "                          then opens the envelope again and watches to the end\n"
            "  --autoplay-revival giveup|watch  on the first revival offer (default giveup)\n"
            "  --shots DIR             the self-driven player's screenshots of the screens it passes\n"
            "  --revival-limits SCORE:SECONDS\n"

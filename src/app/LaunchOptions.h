@@ -73,6 +73,12 @@ struct LaunchOptions {
     /// From this many placements in a game on it plays badly so that games end soon; 0 never
     /// (--autoplay-careless-after).
     int autoplayCarelessAfter = 0;
+    /// How much of each server answer the log keeps; 0 for the usual cut.
+    int logAnswerChars = 0;
+    /// Game seconds it waits before each placement, so that a game lasts longer (--autoplay-pause).
+    double autoplayPause = 0;
+    /// It closes the first red-envelope video early, then watches it again (--autoplay-close-video-early).
+    bool autoplayCloseVideoEarly = false;
     /// On the first revival offer it watches the video instead of giving up (--autoplay-revival watch).
     bool autoplayWatchRevival = false;
     /// Where the self-driven player writes its screenshots (--shots); empty: none.

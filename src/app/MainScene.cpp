@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/DialogTemplates.h"
+#include "app/RankTemplates.h"
 #include "app/UiBuild.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -102,12 +103,14 @@ void BuildScreen(World& world) {
                              Color::Hex(0x1A1045), 2);
 
     BuildFlower(world, root);
-
+    // Top right, clear of the title: the first thing a returning player looks for after the start button.
     // The buttons and lines at the bottom stand in the design area: above the banner once it shows, and
     // under the flower on every screen shape.
     RectTransform* area = RectTransform::Create("DesignArea", root);
     area->gameObject().AddComponent<OrvoFramework::DesignArea>()->Apply();
     root = &area->transform();
+    // The leaderboards in the top corner of the design area, where a player looks for them.
+    AddRankButton(root, {1, 1}, {-72, -92});
 
     UiBuild::AddButton(root, "btnStart", "art/ui/button_yellow", 56, {0.5f, 0}, {0, 300}, {420, 132},
                        "开始游戏", 54, Color::Hex(0x7A3E00), [screen] { screen->OnClickStart(); });
@@ -170,6 +173,7 @@ void BuildScreen(World& world) {
 
 void RegisterMainScene(World& world) {
     RegisterDialogTemplates(ResourceTable::Instance());
+    RegisterRankTemplates(ResourceTable::Instance());
     world.RegisterScene(kMainScene, BuildScreen);
 }
 

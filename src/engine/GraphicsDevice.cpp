@@ -146,6 +146,9 @@ std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, co
             t->_opaque = false;
             break;
         }
+    t->_uniform = !t->_pixels.empty();
+    for (size_t i = 4; i < t->_pixels.size() && t->_uniform; i += 4)
+        t->_uniform = std::memcmp(&t->_pixels[i], &t->_pixels[0], 4) == 0;
     return t;
 }
 
@@ -284,14 +287,52 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     Color col = a.color;
     SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
     SDL_SetTextureAlphaMod(native, ToByte(col.a));
-    bool noBlend = blend == BlendMode::Alpha && level->_opaque && col.a >= 1;
+    // Blending costs the software renderer most of a frame: an opaque part of a texture is copied.
+    bool noBlend = blend == BlendMode::Alpha && col.a >= 1 &&
+                   (level->_opaque || level->RegionOpaque(src.x, src.y, src.w, src.h));
     SDL_SetTextureBlendMode(native, noBlend ? SDL_BLENDMODE_NONE : ToSdl(blend));
+    if (level->_uniform && (blend == BlendMode::Alpha || noBlend)) {
+        const uint8_t* p = level->_pixels.data();
+        if (p[3] == 0 || col.a <= 0) return true;  // an invisible fill (a touch catcher) draws nothing
+        SDL_SetRenderDrawBlendMode(
+            R(_renderer), noBlend || (p[3] == 255 && col.a >= 1) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(R(_renderer), uint8_t(p[0] * ToByte(col.r) / 255),
+                               uint8_t(p[1] * ToByte(col.g) / 255), uint8_t(p[2] * ToByte(col.b) / 255),
+                               uint8_t(p[3] * ToByte(col.a) / 255));
+        SDL_RenderFillRectF(R(_renderer), &dst);
+        SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_BLEND);
+        return true;
+    }
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     if (flip)
         SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
     else
         SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
+}
+
+bool Texture::RegionOpaque(int x, int y, int w, int h) const {
+    if (_opaque) return true;
+    if (_pixels.empty()) return false;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    w = std::min(w, _width - x);
+    h = std::min(h, _height - y);
+    if (w <= 0 || h <= 0) return false;
+    const uint64_t key = (uint64_t(uint16_t(x)) << 48) | (uint64_t(uint16_t(y)) << 32) |
+                         (uint64_t(uint16_t(w)) << 16) | uint64_t(uint16_t(h));
+    if (auto found = _opaqueRegions.find(key); found != _opaqueRegions.end()) return found->second;
+    bool opaque = true;
+    for (int row = y; row < y + h && opaque; ++row) {
+        const uint8_t* p = _pixels.data() + (size_t(row) * size_t(_width) + size_t(x)) * 4 + 3;
+        for (int i = 0; i < w; ++i, p += 4)
+            if (*p != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    _opaqueRegions.emplace(key, opaque);
+    return opaque;
 }
 
 const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float pixels, int& factor) {

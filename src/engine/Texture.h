@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -28,6 +29,10 @@ public:
     const std::vector<uint8_t>& pixels() const { return _pixels; }
     /// True when every pixel is fully opaque (drawn without blending when the tint is opaque too).
     bool opaque() const { return _opaque; }
+    /// True when every pixel of the rectangle (x, y, w, h in pixels, clipped to the texture) is fully
+    /// opaque: the middle of a sliced panel with round corners, drawn without blending. Remembered per
+    /// rectangle; false for textures without kept pixels.
+    bool RegionOpaque(int x, int y, int w, int h) const;
 
 private:
     friend class GraphicsDevice;
@@ -37,16 +42,21 @@ private:
     std::string _name;
     std::vector<uint8_t> _pixels;
     bool _opaque = false;
+    // Every pixel the same colour (a flat fill such as the dim behind dialogs): drawn as a filled
+    // rectangle, which the software renderer blends far faster than a stretched copy.
+    bool _uniform = false;
     // Half-size copies made on first need, so that a picture drawn at half its size or less is copied
     // nearly pixel for pixel: sharper than a scaled copy, and the software renderer's fast path.
     mutable std::vector<std::shared_ptr<Texture>> _levels;
+    // RegionOpaque's answers by packed rectangle.
+    mutable std::unordered_map<uint64_t, bool> _opaqueRegions;
 };
 
 /// A rectangle of a texture drawn as one picture. Its world size is the rectangle's pixel size divided
 /// by `pixelsPerUnit`; `pivot` (0..1 from the bottom left) is the point placed at the object's position.
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    Rect rect;                 ///< pixels, x and y from the texture's top left
+    Rect rect;  ///< pixels, x and y from the texture's top left
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
     /// Nine-slice borders in pixels: left, bottom, right, top. All zero: not sliced.

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ std::string CodeText(const OrderedJson* code) {
     return code ? RqServerManager::LogText(json::Write(*code)) : std::string("(none)");
 }
 
+std::atomic<size_t> g_logAnswerChars{RqServerManager::kLogAnswerChars};
+
 // Whether `token` can be a session token of the server: lowercase hex of a bounded length.
 bool ValidSession(const std::string& token) {
     if (token.empty() || token.size() > RqServerManager::kMaxSessionLength) return false;
@@ -40,6 +43,10 @@ bool ValidSession(const std::string& token) {
 }
 
 }  // namespace
+
+void RqServerManager::SetLogAnswerChars(size_t chars) {
+    g_logAnswerChars = chars > 0 ? chars : kLogAnswerChars;
+}
 
 void RqServerManager::Configure(RqServerSetup setup) {
     s_state->session = ValidSession(setup.session) ? setup.session : std::string();
@@ -188,7 +195,7 @@ void RqServerManager::Finish(Outgoing& outgoing, const engine::HttpResponse& res
         return;
     }
     const std::string text = Decrypt(response.body, _scrambled);
-    engine::log::Info("action:{0}, data:{1}", action, LogText(text));
+    engine::log::Info("action:{0}, data:{1}", action, LogText(text, g_logAnswerChars.load()));
     std::optional<OrderedJson> answer = json::Parse(text);
     if (!answer || !answer->is_object()) {
         engine::log::Warn("action:{0}, the answer is not a JSON object; dropped", action);

@@ -96,6 +96,9 @@ public:
     static const std::string& session();
     /// `text` cut for the log to at most `limit` bytes on a UTF-8 boundary, with session tokens hidden.
     static std::string LogText(std::string_view text, size_t limit = kLogAnswerChars);
+    /// How much of each answer the log keeps (kLogAnswerChars unless a launch flag asks for more, so that
+    /// a test run can read whole answers back); tokens stay hidden either way.
+    static void SetLogAnswerChars(size_t chars);
 
     using VelaSingleton<RqServerManager>::Init;
     /// Stores the listener and chooses the server entry: the first whose `package` equals the

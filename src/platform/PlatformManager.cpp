@@ -139,7 +139,8 @@ bool PlatformManager::IsRedPackVersion() {
 }
 
 void PlatformManager::OnLogin(const std::string& id) {
-    engine::log::Info("PlatformManager.OnLogin: {0}", id);
+    // The open id is the player's WeChat identity, to which withdrawals are paid: it stays out of the log.
+    engine::log::Info("PlatformManager.OnLogin: {0}", id.empty() ? "no open id" : "an open id received");
     LoginEvent().Invoke(id);
 }
 

@@ -114,6 +114,11 @@ TEST(LaunchOptions, EachFlagSetsItsOption) {
              EXPECT_EQ(o.shotsDir, "out/s");
              EXPECT_TRUE(o.firstFrameExit);
          }},
+        {{"--autoplay-pause", "2.5", "--autoplay-close-video-early"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.autoplayPause, 2.5);
+             EXPECT_TRUE(o.autoplayCloseVideoEarly);
+         }},
         {{"--revival-limits", "0:15"},
          [](const LaunchOptions& o) {
              ASSERT_TRUE(o.revivalLimits);
@@ -239,6 +244,9 @@ TEST(LaunchOptions, BadCommandLinesAreRefusedWithTheProblemNamed) {
         {{"--autoplay=1"}, "--autoplay takes no value"},
         {{"--autoplay-games", "-1"}, "--autoplay-games expects a whole number from 0 to 1000000, got '-1'"},
         {{"--autoplay-revival", "maybe"}, "--autoplay-revival expects 'giveup' or 'watch', got 'maybe'"},
+        {{"--autoplay-pause", "-1"}, "--autoplay-pause must not be negative, got '-1'"},
+        {{"--autoplay-pause", "61"}, "--autoplay-pause expects at most 60 seconds, got '61'"},
+        {{"--autoplay-close-video-early=yes"}, "--autoplay-close-video-early takes no value"},
         {{"--revival-limits", "250"},
          "--revival-limits expects SCORE:SECONDS (whole numbers from 0 up), got '250'"},
         {{"--revival-limits", "250:x"},

@@ -1,6 +1,7 @@
 #include "platform/PlatformManager.h"
 
 #include "engine/Application.h"
+#include "engine/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -172,8 +173,13 @@ TEST_F(PlatformManagerTest, HostCallbacksArriveAsMessagesAtTheNextFrame) {
     HostPlugin::SendToGame("PlatformManager", "OnLaunchFromGameCenter", "ignored");
     EXPECT_TRUE(customData.empty());
 
+    std::vector<std::string> logged;
+    engine::log::SetSink([&](engine::LogLevel, const std::string& line) { logged.push_back(line); });
     world.Step(0.016f);
+    engine::log::SetSink({});
     EXPECT_EQ(logins, std::vector<std::string>{"openid-from-host"});
+    for (const std::string& line : logged)
+        EXPECT_EQ(line.find("openid-from-host"), std::string::npos) << "the open id is logged: " << line;
     EXPECT_EQ(customData, std::vector<std::string>{R"({"kNickName":"小明"})"});
     EXPECT_EQ(launches, 1);
 }

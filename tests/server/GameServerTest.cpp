@@ -2,6 +2,8 @@
 // per test, a clock the test moves, and requests sent by a plain HTTP client.
 #include "server/GameServer.h"
 
+#include "server/DemoAvatar.h"
+
 #include "server/Scrambler.h"
 
 #include <gtest/gtest.h>
@@ -482,6 +484,24 @@ TEST_F(GameServerTest, EveryAnswerCarriesTheServerClockAsDate) {
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->get_header_value("Date"), "Thu, 05 Mar 2026 02:01:01 GMT");
     EXPECT_EQ(json::Parse(posted->body).value()["timestamp"], kStartMs + kDayMs + 61'000);
+}
+
+TEST_F(GameServerTest, DemoPicturesAreServedAndOtherAvatarPathsAreNotFound) {
+    auto client = NewClient();
+    auto picture = client.Get("/avatar/42.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->get_header_value("Cache-Control"), "max-age=86400");
+    EXPECT_EQ(picture->body, DemoAvatar::Png(42));
+    EXPECT_EQ(picture->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    for (const char* path : {"/avatar/0.png", "/avatar/-4.png", "/avatar/999999999999.png", "/avatar/4x2.png",
+                             "/avatar/42.png.png", "/avatar/", "/avatar/../api"}) {
+        auto result = client.Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+        EXPECT_TRUE(result->body.empty()) << path;
+    }
 }
 
 TEST_F(GameServerTest, ScrambledExchangesWhenSwitchedOn) {

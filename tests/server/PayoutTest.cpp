@@ -224,6 +224,29 @@ TEST_F(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
     EXPECT_EQ(Records(id).back().second, 5);
 }
 
+TEST_F(PayoutTest, BalancesReportedBeforeTheGameReadARefundKeepTheRefund) {
+    ServerConfig config = PipelineConfig();
+    config.payoutFailureRate = 1;
+    Open(config);
+    const std::int64_t id = Player(300);
+    ASSERT_EQ(Withdraw(id, 2)["totalcash"], 250);
+    ASSERT_TRUE(WaitSettled(id));  // refused: 300 again on the server, while the game still holds 250
+    // Two envelopes of 7 fen credited on the stale 250 and reported without a read in between.
+    EXPECT_EQ(Upload(id, {{"totalcash", 257}})["ec"], 0);
+    EXPECT_EQ(Upload(id, {{"totalcash", 264}})["ec"], 0);
+    EXPECT_EQ(Value(id, "totalcash"), 314);
+    // Once the game has read its balance, its reports are taken as before, a lower one too.
+    EXPECT_EQ(Upload(id, {{"totalcash", 321}})["ec"], 0);
+    EXPECT_EQ(Value(id, "totalcash"), 321);
+    EXPECT_EQ(Upload(id, {{"totalcash", 310}})["ec"], 0);
+    EXPECT_EQ(Value(id, "totalcash"), 310);
+    // A successful withdrawal's answer is a read too.
+    ASSERT_EQ(Withdraw(id, 2)["totalcash"], 260);
+    ASSERT_TRUE(WaitSettled(id));
+    EXPECT_EQ(Upload(id, {{"totalcash", 260}})["ec"], 0);
+    EXPECT_EQ(Value(id, "totalcash"), 310);
+}
+
 TEST_F(PayoutTest, TierCountAndDayBudgetCountEveryWithdrawalThatHasNotFailed) {
     // Tier 3: 40 fen, three per player, 80 fen a day for everyone.
     struct Case {

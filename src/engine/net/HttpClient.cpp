@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/GraphicsDevice.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "engine/net/EncodedTexture.h"
@@ -59,10 +60,14 @@ struct HttpClient::Core {
         std::string body;
         Headers headers;
         double timeoutSeconds = 0;
+        bool picture = false;
+        PictureFilter filter;
     };
     struct Finished {
         RequestId id = 0;
         HttpResponse response;
+        // Pictures: decoded on the worker; empty when decoding failed (the response then says why).
+        std::shared_ptr<DecodedPicture> picture;
     };
     // One exchange on the worker thread; curl holds pointers into it while it runs.
     struct Transfer {
@@ -164,7 +169,7 @@ void HttpClient::Core::StartTransfer(Job job) {
     bool hasContentType = false;
     for (const auto& [name, value] : j.headers) {
         if (name.empty() || invalid(name, true) || invalid(value, false)) {
-            Finished f{j.id, {}};
+            Finished f{j.id, {}, nullptr};
             f.response.error = "invalid request header \"" + name + "\"";
             PushFinished(std::move(f));
             return;
@@ -173,7 +178,7 @@ void HttpClient::Core::StartTransfer(Job job) {
     }
     t->easy = curl_easy_init();
     if (!t->easy) {
-        Finished f{j.id, {}};
+        Finished f{j.id, {}, nullptr};
         f.response.error = "cannot create an HTTP transfer";
         PushFinished(std::move(f));
         return;
@@ -218,7 +223,7 @@ void HttpClient::Core::StartTransfer(Job job) {
 
     CURLMcode added = curl_multi_add_handle(multi, e);
     if (added != CURLM_OK) {
-        Finished f{j.id, {}};
+        Finished f{j.id, {}, nullptr};
         f.response.error = curl_multi_strerror(added);
         curl_slist_free_all(t->headers);
         curl_easy_cleanup(e);
@@ -242,8 +247,19 @@ void HttpClient::Core::Complete(Transfer& t, CURLcode code) {
         else
             r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     }
-    Finished f{t.job.id, std::move(r)};
+    Finished f{t.job.id, std::move(r), nullptr};
     Abort(t);
+    if (t.job.picture && f.response.ok) {
+        auto picture = std::make_shared<DecodedPicture>();
+        std::string why;
+        if (DecodePicture(f.response.body.data(), f.response.body.size(), *picture, &why)) {
+            if (t.job.filter) t.job.filter(*picture);
+            f.picture = std::move(picture);
+        } else {
+            f.response.ok = false;
+            f.response.error = "cannot decode picture: " + why;
+        }
+    }
     PushFinished(std::move(f));
 }
 
@@ -289,6 +305,7 @@ void HttpClient::Core::Run() {
     }
     for (auto& [id, t] : transfers) Abort(*t);
     transfers.clear();
+    ReleaseDecodingThreadState();
 }
 
 void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
@@ -308,13 +325,14 @@ void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
         core->pending.erase(it);
         if (p.pictureCallback) {
             std::shared_ptr<Texture> texture;
-            if (f.response.ok) {
-                std::string why;
-                texture =
-                    CreateTextureFromEncoded(f.response.body.data(), f.response.body.size(), "picture", &why);
+            if (f.response.ok && f.picture) {
+                GraphicsDevice* device = GraphicsDevice::Current();
+                if (device && f.picture->width > 0 && f.picture->height > 0)
+                    texture = device->CreateTexture(f.picture->width, f.picture->height,
+                                                    f.picture->rgba.data(), "picture");
                 if (!texture) {
                     f.response.ok = false;
-                    f.response.error = "cannot decode picture: " + why;
+                    f.response.error = device ? "cannot create texture" : "no graphics device";
                 }
             }
             p.pictureCallback(std::move(texture), f.response);
@@ -356,14 +374,15 @@ HttpClient::~HttpClient() {
 
 HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string body, Headers headers,
                                         double timeoutSeconds, Callback callback,
-                                        PictureCallback pictureCallback) {
+                                        PictureCallback pictureCallback, PictureFilter filter) {
     assert(std::this_thread::get_id() == _owner && "HttpClient is used on the thread that made it");
     RequestId id = _core->nextId++;
+    const bool picture = pictureCallback != nullptr;
     _core->pending.emplace(id, Core::Pending{std::move(callback), std::move(pictureCallback)});
     {
         std::lock_guard lock(_core->mutex);
-        _core->jobs.push_back(
-            {id, std::move(url), post, std::move(body), std::move(headers), timeoutSeconds});
+        _core->jobs.push_back({id, std::move(url), post, std::move(body), std::move(headers), timeoutSeconds,
+                               picture, std::move(filter)});
     }
     curl_multi_wakeup(_core->multi);
     return id;
@@ -387,9 +406,10 @@ HttpClient::RequestId HttpClient::Get(std::string url, Callback callback, double
 }
 
 HttpClient::RequestId HttpClient::DownloadPicture(std::string url, PictureCallback callback,
-                                                  double timeoutSeconds) {
+                                                  double timeoutSeconds, PictureFilter filter) {
     if (!callback) callback = [](std::shared_ptr<Texture>, const HttpResponse&) {};
-    return Start(std::move(url), false, {}, {}, timeoutSeconds, nullptr, std::move(callback));
+    return Start(std::move(url), false, {}, {}, timeoutSeconds, nullptr, std::move(callback),
+                 std::move(filter));
 }
 
 void HttpClient::Cancel(RequestId id) {

@@ -26,6 +26,7 @@ namespace engine {
 
 class Texture;
 class World;
+struct DecodedPicture;
 
 /// The outcome of one exchange.
 struct HttpResponse {
@@ -53,6 +54,9 @@ public:
     /// `response.error` says why (a body that is no picture gives "cannot decode picture: …").
     using PictureCallback =
         std::function<void(std::shared_ptr<Texture> texture, const HttpResponse& response)>;
+    /// Runs on the worker thread on a freshly decoded picture, before it becomes a texture: the place for
+    /// work on the pixels (scaling, masking) that should stay off the frame. Must not touch game state.
+    using PictureFilter = std::function<void(DecodedPicture& picture)>;
     /// Names one exchange; never 0.
     using RequestId = uint64_t;
     /// Request headers, name and value, sent in this order.
@@ -85,10 +89,11 @@ public:
                    double timeoutSeconds = kDefaultTimeoutSeconds);
     /// GETs `url` with no request header of the caller's.
     RequestId Get(std::string url, Callback callback, double timeoutSeconds = kDefaultTimeoutSeconds);
-    /// GETs `url` and decodes the body (PNG, JPEG, …) on the main thread into a texture of the current
-    /// GraphicsDevice. Fails when no device exists.
+    /// GETs `url`, decodes the body (PNG, JPEG, …) on the worker thread, runs `filter` (when given) there
+    /// too, and makes the pixels a texture of the current GraphicsDevice on the main thread, so a large
+    /// picture costs the frame only its upload. Fails when no device exists.
     RequestId DownloadPicture(std::string url, PictureCallback callback,
-                              double timeoutSeconds = kDefaultTimeoutSeconds);
+                              double timeoutSeconds = kDefaultTimeoutSeconds, PictureFilter filter = {});
 
     /// Drops the exchange: its callback will not run, and the transfer is aborted if still running.
     /// Unknown or finished ids are ignored.
@@ -105,7 +110,7 @@ public:
 private:
     struct Core;
     RequestId Start(std::string url, bool post, std::string body, Headers headers, double timeoutSeconds,
-                    Callback callback, PictureCallback pictureCallback);
+                    Callback callback, PictureCallback pictureCallback, PictureFilter filter = {});
 
     std::shared_ptr<Core> _core;  // also held, weakly, by the deliveries posted to the World
     std::thread::id _owner;

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "framework/GameTips.h"
 #include "platform/PlatformManager.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RecoderItem.h"
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
@@ -145,6 +146,12 @@ void RedPacketRecord::ShowLines() {
     }
     if (emptyTip) emptyTip->SetActive(_shown.empty());
     engine::log::Info("records: {0} lines", _shown.size());
+    for (std::size_t i = 0; i < _shown.size(); ++i) {
+        const RecordData& line = _shown[i];
+        engine::log::Info("records: line {0}: {1} {2} status {3} {4}", i + 1,
+                          line.isWeekly ? "weekly" : "tier", CashFormat::YuanWithUnit(line.cash), line.status,
+                          RecordData::StatusText(line.status));
+    }
     if (_failed)
         if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
 }

@@ -4,6 +4,7 @@
 #include "framework/SaveStoreService.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/ranking/RankManager.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
@@ -19,6 +20,8 @@ void LogoffBorder::OnClickConfirm() {
     unfinished->Save();
     user->ResetData();
     user->data.tutorialStep = tutorialStep;
+    // The leaderboards' own entries and a claimable weekly reward belong to the player who leaves.
+    if (Puzzle::RankManager* ranks = Puzzle::RankManager::Instance()) ranks->ClearPlayer();
     // Stored at once: a log-off must not come back if the app is killed before its next pause.
     user->Save();
     world().LoadScene(int(SceneIndex::Login));

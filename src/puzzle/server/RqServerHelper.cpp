@@ -607,22 +607,27 @@ RankData RqServerHelper::GetRankData(const OrderedJson& object) {
     return entry;
 }
 
-void RqServerHelper::GetRank(const std::string& rankName, RankCallback callback) {
+void RqServerHelper::GetRank(const std::string& rankName, RankCallback callback, Callback failCallback) {
     OrderedJson request = NewRequest("rankGet", false);
     request["rankName"] = rankName;
     request["playerid"] = Record().playerId;
     request["beginIndex"] = kRankBeginIndex;
     request["length"] = kRankPageLength;
     request["info"] = UserDataKey::GetRankParam();
-    Send(std::move(request), [callback = std::move(callback)](const OrderedJson& answer) {
-        std::optional<RankData> mine;
-        std::vector<RankData> list;
-        if (const OrderedJson* own = json::Find(answer, "mine"); own && own->is_object())
-            mine = GetRankData(*own);
-        if (const OrderedJson* page = json::Find(answer, "data"); page && page->is_array())
-            for (const OrderedJson& element : *page) list.push_back(GetRankData(element));
-        if (callback) callback(mine, list);
-    });
+    Send(
+        std::move(request),
+        [callback = std::move(callback)](const OrderedJson& answer) {
+            std::optional<RankData> mine;
+            std::vector<RankData> list;
+            if (const OrderedJson* own = json::Find(answer, "mine"); own && own->is_object())
+                mine = GetRankData(*own);
+            if (const OrderedJson* page = json::Find(answer, "data"); page && page->is_array())
+                for (const OrderedJson& element : *page) list.push_back(GetRankData(element));
+            if (callback) callback(mine, list);
+        },
+        [failCallback = std::move(failCallback)](const std::string&) {
+            if (failCallback) failCallback();
+        });
 }
 
 void RqServerHelper::GetMyRank(const std::string& rankName, MyRankCallback callback) {
@@ -731,12 +736,17 @@ std::optional<std::string> RqServerHelper::WeeklyWithdrawTip(int ec) {
     }
 }
 
-void RqServerHelper::WeeklyWithdraw(Callback successCall) {
+bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
     Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
     const Puzzle::WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr;
     if (!reward) {
         ShowTip("奖励不存在");
-        return;
+        return false;
+    }
+    // The reward is paid to WeChat: without a bound account there is no one to pay.
+    if (!UserGameDataManager::Instance()->IsLogin()) {
+        ShowTip("请先登录微信");
+        return false;
     }
     OrderedJson request = NewRequest("weekRankWithdraw");
     request["openid"] = Record().openId.value_or("");
@@ -744,26 +754,41 @@ void RqServerHelper::WeeklyWithdraw(Callback successCall) {
     request["rankName"] = Puzzle::RankManager::kWeeklyRankName;
     request["rankIndex"] = reward->rankIndex;
     request["recordDate"] = reward->recordDate;
-    Send(std::move(request), [successCall = std::move(successCall)](const OrderedJson& answer) {
-        std::optional<std::string> message;
-        for (const auto& [key, value] : answer.items()) {
-            if (key == "ec") {
-                message = WeeklyWithdrawTip(IntOf(value));
-            } else if (key == "totalpay") {
-                Record().totalPay = FenOf(value, "totalpay");
-                UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
-            } else if (key == "orderid") {
-                engine::log::Info("RqServerHelper: weekly reward paid, order {0}", IntOf(value));
+    auto done = std::make_shared<Callback>(std::move(doneCall));
+    Send(
+        std::move(request),
+        [successCall = std::move(successCall), done](const OrderedJson& answer) {
+            if (*done) (*done)();
+            std::optional<int> code;
+            std::optional<int> totalPay;
+            for (const auto& [key, value] : answer.items()) {
+                if (key == "ec") {
+                    code = json::AsInteger<int>(value);
+                } else if (key == "totalpay") {
+                    totalPay = json::AsInteger<int>(value);
+                } else if (key == "orderid") {
+                    engine::log::Info("RqServerHelper: weekly reward paid, order {0}", IntOf(value));
+                }
             }
-        }
-        if (message) {
-            ShowTip(*message);
-            return;
-        }
-        if (successCall) successCall();
-        RqServerHelper* helper = Instance();
-        if (helper && !Record().isComment) helper->StartRoutine(helper->CommentLater());
-    });
+            if (code != 0) {
+                engine::log::Warn("RqServerHelper: weekly claim refused: {0}", json::Write(answer));
+                ShowTip(WeeklyWithdrawTip(code.value_or(0)).value_or(kWeeklyWithdrawFailedTip));
+                return;
+            }
+            if (totalPay && *totalPay >= 0) {
+                Record().totalPay = FenOf(*totalPay, "totalpay");
+                UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
+            }
+            if (successCall) successCall();
+            RqServerHelper* helper = Instance();
+            if (helper && !Record().isComment) helper->StartRoutine(helper->CommentLater());
+        },
+        [done](const std::string& error) {
+            engine::log::Warn("RqServerHelper: weekly claim failed: {0}", error);
+            if (*done) (*done)();
+            ShowTip(kNetworkErrorTip);
+        });
+    return true;
 }
 
 // ---- comment ----------------------------------------------------------------------------------------

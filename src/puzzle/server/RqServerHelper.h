@@ -111,8 +111,9 @@ public:
                                   Callback failCall);
     /// One leaderboard entry object as a RankData, its members read in order.
     static Puzzle::RankData GetRankData(const engine::OrderedJson& object);
-    /// The first page (50 entries) of board `rankName` and the player's own entry.
-    static void GetRank(const std::string& rankName, RankCallback callback);
+    /// The first page (50 entries) of board `rankName` and the player's own entry. `failCallback` (may be
+    /// empty) runs when the exchange itself fails, so a caller can ask again later.
+    static void GetRank(const std::string& rankName, RankCallback callback, Callback failCallback = {});
     /// The player's own entry on board `rankName`.
     static void GetMyRank(const std::string& rankName, MyRankCallback callback);
     /// Refills RankManager's reward brackets.
@@ -123,9 +124,17 @@ public:
     /// The player's weekly-reward claims. `failCall` runs as for GetWithdrawRecord.
     static void GetWeeklyWithdrawRecord(
         std::function<void(const std::vector<Puzzle::WeeklyWithdrawRecord>&)> successCall, Callback failCall);
-    /// Claims RankManager::MyReward. Without one: the tip "奖励不存在" and nothing is sent. A refusal
-    /// shows its tip; anything else counts as success and calls `successCall`.
-    static void WeeklyWithdraw(Callback successCall);
+    /// Claims RankManager::MyReward to the bound WeChat account. Without a reward: the tip "奖励不存在";
+    /// without a bound account: "请先登录微信"; either way nothing is sent and the result is false.
+    /// Only an answer with "ec" 0 is a success: it applies the returned withdrawn total, calls
+    /// `successCall` and later offers the comment dialog. A listed refusal shows its tip, any other
+    /// answer kWeeklyWithdrawFailedTip, a failed exchange the network tip. `doneCall` (may be empty) runs
+    /// once the exchange has ended, whatever its outcome, before the other callbacks.
+    static bool WeeklyWithdraw(Callback successCall, Callback doneCall = {});
+    /// Tip for a claim answer that is neither a success nor a listed refusal.
+    static constexpr const char* kWeeklyWithdrawFailedTip = "领取失败，请稍后重试";
+    /// Tip for an exchange that failed on the way.
+    static constexpr const char* kNetworkErrorTip = "网络错误！请稍后重试！";
     /// Opens the comment dialog.
     void GoComment();
 

@@ -1,5 +1,7 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/net/EncodedTexture.h"
+
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 #include "support/TestFiles.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -414,4 +417,48 @@ TEST_F(HttpClientTest, DownloadPictureDecodesIntoATexture) {
     auto& [missing, notFound] = results["/nowhere.png"];
     EXPECT_FALSE(missing);
     EXPECT_EQ(notFound.error, "HTTP 404");
+}
+
+TEST_F(HttpClientTest, APictureFilterRunsOffTheMainThreadBeforeTheUpload) {
+    auto device = GraphicsDevice::CreateHeadless(4, 3);
+    ASSERT_TRUE(device);
+    device->Clear(Color{0, 1, 0, 1});
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("honeycomb-filter-" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(device->SavePng(file.string()));
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    _picture = bytes.str();
+    std::filesystem::remove(file);
+
+    World world;
+    HttpClient client;
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> offMain{false};
+    std::shared_ptr<Texture> result;
+    bool done = false;
+    client.DownloadPicture(
+        Url("/picture.png"),
+        [&](std::shared_ptr<Texture> t, const HttpResponse&) {
+            result = std::move(t);
+            done = true;
+        },
+        HttpClient::kDefaultTimeoutSeconds,
+        [&](DecodedPicture& picture) {
+            offMain = std::this_thread::get_id() != main;
+            // Keeps the first row only.
+            picture.height = 1;
+            picture.rgba.resize(size_t(picture.width) * 4);
+        });
+    ASSERT_TRUE(WaitFor([&] {
+        world.DeliverPosted();
+        return done;
+    }));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(offMain);
+    EXPECT_EQ(result->width(), 4);
+    EXPECT_EQ(result->height(), 1);
+    EXPECT_EQ(std::vector<uint8_t>(result->pixels().begin(), result->pixels().begin() + 4),
+              (std::vector<uint8_t>{0, 255, 0, 255}));
 }

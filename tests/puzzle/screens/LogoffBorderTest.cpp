@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "framework/PopupManager.h"
 #include "framework/SaveStoreService.h"
+#include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 namespace {
@@ -36,6 +37,10 @@ TEST_F(LogoffBorderTest, ConfirmingKeepsOnlyTheTutorialStep) {
     engine::PreferenceStore& preferences = OrvoFramework::SaveStoreService::Store().preferences();
     ASSERT_TRUE(preferences.Set("pauseTime", "2026-01-01 10:00:00"));
     ASSERT_TRUE(preferences.Set("other", "x"));
+    Puzzle::WeeklyRewardData reward;
+    reward.isValid = true;
+    Puzzle::RankManager::Instance()->myRewards = {reward};
+    const int epoch = Puzzle::RankManager::Instance()->playerEpoch();
 
     LogoffBorder* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<LogoffBorder>();
     ASSERT_NE(dialog, nullptr);
@@ -51,6 +56,9 @@ TEST_F(LogoffBorderTest, ConfirmingKeepsOnlyTheTutorialStep) {
     EXPECT_EQ(user.operationHabit, 0);
     EXPECT_TRUE(user.isMusicOn);
     EXPECT_TRUE(preferences.Keys().empty());
+    // The leaving player's claimable reward and leaderboard entries go with them.
+    EXPECT_EQ(Puzzle::RankManager::Instance()->MyReward(), nullptr);
+    EXPECT_NE(Puzzle::RankManager::Instance()->playerEpoch(), epoch);
     // Written at once, so a kill before the next pause does not bring the old player back.
     UserGameData stored;
     ASSERT_EQ(OrvoFramework::SaveStoreService::Store().LoadRecord("UserGameData", stored),

@@ -4,9 +4,12 @@
 #include "puzzle/server/RqServerHelper.h"
 
 #include "../cash/CashPopupTemplates.h"
+#include "engine/GraphicsDevice.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/json/Json.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/PopupManager.h"
@@ -18,6 +21,9 @@
 #include "platform/sim/SimHost.h"
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
+#include "puzzle/ranking/AvatarCache.h"
+#include "puzzle/ranking/MyWeeklyRewardPanel.h"
+#include "puzzle/ranking/RankItem.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "server/GameServer.h"
@@ -547,7 +553,210 @@ TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
     EXPECT_EQ(Record().totalPay, 500);
 }
 
-}  // namespace
+// A hostile or broken server: only "ec" 0 pays. Everything else is a tip, and the money figures of a
+// refusal are not applied; a failed exchange shows the network tip. Every outcome ends the exchange.
+TEST_F(RqServerHelperTest, OnlyAnAnswerWithEcZeroIsAWeeklyClaimSuccess) {
+    const struct {
+        int status;
+        const char* body;
+        bool success;
+        const char* tip;
+    } cases[] = {
+        {200, R"({"ec":0,"totalpay":700,"orderid":9})", true, ""},
+        {200, R"({"ec":-6,"totalpay":99999})", false, "该周排行榜记录已领取"},
+        {200, R"({"ec":-7})", false, "超过有效领取日期"},
+        {200, R"({"ec":-101})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":-100})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":3,"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"ec":"0","totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {200, R"({"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
+        {500, "", false, RqServerHelper::kNetworkErrorTip},
+    };
+    std::atomic<size_t> current{0};
+    LoopbackServer scripted([&](const std::string& body, const std::string&) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "weekRankWithdraw") {
+            const auto& c = cases[current.load()];
+            return LoopbackServer::Reply{c.status, c.body};
+        }
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return Record().playerId == 7; }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        current = i;
+        Record().openId = "wx-claim";
+        Record().totalPay = 100;
+        Record().isComment = true;
+        Puzzle::WeeklyRewardData reward;
+        reward.isValid = true;
+        reward.rankIndex = 2;
+        reward.recordDate = "2026-03-02";
+        Puzzle::RankManager::Instance()->myRewards = {reward};
+        ClearTip();
+        bool succeeded = false, done = false;
+        ASSERT_TRUE(
+            RqServerHelper::WeeklyWithdraw([&succeeded] { succeeded = true; }, [&done] { done = true; }));
+        ASSERT_TRUE(Pump([&done] { return done; })) << cases[i].body;
+        Pump([] { return false; }, 3);
+        EXPECT_EQ(succeeded, cases[i].success) << cases[i].body;
+        EXPECT_EQ(Tip(), cases[i].tip) << cases[i].body;
+        EXPECT_EQ(Record().totalPay, cases[i].success ? 700 : 100) << cases[i].body;
+    }
+    EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), std::size(cases));
+}
+
+TEST_F(RqServerHelperTest, AWeeklyClaimNeedsABoundWeChatAccount) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    Puzzle::WeeklyRewardData reward;
+    reward.isValid = true;
+    Puzzle::RankManager::Instance()->myRewards = {reward};
+    for (const std::optional<std::string>& openId :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        Record().openId = openId;
+        ClearTip();
+        EXPECT_FALSE(RqServerHelper::WeeklyWithdraw([] { ADD_FAILURE() << "paid without WeChat"; }));
+        EXPECT_EQ(Tip(), "请先登录微信");
+    }
+    Pump([] { return false; }, 20);
+    EXPECT_TRUE(_relay->requests("weekRankWithdraw").empty());
+}
+
+// The weekly reward panel against a server that keeps reporting a reward whose claim period has ended:
+// one request at a time, spaced by a doubling back-off, not one per tick. A claim tap while a claim is
+// out sends nothing.
+TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
+    std::atomic<double> realTime{0};
+    std::mutex timesMutex;
+    std::vector<double> asked;
+    LoopbackServer scripted([&](const std::string& body, const std::string&) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login") return LoopbackServer::Reply{200, R"({"ec":0,"playerid":7})"};
+        if (action == "getWeekRankCanWithdrawData") {
+            std::lock_guard lock(timesMutex);
+            asked.push_back(realTime.load());
+            return LoopbackServer::Reply{
+                200,
+                R"({"ec":0,"data":[{"rankName":"weeklyBestScore","rankIndex":2,"rankValue":900,"cash":1000,)"
+                R"("recordDate":"2026-03-02","validDay":"2001-01-01 00:00:00","isValid":1}]})"};
+        }
+        if (action == "weekRankWithdraw") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return LoopbackServer::Reply{200, R"({"ec":0,"totalpay":1000,"orderid":1})"};
+        }
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    RqServerHelper::Login();
+    ASSERT_TRUE(Pump([] { return Record().playerId == 7; }));
+    // The login asks for the rewards too; that request is not the panel's.
+    ASSERT_TRUE(Pump([&scripted] { return !scripted.requests("getWeekRankCanWithdrawData").empty(); }));
+    {
+        std::lock_guard lock(timesMutex);
+        asked.clear();
+    }
+    Puzzle::WeeklyRewardData expired;
+    expired.isValid = true;
+    expired.rankIndex = 2;
+    expired.validDate = "2001-01-01 00:00:00";
+    Puzzle::RankManager::Instance()->myRewards = {expired};
+
+    engine::GameObject* object = world->CreateObject("MyWeeklyRewardPanel");
+    auto* panel = object->AddComponent<Puzzle::MyWeeklyRewardPanel>();
+    const double start = world->time().realtimeSinceStartup;
+    for (int i = 0; i < 2000; ++i) {  // 40 s
+        realTime = world->time().realtimeSinceStartup - start;
+        world->Step(0.02f);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    {
+        std::lock_guard lock(timesMutex);
+        // About 0, 2, 6, 14 and 30 s.
+        ASSERT_GE(asked.size(), 3u);
+        EXPECT_LE(asked.size(), 6u);
+        for (size_t i = 1; i < asked.size(); ++i)
+            EXPECT_GE(asked[i] - asked[i - 1], 2.0 * double(1 << std::min<size_t>(i - 1, 5)) - 1.1)
+                << "request " << i;
+    }
+
+    // A claimable reward: two taps while the first claim is out send one claim.
+    Puzzle::WeeklyRewardData valid = expired;
+    valid.validDate = "2999-01-01 00:00:00";
+    Puzzle::RankManager::Instance()->myRewards = {valid};
+    Record().openId = "wx-claim";
+    Record().isComment = true;
+    panel->OnClickWithdrawBtn();
+    EXPECT_TRUE(panel->claiming());
+    world->Step(0.02f);
+    panel->OnClickWithdrawBtn();
+    ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
+    EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
+    EXPECT_EQ(Record().totalPay, 1000);
+}
+
+// Pictures on recycled rows, downloaded from the server's demo avatars: a row that moves on to another
+// player never shows the earlier player's picture, a stored picture shows at once, a failed download
+// keeps what the row shows.
+TEST_F(RqServerHelperTest, ARecycledRowShowsOnlyItsOwnPlayersPicture) {
+    auto device = engine::GraphicsDevice::CreateHeadless(64, 64);
+    ASSERT_TRUE(device);
+    StartServer(server::ServerConfig::Defaults());
+    const std::string base = "http://127.0.0.1:" + std::to_string(_server->port());
+    const uint8_t white[4] = {255, 255, 255, 255};
+
+    engine::GameObject* object = world->CreateObject("Row");
+    object->AddComponent<engine::RectTransform>();
+    auto* row = object->AddComponent<Puzzle::RankItem>();
+    engine::GameObject* avatarObject = world->CreateObject("avatar", &object->transform());
+    avatarObject->AddComponent<engine::RectTransform>();
+    row->avatar = avatarObject->AddComponent<engine::Image>();
+    row->defaultAvatar = engine::Sprite::FromTexture(device->CreateTexture(1, 1, white, "default"));
+    Puzzle::AvatarCache* cache = Puzzle::AvatarCache::Instance();
+    auto entry = [&](int id, const std::string& url) {
+        Puzzle::RankData data;
+        data.playerId = id;
+        data.nickName = "p" + std::to_string(id);
+        data.index = id;
+        data.value = 100;
+        data.avatarUrl = url;
+        return data;
+    };
+    auto shown = [&] { return row->avatar->sprite.texture.get(); };
+
+    row->Init(Puzzle::RankType::WEEKLY, entry(5, base + "/avatar/5.png"));
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    ASSERT_TRUE(Pump([&] { return cache->Find(5) != nullptr; }));
+    EXPECT_EQ(shown(), cache->Find(5)->texture.get());
+    EXPECT_EQ(cache->Find(5)->texture->width(), Puzzle::AvatarCache::kSide);
+
+    // Scrolled: the row now shows player 6, whose picture is still on its way.
+    row->Init(Puzzle::RankType::WEEKLY, entry(6, base + "/avatar/6.png"));
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    // And on again before it arrives: 6's picture, when it comes, is stored but not shown here.
+    row->Init(Puzzle::RankType::WEEKLY, entry(7, ""));
+    Pump([] { return false; }, 40);
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    row->Init(Puzzle::RankType::WEEKLY, entry(8, base + "/avatar/8.png"));
+    ASSERT_TRUE(Pump([&] { return cache->Find(8) != nullptr; }));
+    EXPECT_EQ(shown(), cache->Find(8)->texture.get());
+
+    // Back to player 5: the stored picture at once.
+    row->Init(Puzzle::RankType::WEEKLY, entry(5, base + "/avatar/5.png"));
+    EXPECT_EQ(shown(), cache->Find(5)->texture.get());
+    EXPECT_EQ(cache->pendingCount(), 0u);
+
+    // A download that fails keeps the row's picture and stores nothing.
+    row->Init(Puzzle::RankType::WEEKLY, entry(9, base + "/avatar/0.png"));
+    ASSERT_TRUE(Pump([&] { return cache->pendingCount() == 0; }));
+    EXPECT_EQ(cache->Find(9), nullptr);
+    EXPECT_EQ(shown(), row->defaultAvatar.texture.get());
+    world.reset();  // the cache's client goes with the world, before the device
+}
 
 // The withdraw panel's rows and the records popup against the reference server: one withdrawal per click
 // however often the player taps, none for a tier already withdrawn, and both kinds of record listed.
@@ -783,3 +992,4 @@ TEST_F(RqServerHelperTest, TheSimulatedWechatSignsItsLoginsAsTheServerChecksThem
     SimHost keyless(settings);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(keyless.Call(platform, "getWechatCode", {})));
 }
+}  // namespace
