@@ -20,25 +20,32 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    /// Size in picture pixels: the pixels `Sprite::rect`, nine-slice borders and texture coordinates are
+    /// given in. Art prepared at a reduced size keeps the size it was drawn at (see LoadTexture).
     int width() const { return _width; }
     int height() const { return _height; }
+    /// Size of the stored pixels on the renderer.
+    int texelWidth() const { return _texelWidth; }
+    int texelHeight() const { return _texelHeight; }
     const std::string& name() const { return _name; }
-    /// RGBA pixels (row-major, top row first, R G B A bytes), kept for textures made from pixels or files
-    /// so that variants (materials) can be derived. Empty for render results.
-    const std::vector<uint8_t>& pixels() const { return _pixels; }
     /// True when every pixel is fully opaque (drawn without blending when the tint is opaque too).
     bool opaque() const { return _opaque; }
+    /// A number no other texture of this process has had: draw lists name textures by it, so a texture
+    /// made at a freed one's address is never taken for it.
+    uint64_t serial() const { return _serial; }
 
 private:
     friend class GraphicsDevice;
     Texture() = default;
     void* _native = nullptr;  // SDL_Texture*
     int _width = 0, _height = 0;
+    int _texelWidth = 0, _texelHeight = 0;
     std::string _name;
-    std::vector<uint8_t> _pixels;
     bool _opaque = false;
-    // Half-size copies made on first need, so that a picture drawn at half its size or less is copied
-    // nearly pixel for pixel: sharper than a scaled copy, and the software renderer's fast path.
+    uint64_t _serial = 0;
+    // The pixels live on the renderer only; variants and reduced copies read them back when first needed.
+    // Half-size copies, so that a picture drawn at half its size or less is copied nearly pixel for pixel:
+    // sharper than a scaled copy, and the software renderer's fast path.
     mutable std::vector<std::shared_ptr<Texture>> _levels;
 };
 
@@ -46,7 +53,7 @@ private:
 /// by `pixelsPerUnit`; `pivot` (0..1 from the bottom left) is the point placed at the object's position.
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    Rect rect;                 ///< pixels, x and y from the texture's top left
+    Rect rect;  ///< pixels, x and y from the texture's top left
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
     /// Nine-slice borders in pixels: left, bottom, right, top. All zero: not sliced.

@@ -105,9 +105,16 @@ public:
     RoutineScheduler& routines() { return _routines; }
     TweenManager& tweens() { return *_tweens; }
 
-    /// True when something needs frames soon: a tween, a routine due within `horizon`, or a component
-    /// that asked for frames this frame (see RequestFrames).
+    /// True when something needs frames soon: a tween that ends, a routine due within `horizon`, or a
+    /// component that asked for frames this frame (see RequestFrames). Tweens that loop for ever do not
+    /// count: they are ambient decoration (see HasAmbientMotion).
     bool IsBusy(double horizon) const;
+    /// True while some tween plays, those that loop for ever included: once IsBusy is false, the screen
+    /// still moves, but only with ambient decoration.
+    bool HasAmbientMotion() const;
+    /// Seconds until the earliest timed routine is due (0 when one waits for the next frame or a
+    /// predicate; infinity when none waits).
+    double SecondsUntilRoutineDue() const;
     /// Keeps the loop at full rate for this frame and the next (animations, particles call it).
     void RequestFrames() { _framesRequested = 2; }
 

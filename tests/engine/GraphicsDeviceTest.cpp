@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -93,4 +98,153 @@ TEST_F(GraphicsDeviceTest, FlatColourQuadsOnTheWhiteTextureFillTheirArea) {
     auto px = device->ReadPixels();
     EXPECT_GT(Pixel(px, 20, 12)[1], 200);
     EXPECT_EQ(Pixel(px, 31, 12)[1], 0);
+}
+
+TEST_F(GraphicsDeviceTest, TurnedAndMirroredPicturesLandWhereTheirCornersSay) {
+    // 8 × 8 texture: left half red, right half blue, drawn into quads given corner by corner (a b c d =
+    // the picture's top left, top right, bottom right, bottom left), turned and mirrored.
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &rgba[size_t(y * 8 + x) * 4];
+            p[0] = x < 4 ? 255 : 0;
+            p[2] = x < 4 ? 0 : 255;
+            p[3] = 255;
+        }
+    auto texture = device->CreateTexture(8, 8, rgba.data(), "halves");
+    auto turned = [](float degrees, bool mirrored) {
+        std::array<Vec2, 4> c;
+        float rad = degrees * kPi / 180.f;
+        Vec2 u{std::cos(rad) * 12, std::sin(rad) * 12}, v{-std::sin(rad) * 12, std::cos(rad) * 12};
+        if (mirrored) v = {-v.x, -v.y};
+        Vec2 centre{32, 32};
+        c[0] = {centre.x - u.x - v.x, centre.y - u.y - v.y};
+        c[1] = {centre.x + u.x - v.x, centre.y + u.y - v.y};
+        c[2] = {centre.x + u.x + v.x, centre.y + u.y + v.y};
+        c[3] = {centre.x - u.x + v.x, centre.y - u.y + v.y};
+        return c;
+    };
+    struct Case {
+        const char* name;
+        float degrees;
+        bool mirrored;
+    } cases[] = {
+        {"upright", 0, false},
+        {"quarter turn", 90, false},
+        {"half turn", 180, false},
+        {"three quarters", 270, false},
+        {"30 degrees", 30, false},
+        {"45 degrees, mirrored", 45, true},
+        {"mirrored upside down", 0, true},
+        {"half turn, mirrored", 180, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<Vec2, 4> corners = turned(c.degrees, c.mirrored);
+        device->Clear(Color::Black());
+        device->DrawQuad(texture.get(), corners.data(), {0, 0, 1, 1}, Color::White());
+        auto px = device->ReadPixels();
+        // A point at (s, t) across the picture (0..1 from a along a-b and along a-d).
+        auto at = [&](float s, float t) {
+            Vec2 p{corners[0].x + (corners[1].x - corners[0].x) * s + (corners[3].x - corners[0].x) * t,
+                   corners[0].y + (corners[1].y - corners[0].y) * s + (corners[3].y - corners[0].y) * t};
+            return Pixel(px, int(p.x), int(p.y));
+        };
+        for (float t : {0.25f, 0.5f, 0.75f}) {
+            EXPECT_GT(at(0.2f, t)[0], 200);
+            EXPECT_LT(at(0.2f, t)[2], 50);
+            EXPECT_GT(at(0.8f, t)[2], 200);
+            EXPECT_LT(at(0.8f, t)[0], 50);
+        }
+        auto corner = Pixel(px, 2, 2);
+        EXPECT_EQ(corner[0] + corner[2], 0);  // nothing outside the quad
+    }
+}
+
+TEST_F(GraphicsDeviceTest, AClearShowsUnlessAnOpaquePictureCoversTheWholeOutput) {
+    std::vector<uint8_t> opaque(4 * 4 * 4, 255), clear(4 * 4 * 4, 0);
+    for (size_t i = 0; i < opaque.size(); i += 4) opaque[i + 1] = opaque[i + 2] = 0;  // opaque red
+    auto red = device->CreateTexture(4, 4, opaque.data(), "red");
+    auto none = device->CreateTexture(4, 4, clear.data(), "transparent");
+    ASSERT_TRUE(red->opaque());
+    ASSERT_FALSE(none->opaque());
+    struct Case {
+        const char* name;
+        const Texture* texture;
+        Rect dst;
+        float alpha;
+        uint8_t cornerRed;  // red of the top-left pixel afterwards; the clear colour is green
+    } cases[] = {
+        {"nothing drawn", nullptr, {}, 1, 0},
+        {"opaque over everything", red.get(), {-2, -2, 68, 68}, 1, 255},
+        {"opaque over part", red.get(), {10, 10, 20, 20}, 1, 0},
+        {"transparent over everything", none.get(), {0, 0, 64, 64}, 1, 0},
+        {"opaque picture faded", red.get(), {0, 0, 64, 64}, 0.5f, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Clear(Color::Black());
+        device->Present();
+        device->Clear(Color::Hex(0x00ff00));
+        if (c.texture) {
+            Vec2 corners[4];
+            Quad(corners, c.dst);
+            device->DrawQuad(c.texture, corners, {0, 0, 1, 1}, Color{1, 1, 1, c.alpha});
+        }
+        auto px = device->ReadPixels();
+        auto corner = Pixel(px, 0, 0);
+        EXPECT_NEAR(corner[0], c.cornerRed, 2);
+        EXPECT_NEAR(corner[1], 255 - c.cornerRed, 2);
+        auto middle = Pixel(px, 32, 60);
+        EXPECT_GT(middle[0] + middle[1], 250);  // the clear colour, the picture or both: never black
+    }
+}
+
+TEST_F(GraphicsDeviceTest, TexturePixelsReadBackAsTheyWereGiven) {
+    // The renderer keeps the only copy of the pixels: variants and reduced levels read them back.
+    const uint8_t rgba[] = {255, 0,  0,  255, 0, 255, 0, 128, 0,   0,   255, 0,
+                            10,  20, 30, 255, 1, 2,   3, 4,   200, 100, 50,  255};
+    auto texture = device->CreateTexture(3, 2, rgba, "mixed");
+    ASSERT_TRUE(texture);
+    std::vector<uint8_t> back = device->ReadTexturePixels(*texture);
+    ASSERT_EQ(back.size(), sizeof rgba);
+    for (size_t i = 0; i < back.size(); i += 4) {
+        SCOPED_TRACE(i / 4);
+        EXPECT_EQ(back[i + 3], rgba[i + 3]);
+        if (rgba[i + 3] != 255) continue;  // colour under partial alpha may be stored premultiplied
+        for (size_t ch = 0; ch < 3; ++ch) EXPECT_EQ(back[i + ch], rgba[i + ch]);
+    }
+    // Reading leaves the frame and the drawing state as they were.
+    device->Clear(Color::Hex(0x0000ff));
+    device->ReadTexturePixels(*texture);
+    EXPECT_EQ(Pixel(device->ReadPixels(), 5, 5)[2], 255);
+}
+
+TEST_F(GraphicsDeviceTest, PicturesStoredSmallerKeepTheirDrawnSize) {
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("honeycomb-scale-" + std::to_string(getpid()) + ".png");
+    device.reset();  // one device at a time
+    {
+        auto picture = GraphicsDevice::CreateHeadless(6, 4);
+        picture->Clear(Color::White());
+        ASSERT_TRUE(picture->SavePng(file.string()));
+    }
+    device = GraphicsDevice::CreateHeadless(64, 64);
+    auto loaded = device->LoadTexture(file.string(), 2);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width(), 12);
+    EXPECT_EQ(loaded->height(), 8);
+    EXPECT_EQ(loaded->texelWidth(), 6);
+    EXPECT_EQ(loaded->texelHeight(), 4);
+    // Drawn at its stored size it is one straight copy, filling exactly its rectangle.
+    device->Clear(Color::Black());
+    Vec2 corners[4];
+    Quad(corners, {10.3f, 10.2f, 6.4f, 3.8f});
+    device->DrawQuad(loaded.get(), corners, {0, 0, 1, 1}, Color::White());
+    auto px = device->ReadPixels();
+    int lit = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) lit += Pixel(px, x, y)[0] > 200;
+    EXPECT_EQ(lit, 6 * 4);
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestFiles.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support/TestFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -118,7 +118,6 @@ protected:
         }
         return true;
     }
-
 
     std::string _picture;
 
@@ -401,8 +400,9 @@ TEST_F(HttpClientTest, DownloadPictureDecodesIntoATexture) {
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(picture->width(), 4);
     EXPECT_EQ(picture->height(), 3);
-    ASSERT_EQ(picture->pixels().size(), 4u * 3u * 4u);
-    EXPECT_EQ(std::vector<uint8_t>(picture->pixels().begin(), picture->pixels().begin() + 4),
+    std::vector<uint8_t> pixels = device->ReadTexturePixels(*picture);
+    ASSERT_EQ(pixels.size(), 4u * 3u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
               (std::vector<uint8_t>{255, 0, 0, 255}));
 
     auto& [none, page] = results["/page.html"];
