@@ -149,15 +149,17 @@ std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, c
     t->_name = std::move(name);
     t->_serial = ++serials;
     t->_opaque = true;
-    for (int y = 0; y < height && t->_opaque; ++y) {
+    bool uniform = true;
+    const uint32_t first = width > 0 && height > 0 ? *static_cast<const uint32_t*>(argb) : 0;
+    for (int y = 0; y < height && (t->_opaque || uniform); ++y) {
         const auto* row = static_cast<const uint32_t*>(
             static_cast<const void*>(static_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch)));
-        for (int x = 0; x < width; ++x)
-            if ((row[x] >> 24) != 0xFF) {
-                t->_opaque = false;
-                break;
-            }
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] >> 24) != 0xFF) t->_opaque = false;
+            if (row[x] != first) uniform = false;
+        }
     }
+    if (uniform) _uniform[t->_serial] = first;
     return t;
 }
 
@@ -356,11 +358,16 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
         dst.x = std::round(cx - dst.w * 0.5f);
         dst.y = std::round(cy - dst.h * 0.5f);
     }
+    if (auto it = _uniform.find(tex->_serial); it != _uniform.end() && upright) {
+        FillRect({dst.x, dst.y, dst.w, dst.h}, it->second, a.color, blend);
+        return true;
+    }
     auto* native = static_cast<SDL_Texture*>(level->_native);
-    // Enlarged pictures (effects blown up as they fade) are filtered, not blocky.
+    // Upright pictures blown up (effects that widen as they fade) are filtered, not blocky; turned ones stay
+    // on the faster nearest-texel rotation.
     bool enlarged = dst.w > float(src.w) + 1 || dst.h > float(src.h) + 1;
-    SDL_SetTextureScaleMode(native,
-                            enlarged && tex != _white.get() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    bool filtered = enlarged && upright && tex != _white.get();
+    SDL_SetTextureScaleMode(native, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     Color col = a.color;
     SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
     SDL_SetTextureAlphaMod(native, ToByte(col.a));
@@ -382,6 +389,28 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     else
         SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
+}
+
+void GraphicsDevice::FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend) {
+    float alpha = float(argb >> 24) / 255.f * tint.a;
+    if (alpha <= 0 && blend != BlendMode::Multiply) return;
+    Uint8 r = ToByte(float((argb >> 16) & 0xFF) / 255.f * tint.r);
+    Uint8 g = ToByte(float((argb >> 8) & 0xFF) / 255.f * tint.g);
+    Uint8 b = ToByte(float(argb & 0xFF) / 255.f * tint.b);
+    bool opaque = blend == BlendMode::Alpha && alpha >= 1;
+    if (_pendingClear) {
+        bool covers = opaque && _clips.empty() && dst.x <= 0 && dst.y <= 0 &&
+                      dst.x + dst.w >= float(_width) && dst.y + dst.h >= float(_height);
+        if (covers)
+            _pendingClear.reset();
+        else
+            ApplyPendingClear();
+    }
+    SDL_Renderer* renderer = R(_renderer);
+    SDL_SetRenderDrawColor(renderer, r, g, b, ToByte(alpha));
+    SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
+    SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderFillRectF(renderer, &rect);
 }
 
 const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float pixels, int& factor) {

@@ -98,6 +98,8 @@ private:
     /// `factor` receives the reduction (1, 2, 4, ...).
     const Texture* LevelFor(const Texture* texture, float texels, float pixels, int& factor);
     void FlushTriangles(const Texture* texture, BlendMode blend);
+    /// An upright rectangle in one colour (`argb` × `tint`), for pictures that are all one colour.
+    void FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend);
     /// Carries out a Clear that is still pending.
     void ApplyPendingClear() const;
     std::shared_ptr<Texture> CreateFromArgb(int width, int height, const void* argb, int pitch,
@@ -126,6 +128,9 @@ private:
     std::map<VariantKey, VariantEntry> _variants;
     std::vector<Rect> _clips;
     mutable std::optional<Color> _pendingClear;
+    // Textures whose pixels are all one colour (ARGB), by serial: drawn as filled rectangles, the software
+    // renderer's fast path, instead of stretched copies (a dimming mask over the whole screen).
+    std::map<uint64_t, uint32_t> _uniform;
     std::vector<char> _scratch;        // vertex conversion buffer
     std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;

@@ -248,3 +248,34 @@ TEST_F(GraphicsDeviceTest, PicturesStoredSmallerKeepTheirDrawnSize) {
         for (int x = 0; x < 64; ++x) lit += Pixel(px, x, y)[0] > 200;
     EXPECT_EQ(lit, 6 * 4);
 }
+
+TEST_F(GraphicsDeviceTest, OneColourPicturesStretchedFillTheirRectangleBlended) {
+    // A 4 × 4 all-white picture at half alpha: a dimming mask, tinted and stretched.
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 128;
+    auto mask = device->CreateTexture(4, 4, rgba.data(), "mask");
+    struct Case {
+        const char* name;
+        Color tint;
+        BlendMode blend;
+        Color under;
+        std::array<int, 3> expected;  // inside the rectangle
+    } cases[] = {
+        {"red at half alpha over black", Color::Hex(0xff0000), BlendMode::Alpha, Color::Black(), {128, 0, 0}},
+        {"faded further", Color{1, 1, 1, 0.5f}, BlendMode::Alpha, Color::Black(), {64, 64, 64}},
+        {"added", Color::Hex(0x0000ff), BlendMode::Additive, Color::Hex(0x400000), {64, 0, 128}},
+        {"multiplied", Color::Hex(0x808080), BlendMode::Multiply, Color::Hex(0xffff00), {128, 128, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Clear(c.under);
+        Vec2 corners[4];
+        Quad(corners, {10, 10, 30, 20});
+        device->DrawQuad(mask.get(), corners, {0, 0, 1, 1}, c.tint, c.blend);
+        auto px = device->ReadPixels();
+        auto inside = Pixel(px, 25, 20);
+        for (size_t ch = 0; ch < 3; ++ch) EXPECT_NEAR(inside[ch], c.expected[ch], 3) << ch;
+        auto outside = Pixel(px, 45, 20);
+        EXPECT_NEAR(outside[0], int(c.under.r * 255 + 0.5f), 1);
+    }
+}
