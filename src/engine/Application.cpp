@@ -25,11 +25,11 @@ namespace {
 constexpr const char* kWindowTitle = "蜂巢消消乐";
 constexpr int kHeadlessWidth = 720;
 constexpr int kHeadlessHeight = 1280;
-constexpr int kIdleWaitMs = 100;        // how often a suspended app looks at its events
-constexpr double kBusyHorizon = 0.1;    // a routine due this soon keeps the loop at full rate
-constexpr int kAmbientFrameRate = 30;   // while only ambient decoration moves
-constexpr double kStillWaitMax = 0.25;  // longest wait for an event while nothing moves at all
-constexpr double kTimeEpsilon = 1e-9;   // summed fixed steps may land a hair below a scheduled time
+constexpr int kIdleWaitMs = 100;       // how often a suspended app looks at its events
+constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
+constexpr int kAmbientFrameRate = 30;  // while only ambient decoration moves
+constexpr double kStillWaitMax = 0.5;  // longest sleep while nothing moves at all
+constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
 int gTargetFrameRate = 0;
 bool gScreenSleepAllowed = true;
@@ -182,10 +182,17 @@ int Application::Run(const Setup& setup) {
     _world = std::make_unique<World>();
     _colliderRouter = std::make_unique<ColliderRouter>();
     Input::AddRouter(_colliderRouter.get());
-    if (setup) setup(*_world);
-
     const bool realTime = _options.fixedDt <= 0;
     const bool mayWait = !_options.headless && realTime;  // scripted and headless runs never wait
+    if (mayWait) {
+        // A message or completion posted from another thread ends a sleep on a still screen.
+        _world->SetWakeHandler([] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
+    }
+    if (setup) setup(*_world);
     const double frequency = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     Pace pace = Pace::Full;

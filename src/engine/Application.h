@@ -44,7 +44,8 @@ struct RunOptions {
 /// DeliverPosted, Update, RunRoutines, RunTweens, LateUpdate → RenderFrame → screenshots due → Present →
 /// EndFrame. The window loop saves power: while the world is not busy (no pointer activity, no screenshot
 /// or scripted event pending) it draws 30 frames a second when only endless tweens (ambient decoration)
-/// move, and when nothing moves it waits for an event or the next timed routine, at most 0.25 s.
+/// move, and when nothing moves it sleeps until an event, a posted message, the next timed routine or a
+/// requested frame (World::RequestFrameIn), at most 0.5 s.
 /// Minimised or in the background it runs no frames at all and only waits for events; the world caps
 /// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
 class Application {

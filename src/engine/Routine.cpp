@@ -170,6 +170,9 @@ double RoutineScheduler::SecondsUntilDue() const {
                 case detail::RoutineWait::Kind::RealTime:
                     soonest = std::min(soonest, std::max(0.0, s.wait.until - _realTime));
                     break;
+                case detail::RoutineWait::Kind::Until:
+                    soonest = std::min(soonest, kPredicatePoll);
+                    break;
                 default:
                     return 0;
             }
@@ -188,6 +191,9 @@ bool RoutineScheduler::NeedsFrameWithin(double horizon) const {
                     break;
                 case detail::RoutineWait::Kind::RealTime:
                     if (s.wait.until - _realTime <= horizon) return true;
+                    break;
+                case detail::RoutineWait::Kind::Until:
+                    if (kPredicatePoll <= horizon) return true;
                     break;
                 default:
                     return true;

@@ -134,12 +134,17 @@ public:
     void StopAll(const Component* host);
     /// Number of routines not yet finished or stopped.
     size_t RunningCount() const;
-    /// True when some routine must run within `horizon` seconds: it waits for the next frame or a
-    /// predicate, or its timed wait ends by then. The frame loop slows down when none does.
+    /// True when some routine must run within `horizon` seconds: it waits for the next frame, or its
+    /// timed wait ends by then (a predicate counts as due in kPredicatePoll). The frame loop slows down
+    /// when none does.
     bool NeedsFrameWithin(double horizon) const;
-    /// Seconds until the earliest timed wait ends (0 when a routine waits for the next frame or a
-    /// predicate; infinity when none waits).
+    /// Seconds until the earliest wait should be looked at: a timed wait's end, kPredicatePoll for a
+    /// predicate, 0 for the next frame; infinity when no routine waits.
     double SecondsUntilDue() const;
+    /// How often a predicate wait is looked at while nothing else asks for frames: a predicate turns true
+    /// because something happened (an event, a delivered message, a timer), which brings frames of its
+    /// own, so a wait for data that never comes does not hold the loop at full rate.
+    static constexpr double kPredicatePoll = 0.5;
 
 private:
     struct Entry {

@@ -314,13 +314,25 @@ void World::Quit() {
 }
 
 void World::SendMessage(std::string objectName, std::string method, std::string argument) {
-    std::lock_guard lock(_postMutex);
-    _messages.push_back({std::move(objectName), std::move(method), std::move(argument)});
+    {
+        std::lock_guard lock(_postMutex);
+        _messages.push_back({std::move(objectName), std::move(method), std::move(argument)});
+    }
+    if (_wake) _wake();
 }
 
 void World::Post(std::function<void()> fn) {
-    std::lock_guard lock(_postMutex);
-    _posted.push_back(std::move(fn));
+    {
+        std::lock_guard lock(_postMutex);
+        _posted.push_back(std::move(fn));
+    }
+    if (_wake) _wake();
+}
+
+void World::RequestFrameIn(double seconds) {
+    double at = time().realtimeSinceStartup + std::max(0.0, seconds);
+    if (_frameWantedAt < 0 || at < _frameWantedAt || _frameWantedAt <= time().realtimeSinceStartup)
+        _frameWantedAt = at;
 }
 
 bool World::HasAmbientMotion() const {
@@ -328,7 +340,12 @@ bool World::HasAmbientMotion() const {
 }
 
 double World::SecondsUntilRoutineDue() const {
-    return _routines.SecondsUntilDue();
+    double due = _routines.SecondsUntilDue();
+    if (_frameWantedAt >= 0) {
+        double wanted = _frameWantedAt - time().realtimeSinceStartup;
+        if (wanted > 0) due = std::min(due, wanted);
+    }
+    return due;
 }
 
 bool World::IsBusy(double horizon) const {

@@ -166,6 +166,9 @@ struct PaceHost : Component {};
 Routine WaitFor(float seconds) {
     co_await WaitSeconds(seconds);
 }
+Routine WaitForNever() {
+    co_await WaitUntil([] { return false; });
+}
 }  // namespace
 
 // What the window loop's pace follows: tweens that end and routines keep it busy; endless tweens are
@@ -185,15 +188,19 @@ TEST(World, BusyAmbientOrStill) {
         {"a routine due in 2 s", 0, 2, false, false, 1.9},
         {"a routine due soon", 0, 0.15f, true, false, 0.05},
         {"an endless tween and a routine", -1, 2, false, true, 1.9},
+        {"a predicate that never holds", 0, -1, false, false, RoutineScheduler::kPredicatePoll},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
         GameObject* object = world.CreateObject("host");
         auto* host = object->AddComponent<PaceHost>();
+        int wakes = 0;
+        world.SetWakeHandler([&wakes] { ++wakes; });
         if (c.tweenLoops != 0)
             world.tweens().LocalMove(object->transform(), {1, 0, 0}, 1).SetLoops(c.tweenLoops);
         if (c.routineSeconds > 0) host->StartRoutine(WaitFor(c.routineSeconds));
+        if (c.routineSeconds < 0) host->StartRoutine(WaitForNever());
         world.BeginFrame(0.1f);
         world.Update();
         world.RunRoutines();
@@ -206,5 +213,16 @@ TEST(World, BusyAmbientOrStill) {
             EXPECT_TRUE(std::isinf(world.SecondsUntilRoutineDue()));
         else
             EXPECT_NEAR(world.SecondsUntilRoutineDue(), c.due, 1e-3);
+        // A frame asked for sooner than any routine comes first; a later request keeps the earlier one.
+        double due = world.SecondsUntilRoutineDue();
+        world.RequestFrameIn(5);
+        EXPECT_NEAR(world.SecondsUntilRoutineDue(), std::min(due, 5.0), 1e-6);
+        world.RequestFrameIn(0.04);
+        EXPECT_NEAR(world.SecondsUntilRoutineDue(), std::min(due, 0.04), 1e-6);
+        // Deliveries from other threads wake a sleeping loop.
+        world.Post([] {});
+        world.SendMessage("host", "Nothing", "");
+        EXPECT_EQ(wakes, 2);
+        EXPECT_TRUE(world.IsBusy(0.1));
     }
 }
