@@ -102,6 +102,7 @@ void GraphicsDevice::Init() {
 
 GraphicsDevice::~GraphicsDevice() {
     _variants.clear();
+    _keptFiles.clear();
     _fileCache.clear();
     _white.reset();
     if (_renderer) SDL_DestroyRenderer(R(_renderer));
@@ -164,8 +165,11 @@ std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, c
 }
 
 std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {
+    if (pictureScale <= 0) pictureScale = 1;
     if (auto it = _fileCache.find(path); it != _fileCache.end())
-        if (auto held = it->second.lock()) return held;
+        if (auto held = it->second.lock();
+            held && held->_width == std::max(1, int(std::lround(float(held->_texelWidth) * pictureScale))))
+            return held;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         log::Error("cannot load image {0}: {1}", path, IMG_GetError());
@@ -182,7 +186,10 @@ std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, fl
     auto t = CreateFromArgb(argb->w, argb->h, argb->pixels, argb->pitch, path,
                             pictureScale > 0 ? pictureScale : 1);
     SDL_FreeSurface(argb);
-    if (t) _fileCache[path] = t;
+    if (!t) return t;
+    _fileCache[path] = t;
+    constexpr int kLargeTexels = 256 * 256;
+    if (t->_texelWidth * t->_texelHeight < kLargeTexels) _keptFiles.push_back(t);
     return t;
 }
 

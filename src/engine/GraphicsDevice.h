@@ -110,8 +110,10 @@ private:
     int _width = 0, _height = 0;
     std::string _rendererName;
     std::shared_ptr<Texture> _white;
-    // Files stay loaded while something holds them: a screen's large pictures go with the screen.
+    // Large pictures (backgrounds) stay loaded while something holds them, so they go with their screen;
+    // small ones stay for good, so effects made and dropped again and again never decode twice.
     std::map<std::string, std::weak_ptr<Texture>> _fileCache;
+    std::vector<std::shared_ptr<Texture>> _keptFiles;
     struct VariantKey {
         uint64_t texture;  // serial: a recycled address must not find another texture's variant
         float saturation, brightness;

@@ -279,3 +279,33 @@ TEST_F(GraphicsDeviceTest, OneColourPicturesStretchedFillTheirRectangleBlended) 
         EXPECT_NEAR(outside[0], int(c.under.r * 255 + 0.5f), 1);
     }
 }
+
+TEST_F(GraphicsDeviceTest, LargePicturesGoWhenNothingHoldsThemSmallOnesStay) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("honeycomb-cache-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    device.reset();  // one device at a time
+    for (int size : {300, 4}) {
+        auto picture = GraphicsDevice::CreateHeadless(size, size);
+        picture->Clear(Color::White());
+        ASSERT_TRUE(picture->SavePng((dir / (std::to_string(size) + ".png")).string()));
+    }
+    device = GraphicsDevice::CreateHeadless(64, 64);
+    struct Case {
+        const char* file;
+        bool reloaded;
+    } cases[] = {{"300.png", true}, {"4.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = (dir / c.file).string();
+        auto first = device->LoadTexture(path);
+        ASSERT_TRUE(first);
+        uint64_t serial = first->serial();
+        EXPECT_EQ(device->LoadTexture(path)->serial(), serial);  // held: the same texture
+        first.reset();
+        EXPECT_EQ(device->LoadTexture(path)->serial() != serial, c.reloaded);
+        // Asked for at another scale, a file is loaded again at that scale.
+        EXPECT_EQ(device->LoadTexture(path, 2)->width(), 2 * device->LoadTexture(path, 2)->texelWidth());
+    }
+    std::filesystem::remove_all(dir);
+}

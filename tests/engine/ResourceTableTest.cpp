@@ -165,6 +165,6 @@ TEST_F(ResourceTableTest, SpritesKeepTheirDrawnSizeWhenTheBuildStoredThemSmaller
         ASSERT_TRUE(sprite.valid());
         EXPECT_EQ(sprite.rect, c.rect);
         EXPECT_EQ(Logged("picture-scale.txt"), c.logged);
-        sprite = {};  // the file cache forgets the texture once nothing holds it
+        sprite = {};
     }
 }
