@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots rank-shots test setup bench sanitize fuzz clean
+.PHONY: run shots rank-shots test setup bench bench-compare sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -28,6 +28,10 @@ test: setup
 bench: setup
 	@echo "bench: the project is built RelWithDebInfo; libbenchmark's own DEBUG warning below is about the library"
 	@$(BUILD)/bin/honeycomb-bench --benchmark_min_time=1
+
+# Each performance figure of the game paired with its plain SDL reference program: medians and ratios.
+bench-compare: setup
+	@python3 bench/compare.py --build $(BUILD)
 
 sanitize:
 	@scripts/setup.sh build-asan -DHONEYCOMB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -866,9 +866,8 @@ engine::Routine AutoPlayer::VisitOnlineEnvelope() {
     co_await HandleEnvelope();
 }
 
-engine::Routine AutoPlayer::WatchVideo(bool& watched) {
-    watched = false;
-    SimAdOverlay* video = nullptr;
+engine::Routine AutoPlayer::AwaitVideo(SimAdOverlay*& video) {
+    video = nullptr;
     float waited = 0;
     while (!video && waited < 3) {
         for (SimAdOverlay* o : world().FindObjectsOfType<SimAdOverlay>())
@@ -877,6 +876,12 @@ engine::Routine AutoPlayer::WatchVideo(bool& watched) {
         waited += world().time().deltaTime;
         co_await engine::NextFrame();
     }
+}
+
+engine::Routine AutoPlayer::WatchVideo(bool& watched) {
+    watched = false;
+    SimAdOverlay* video = nullptr;
+    co_await AwaitVideo(video);
     if (!video) co_return;
     engine::Ref<SimAdOverlay> ref(video);
     bool ok = false;
@@ -888,14 +893,7 @@ engine::Routine AutoPlayer::WatchVideo(bool& watched) {
 engine::Routine AutoPlayer::CloseVideoEarly(bool& closed) {
     closed = false;
     SimAdOverlay* video = nullptr;
-    float waited = 0;
-    while (!video && waited < 3) {
-        for (SimAdOverlay* o : world().FindObjectsOfType<SimAdOverlay>())
-            if (o->options().kind == SimAdOverlay::Kind::RewardedVideo && !o->closed()) video = o;
-        if (video) break;
-        waited += world().time().deltaTime;
-        co_await engine::NextFrame();
-    }
+    co_await AwaitVideo(video);
     if (!video) co_return;
     engine::Ref<SimAdOverlay> ref(video);
     co_await engine::WaitSeconds(1.0f);  // a moment of the video, far from its end

@@ -28,6 +28,8 @@ class HexGroup;
 class HexGrid;
 }  // namespace Puzzle
 
+class SimAdOverlay;
+
 namespace app {
 
 /// What the self-driven player is asked to do in one run.
@@ -102,6 +104,8 @@ private:
     engine::Routine HandleEnvelope();
     /// Taps the in-game red-envelope icon once, then handles the popup it opens.
     engine::Routine VisitOnlineEnvelope();
+    /// Waits up to 3 s for the simulated host's rewarded video; nullptr in `video` when none came.
+    engine::Routine AwaitVideo(SimAdOverlay*& video);
     /// Waits for the simulated host's rewarded video and watches it to the end; false in `watched` when
     /// none came (the reward then came at once or not at all).
     engine::Routine WatchVideo(bool& watched);

@@ -468,12 +468,13 @@ void AddRankButton(Transform* parent, Vec2 anchor, Vec2 position) {
     RectTransform* dot = UiBuild::Rect("redTip", &holder->transform(), kCentre, {34, 48}, {28, 28});
     UiBuild::AddImage(dot, "art/hud/badge_count");
     rank->redTip = &dot->gameObject();
-    // Left of the button, pointing up at it, clear of the caption beneath.
-    RectTransform* finger = UiBuild::Rect("finger", &holder->transform(), kCentre, {-80, -4}, {64, 64});
+    // Beside the button on the screen's inner side, pointing up at it, clear of the caption beneath.
+    const float side = anchor.x < 0.5f ? 1.f : -1.f;
+    RectTransform* finger = UiBuild::Rect("finger", &holder->transform(), kCentre, {side * 80, -4}, {64, 64});
     UiBuild::AddImage(finger, "art/ui/icon_finger");
     World::Current()
         .tweens()
-        .LocalMove(finger->transform(), {-70, 8, 0}, 0.6f)
+        .LocalMove(finger->transform(), {side * 70, 8, 0}, 0.6f)
         .SetEase(Ease::InOutSine)
         .SetLoops(-1, LoopType::Yoyo);
     rank->finger = &finger->gameObject();

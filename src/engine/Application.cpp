@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/Audio.h"
 #include "engine/ColliderRouter.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/Input.h"
@@ -24,8 +25,10 @@ namespace {
 constexpr const char* kWindowTitle = "蜂巢消消乐";
 constexpr int kHeadlessWidth = 720;
 constexpr int kHeadlessHeight = 1280;
-constexpr int kIdleWaitMs = 100;       // about 10 frames a second while nothing moves
+constexpr int kIdleWaitMs = 100;       // how often a suspended app looks at its events
 constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
+constexpr int kAmbientFrameRate = 30;  // while only ambient decoration moves
+constexpr double kStillWaitMax = 0.5;  // longest sleep while nothing moves at all
 constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
 int gTargetFrameRate = 0;
@@ -132,7 +135,10 @@ bool Application::Init() {
     }
     _sdlStarted = true;
     ApplyScreenSleep();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) log::Warn("no audio: {0}", SDL_GetError());
+    if (!Audio::DeviceMayExist())
+        log::Info("no sound card or sound server: audio is not started");
+    else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        log::Warn("no audio: {0}", SDL_GetError());
 
     if (_options.headless) {
         const bool sized = _options.width > 0 && _options.height > 0;
@@ -182,32 +188,50 @@ int Application::Run(const Setup& setup) {
     _world = std::make_unique<World>();
     _colliderRouter = std::make_unique<ColliderRouter>();
     Input::AddRouter(_colliderRouter.get());
-    if (setup) setup(*_world);
-
     const bool realTime = _options.fixedDt <= 0;
     const bool mayWait = !_options.headless && realTime;  // scripted and headless runs never wait
+    if (mayWait) {
+        // A message or completion posted from another thread ends a sleep on a still screen.
+        _world->SetWakeHandler([] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
+    }
+    if (setup) setup(*_world);
     const double frequency = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    bool idle = false;
+    Pace pace = Pace::Full;
     while (!_quit) {
-        if (mayWait && (_suspended || idle)) SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
         if (mayWait && _suspended) {
+            SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
             PollEvents();
             continue;
+        }
+        if (mayWait && pace == Pace::Still) {
+            // Nothing moves: sleep until an event arrives or a timed routine is due.
+            double wait = std::min(kStillWaitMax, _world->SecondsUntilRoutineDue());
+            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, int(wait * 1000));
         }
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
         last = now;
         Frame(dt);
-        if (mayWait && gTargetFrameRate > 0) {
-            // Without working vsync a window would spin as fast as it can draw; hold it to the target.
-            double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-            double wait = 1.0 / gTargetFrameRate - spent;
-            if (wait > 0.001) SDL_Delay(Uint32(wait * 1000));
-        }
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
-        idle = mayWait && ShouldIdle();
+        pace = mayWait ? CurrentPace() : Pace::Full;
+        int rate = pace == Pace::Ambient ? kAmbientFrameRate : gTargetFrameRate;
+        if (gTargetFrameRate > 0) rate = std::min(rate, gTargetFrameRate);
+        if (mayWait && pace != Pace::Still && rate > 0) {
+            // Without working vsync a window would spin as fast as it can draw; hold it to the rate. The
+            // slower ambient rate ends at the first event.
+            double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
+            double wait = 1.0 / rate - spent;
+            if (wait > 0.001 && pace == Pace::Ambient)
+                SDL_WaitEventTimeout(nullptr, int(wait * 1000));
+            else if (wait > 0.001)
+                SDL_Delay(Uint32(wait * 1000));
+        }
     }
     for (size_t i = _nextScreenshot; i < _options.screenshots.size(); ++i)
         log::Warn("screenshot {0} at {1} s not taken: the run ended at {2} s", _options.screenshots[i].path,
@@ -238,9 +262,11 @@ void Application::Frame(double dt) {
     world.EndFrame();
 }
 
-bool Application::ShouldIdle() const {
-    return !_world->IsBusy(kBusyHorizon) && !Input::hadActivity() && !Input::pointerHeld() &&
-           _nextScreenshot >= _options.screenshots.size() && _options.inputScript.finished();
+Application::Pace Application::CurrentPace() const {
+    if (_world->IsBusy(kBusyHorizon) || Input::hadActivity() || Input::pointerHeld() ||
+        _nextScreenshot < _options.screenshots.size() || !_options.inputScript.finished())
+        return Pace::Full;
+    return _world->HasAmbientMotion() ? Pace::Ambient : Pace::Still;
 }
 
 void Application::TakeDueScreenshots() {

@@ -47,8 +47,10 @@ struct RunOptions {
 ///
 /// Each frame: BeginFrame (world, Input) → events → scripted input → Input::DispatchHeld → the world's
 /// DeliverPosted, Update, RunRoutines, RunTweens, LateUpdate → RenderFrame → screenshots due → Present →
-/// EndFrame. The window loop idles (waits for events up to 100 ms, about 10 frames a second) while
-/// nothing moves: the world is not busy, no pointer activity, no screenshot or scripted event pending.
+/// EndFrame. The window loop saves power: while the world is not busy (no pointer activity, no screenshot
+/// or scripted event pending) it draws 30 frames a second when only endless tweens (ambient decoration)
+/// move, and when nothing moves it sleeps until an event, a posted message, the next timed routine or a
+/// requested frame (World::RequestFrameIn), at most 0.5 s.
 /// Minimised or in the background it runs no frames at all and only waits for events; the world caps
 /// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
 class Application {
@@ -98,7 +100,11 @@ private:
     void RefreshScreen();
     Vec2 WindowToScreen(float x, float y) const;
     void TakeDueScreenshots();
-    bool ShouldIdle() const;
+    /// How fast the windowed real-time loop runs next: at full rate while something the player waits for
+    /// moves (or input, a screenshot or a scripted event is due), at the ambient rate while only endless
+    /// decoration moves, and not at all while nothing moves (it waits for an event or a routine).
+    enum class Pace { Full, Ambient, Still };
+    Pace CurrentPace() const;
 
     RunOptions _options;
     void* _window = nullptr;  // SDL_Window*

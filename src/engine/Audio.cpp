@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -45,10 +46,36 @@ float SecondsOf(const Mix_Chunk& chunk) {
 }
 }  // namespace
 
+bool Audio::DeviceMayExist() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER") || set("PIPEWIRE_REMOTE")) return true;
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/snd", ec) || std::filesystem::exists("/dev/dsp", ec)) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::filesystem::path dir = runtime;
+        if (std::filesystem::exists(dir / "pulse" / "native", ec) ||
+            std::filesystem::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    return std::filesystem::exists("/run/pulse/native", ec) ||
+           std::filesystem::exists("/var/run/pulse/native", ec);
+#else
+    return true;
+#endif
+}
+
 bool Audio::Open() {
     AudioState& s = State();
     if (s.device != DeviceState::Closed) return s.device == DeviceState::Open;
     s.device = DeviceState::Silent;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !DeviceMayExist()) {
+        log::Warn("no audio device (no sound card or sound server); running silent");
+        return false;
+    }
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             log::Warn("no audio device ({0}); running silent", SDL_GetError());

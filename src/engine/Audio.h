@@ -20,6 +20,10 @@ public:
 
     /// Opens the device; later calls only answer. Returns true when sounds will be heard.
     static bool Open();
+    /// A cheap look, before SDL's audio starts, at whether this machine can have a sound device at all:
+    /// false on a Linux desktop with no sound card, no sound server and no audio driver asked for, where
+    /// starting SDL's audio only costs time (its device watch holds up the exit). True elsewhere.
+    static bool DeviceMayExist();
     /// Runs silent from now on, with no device (unless already opened; Close first to switch).
     static void OpenSilent();
     /// Stops every sound, frees the samples of every clip (clips still held elsewhere turn silent) and

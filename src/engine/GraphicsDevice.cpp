@@ -102,6 +102,7 @@ void GraphicsDevice::Init() {
 
 GraphicsDevice::~GraphicsDevice() {
     _variants.clear();
+    _keptFiles.clear();
     _fileCache.clear();
     _white.reset();
     if (_renderer) SDL_DestroyRenderer(R(_renderer));
@@ -122,6 +123,14 @@ bool GraphicsDevice::RefreshOutputSize() {
 
 std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, const uint8_t* rgba,
                                                        std::string name) {
+    std::vector<uint8_t> argb(size_t(width) * size_t(height) * 4);
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, rgba, width * 4, SDL_PIXELFORMAT_ARGB8888,
+                      argb.data(), width * 4);
+    return CreateFromArgb(width, height, argb.data(), width * 4, std::move(name), 1);
+}
+
+std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, const void* argb, int pitch,
+                                                        std::string name, float pictureScale) {
     // ARGB8888 is the headless surface's own format, so the software renderer blits without converting.
     SDL_Texture* native =
         SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
@@ -129,60 +138,139 @@ std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, co
         log::Error("texture {0} ({1}x{2}): {3}", name, width, height, SDL_GetError());
         return nullptr;
     }
-    std::vector<uint8_t> argb(size_t(width) * size_t(height) * 4);
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, rgba, width * 4, SDL_PIXELFORMAT_ARGB8888,
-                      argb.data(), width * 4);
-    SDL_UpdateTexture(native, nullptr, argb.data(), width * 4);
+    SDL_UpdateTexture(native, nullptr, argb, pitch);
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+    static uint64_t serials = 0;
     auto t = std::shared_ptr<Texture>(new Texture());
     t->_native = native;
-    t->_width = width;
-    t->_height = height;
+    t->_texelWidth = width;
+    t->_texelHeight = height;
+    t->_width = std::max(1, int(std::lround(float(width) * pictureScale)));
+    t->_height = std::max(1, int(std::lround(float(height) * pictureScale)));
     t->_name = std::move(name);
-    t->_pixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    t->_serial = ++serials;
     t->_opaque = true;
-    for (size_t i = 3; i < t->_pixels.size(); i += 4)
-        if (t->_pixels[i] != 255) {
-            t->_opaque = false;
-            break;
+    bool uniform = true;
+    const uint32_t first = width > 0 && height > 0 ? *static_cast<const uint32_t*>(argb) : 0;
+    for (int y = 0; y < height && (t->_opaque || uniform); ++y) {
+        const auto* row = static_cast<const uint32_t*>(
+            static_cast<const void*>(static_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch)));
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] >> 24) != 0xFF) t->_opaque = false;
+            if (row[x] != first) uniform = false;
         }
-    t->_uniform = !t->_pixels.empty();
-    for (size_t i = 4; i < t->_pixels.size() && t->_uniform; i += 4)
-        t->_uniform = std::memcmp(&t->_pixels[i], &t->_pixels[0], 4) == 0;
+    }
+    if (uniform) _uniform[t->_serial] = first;
+    if (!t->_opaque && width > 0 && height > 0) {
+        const size_t words = (size_t(width) + 63) / 64;
+        t->_opaqueBits.assign(words * size_t(height), 0);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = static_cast<const uint32_t*>(
+                static_cast<const void*>(static_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch)));
+            uint64_t* bits = t->_opaqueBits.data() + size_t(y) * words;
+            for (int x = 0; x < width; ++x)
+                if ((row[x] >> 24) == 0xFF) bits[size_t(x) / 64] |= uint64_t(1) << (x % 64);
+        }
+    }
     return t;
 }
 
-std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path) {
-    if (auto it = _fileCache.find(path); it != _fileCache.end()) return it->second;
+bool Texture::RegionOpaque(int x, int y, int w, int h) const {
+    if (_opaque) return true;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    w = std::min(w, _texelWidth - x);
+    h = std::min(h, _texelHeight - y);
+    if (w <= 0 || h <= 0 || _opaqueBits.empty()) return false;
+    const uint64_t key = (uint64_t(uint16_t(x)) << 48) | (uint64_t(uint16_t(y)) << 32) |
+                         (uint64_t(uint16_t(w)) << 16) | uint64_t(uint16_t(h));
+    if (auto found = _opaqueRegions.find(key); found != _opaqueRegions.end()) return found->second;
+    const size_t words = (size_t(_texelWidth) + 63) / 64;
+    bool opaque = true;
+    for (int row = y; row < y + h && opaque; ++row) {
+        const uint64_t* bits = _opaqueBits.data() + size_t(row) * words;
+        for (int col = x; col < x + w; ++col)
+            if (!(bits[size_t(col) / 64] >> (col % 64) & 1)) {
+                opaque = false;
+                break;
+            }
+    }
+    _opaqueRegions.emplace(key, opaque);
+    return opaque;
+}
+
+std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {
+    if (pictureScale <= 0) pictureScale = 1;
+    if (auto it = _fileCache.find(path); it != _fileCache.end())
+        if (auto held = it->second.lock();
+            held && held->_width == std::max(1, int(std::lround(float(held->_texelWidth) * pictureScale))))
+            return held;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         log::Error("cannot load image {0}: {1}", path, IMG_GetError());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
+    SDL_Surface* argb = loaded->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? loaded
+                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb != loaded) SDL_FreeSurface(loaded);
+    if (!argb) {
         log::Error("cannot convert image {0}: {1}", path, SDL_GetError());
         return nullptr;
     }
-    std::vector<uint8_t> pixels(size_t(rgba->w) * size_t(rgba->h) * 4);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + size_t(y) * size_t(rgba->w) * 4,
-                    static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
-                    size_t(rgba->w) * 4);
-    auto t = CreateTexture(rgba->w, rgba->h, pixels.data(), path);
-    SDL_FreeSurface(rgba);
-    if (t) _fileCache[path] = t;
+    auto t = CreateFromArgb(argb->w, argb->h, argb->pixels, argb->pitch, path,
+                            pictureScale > 0 ? pictureScale : 1);
+    SDL_FreeSurface(argb);
+    if (!t) return t;
+    _fileCache[path] = t;
+    constexpr int kLargeTexels = 256 * 256;
+    if (t->_texelWidth * t->_texelHeight < kLargeTexels) _keptFiles.push_back(t);
     return t;
+}
+
+std::vector<uint8_t> GraphicsDevice::ReadTexturePixels(const Texture& texture) {
+    int w = texture._texelWidth, h = texture._texelHeight;
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    SDL_Renderer* r = R(_renderer);
+    SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    auto* native = static_cast<SDL_Texture*>(texture._native);
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    if (!target || SDL_SetRenderTarget(r, target) != 0) {
+        log::Error("cannot read texture {0}: {1}", texture._name, SDL_GetError());
+        if (target) SDL_DestroyTexture(target);
+        return {};
+    }
+    // A plain copy onto a same-sized target, read back: the renderer holds the only copy of the pixels.
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+    SDL_GetTextureBlendMode(native, &blend);
+    SDL_GetTextureColorMod(native, &cr, &cg, &cb);
+    SDL_GetTextureAlphaMod(native, &ca);
+    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(native, 255, 255, 255);
+    SDL_SetTextureAlphaMod(native, 255);
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_RenderCopy(r, native, nullptr, nullptr);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4) != 0) {
+        log::Error("cannot read texture {0}: {1}", texture._name, SDL_GetError());
+        px.clear();
+    }
+    SDL_SetTextureBlendMode(native, blend);
+    SDL_SetTextureColorMod(native, cr, cg, cb);
+    SDL_SetTextureAlphaMod(native, ca);
+    SDL_SetRenderTarget(r, previous);
+    SDL_DestroyTexture(target);
+    ApplyClip();
+    return px;
 }
 
 std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>& texture,
                                                  const Material& material) {
-    if (!texture || !material.changesPixels() || texture->pixels().empty()) return texture;
-    VariantKey key{texture.get(), material.saturation, material.brightness};
-    if (auto it = _variants.find(key); it != _variants.end() && it->second.source.lock() == texture)
-        return it->second.variant;
-    std::vector<uint8_t> px = texture->pixels();
+    if (!texture || !material.changesPixels()) return texture;
+    VariantKey key{texture->_serial, material.saturation, material.brightness};
+    if (auto it = _variants.find(key); it != _variants.end()) return it->second.variant;
+    std::vector<uint8_t> px = ReadTexturePixels(*texture);
+    if (px.empty()) return texture;
     for (size_t i = 0; i < px.size(); i += 4) {
         float r = px[i] / 255.f, g = px[i + 1] / 255.f, b = px[i + 2] / 255.f;
         float grey = 0.299f * r + 0.587f * g + 0.114f * b;
@@ -193,8 +281,12 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
         px[i + 1] = ToByte(g);
         px[i + 2] = ToByte(b);
     }
-    auto v =
-        CreateTexture(texture->width(), texture->height(), px.data(), texture->name() + "#" + material.name);
+    auto v = CreateTexture(texture->_texelWidth, texture->_texelHeight, px.data(),
+                           texture->name() + "#" + material.name);
+    if (!v) return texture;
+    v->_width = texture->_width;
+    v->_height = texture->_height;
+    std::erase_if(_variants, [](const auto& entry) { return entry.second.source.expired(); });
     _variants[key] = {texture, v};
     return v;
 }
@@ -202,10 +294,17 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
 // Drawing ----------------------------------------------------------------------------------------
 
 void GraphicsDevice::Clear(Color c) {
+    _pendingClear = c;
+}
+
+void GraphicsDevice::ApplyPendingClear() const {
+    if (!_pendingClear) return;
+    Color c = *_pendingClear;
+    _pendingClear.reset();
     SDL_SetRenderDrawColor(R(_renderer), ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
     SDL_RenderSetClipRect(R(_renderer), nullptr);
     SDL_RenderClear(R(_renderer));
-    ApplyClip();
+    const_cast<GraphicsDevice*>(this)->ApplyClip();
 }
 
 void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
@@ -238,6 +337,7 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
 
 void GraphicsDevice::FlushTriangles(const Texture* tex, BlendMode blend) {
     if (_pendingIndices.empty()) return;
+    ApplyPendingClear();
     auto* native = static_cast<SDL_Texture*>(tex->_native);
     SDL_SetTextureColorMod(native, 255, 255, 255);
     SDL_SetTextureAlphaMod(native, 255);
@@ -252,24 +352,33 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     constexpr float kEps = 0.01f;
     auto same = [](float x, float y) { return std::abs(x - y) < kEps; };
     if (!(a.color == b.color && a.color == c.color && a.color == d.color)) return false;
-    // a-b runs horizontally and b-c vertically (or a-b vertically and b-c horizontally).
-    bool rowsFirst = same(a.position.y, b.position.y) && same(c.position.y, d.position.y) &&
-                     same(a.position.x, d.position.x) && same(b.position.x, c.position.x);
-    bool colsFirst = same(a.position.x, b.position.x) && same(c.position.x, d.position.x) &&
-                     same(a.position.y, d.position.y) && same(b.position.y, c.position.y);
-    if (!rowsFirst && !colsFirst) return false;
-    // The texture coordinates must follow the same corners, axis for axis.
-    if (rowsFirst && !(same(a.uv.y, b.uv.y) && same(a.uv.x, d.uv.x) && same(b.uv.x, c.uv.x))) return false;
-    if (colsFirst && !(same(a.uv.x, b.uv.x) && same(a.uv.y, d.uv.y) && same(b.uv.y, c.uv.y))) return false;
-    if (colsFirst) return false;  // a quarter turn: drawn as triangles
+    // The texture region must be an upright rectangle whose u runs along a-b and v along b-c.
+    if (!(same(a.uv.y, b.uv.y) && same(c.uv.y, d.uv.y) && same(a.uv.x, d.uv.x) && same(b.uv.x, c.uv.x)))
+        return false;
+    // The corners must make a rectangle: a-b and d-c the same edge, a-b at right angles to a-d.
+    Vec2 ab{b.position.x - a.position.x, b.position.y - a.position.y};
+    Vec2 ad{d.position.x - a.position.x, d.position.y - a.position.y};
+    Vec2 dc{c.position.x - d.position.x, c.position.y - d.position.y};
+    if (!same(ab.x, dc.x) || !same(ab.y, dc.y)) return false;
+    float w = std::sqrt(ab.x * ab.x + ab.y * ab.y), h = std::sqrt(ad.x * ad.x + ad.y * ad.y);
+    if (w <= 0 || h <= 0) return true;  // nothing to see
+    if (std::abs(ab.x * ad.x + ab.y * ad.y) > 0.001f * w * h) return false;
 
-    float x0 = a.position.x, x1 = b.position.x, y0 = a.position.y, y1 = d.position.y;
     float u0 = a.uv.x, u1 = b.uv.x, v0 = a.uv.y, v1 = d.uv.y;
-    bool flipX = (x1 < x0) != (u1 < u0);
-    bool flipY = (y1 < y0) != (v1 < v0);
-    SDL_FRect dst{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
-    if (dst.w <= 0 || dst.h <= 0) return true;
-    float tw = float(tex->_width), th = float(tex->_height);
+    // Turned so that a-b runs to the right; a-d then runs down, or up for a mirrored picture.
+    double angle = std::atan2(double(ab.y), double(ab.x)) * 180.0 / 3.14159265358979323846;
+    bool mirrored = ab.x * ad.y - ab.y * ad.x < 0;
+    bool flipX = u1 < u0;
+    bool flipY = (v1 < v0) != mirrored;
+    if (std::abs(std::abs(angle) - 180) < 0.01) {  // a half turn is both flips, a cheaper copy
+        angle = 0;
+        flipX = !flipX;
+        flipY = !flipY;
+    }
+    bool upright = std::abs(angle) < 0.01;
+    float cx = (a.position.x + c.position.x) * 0.5f, cy = (a.position.y + c.position.y) * 0.5f;
+    SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    float tw = float(tex->_texelWidth), th = float(tex->_texelHeight);
     float su = std::min(u0, u1) * tw, sv = std::min(v0, v1) * th;
     float sw = std::abs(u1 - u0) * tw, sh = std::abs(v1 - v0) * th;
     int factor = 1;
@@ -281,9 +390,26 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
         outStart = std::clamp(int(std::lround(start)), 0, size - outLength);
     };
     SDL_Rect src;
-    span(su / float(factor), sw / float(factor), level->_width, src.x, src.w);
-    span(sv / float(factor), sh / float(factor), level->_height, src.y, src.h);
+    span(su / float(factor), sw / float(factor), level->_texelWidth, src.x, src.w);
+    span(sv / float(factor), sh / float(factor), level->_texelHeight, src.y, src.h);
+    // Within a pixel of the picture's own size: drawn at exactly that size, on whole pixels, so the software
+    // renderer copies rows instead of scaling.
+    if (std::abs(dst.w - float(src.w)) < 1 && std::abs(dst.h - float(src.h)) < 1 && tex != _white.get()) {
+        dst.w = float(src.w);
+        dst.h = float(src.h);
+        dst.x = std::round(cx - dst.w * 0.5f);
+        dst.y = std::round(cy - dst.h * 0.5f);
+    }
+    if (auto it = _uniform.find(tex->_serial); it != _uniform.end() && upright) {
+        FillRect({dst.x, dst.y, dst.w, dst.h}, it->second, a.color, blend);
+        return true;
+    }
     auto* native = static_cast<SDL_Texture*>(level->_native);
+    // Upright pictures blown up (effects that widen as they fade) are filtered, not blocky; turned ones stay
+    // on the faster nearest-texel rotation.
+    bool enlarged = dst.w > float(src.w) + 1 || dst.h > float(src.h) + 1;
+    bool filtered = enlarged && upright && tex != _white.get();
+    SDL_SetTextureScaleMode(native, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     Color col = a.color;
     SDL_SetTextureColorMod(native, ToByte(col.r), ToByte(col.g), ToByte(col.b));
     SDL_SetTextureAlphaMod(native, ToByte(col.a));
@@ -291,68 +417,66 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     bool noBlend = blend == BlendMode::Alpha && col.a >= 1 &&
                    (level->_opaque || level->RegionOpaque(src.x, src.y, src.w, src.h));
     SDL_SetTextureBlendMode(native, noBlend ? SDL_BLENDMODE_NONE : ToSdl(blend));
-    if (level->_uniform && (blend == BlendMode::Alpha || noBlend)) {
-        const uint8_t* p = level->_pixels.data();
-        if (p[3] == 0 || col.a <= 0) return true;  // an invisible fill (a touch catcher) draws nothing
-        SDL_SetRenderDrawBlendMode(
-            R(_renderer), noBlend || (p[3] == 255 && col.a >= 1) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(R(_renderer), uint8_t(p[0] * ToByte(col.r) / 255),
-                               uint8_t(p[1] * ToByte(col.g) / 255), uint8_t(p[2] * ToByte(col.b) / 255),
-                               uint8_t(p[3] * ToByte(col.a) / 255));
-        SDL_RenderFillRectF(R(_renderer), &dst);
-        SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_BLEND);
-        return true;
+    if (_pendingClear) {
+        // An opaque picture over the whole output hides the clear colour entirely.
+        bool covers = noBlend && upright && _clips.empty() && dst.x <= 0 && dst.y <= 0 &&
+                      dst.x + dst.w >= float(_width) && dst.y + dst.h >= float(_height);
+        if (covers)
+            _pendingClear.reset();
+        else
+            ApplyPendingClear();
     }
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (flip)
-        SDL_RenderCopyExF(R(_renderer), native, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    if (flip || !upright)
+        SDL_RenderCopyExF(R(_renderer), native, &src, &dst, upright ? 0 : angle, nullptr,
+                          SDL_RendererFlip(flip));
     else
         SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
 }
 
-bool Texture::RegionOpaque(int x, int y, int w, int h) const {
-    if (_opaque) return true;
-    if (_pixels.empty()) return false;
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    w = std::min(w, _width - x);
-    h = std::min(h, _height - y);
-    if (w <= 0 || h <= 0) return false;
-    const uint64_t key = (uint64_t(uint16_t(x)) << 48) | (uint64_t(uint16_t(y)) << 32) |
-                         (uint64_t(uint16_t(w)) << 16) | uint64_t(uint16_t(h));
-    if (auto found = _opaqueRegions.find(key); found != _opaqueRegions.end()) return found->second;
-    bool opaque = true;
-    for (int row = y; row < y + h && opaque; ++row) {
-        const uint8_t* p = _pixels.data() + (size_t(row) * size_t(_width) + size_t(x)) * 4 + 3;
-        for (int i = 0; i < w; ++i, p += 4)
-            if (*p != 255) {
-                opaque = false;
-                break;
-            }
+void GraphicsDevice::FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend) {
+    float alpha = float(argb >> 24) / 255.f * tint.a;
+    if (alpha <= 0 && blend != BlendMode::Multiply) return;
+    Uint8 r = ToByte(float((argb >> 16) & 0xFF) / 255.f * tint.r);
+    Uint8 g = ToByte(float((argb >> 8) & 0xFF) / 255.f * tint.g);
+    Uint8 b = ToByte(float(argb & 0xFF) / 255.f * tint.b);
+    bool opaque = blend == BlendMode::Alpha && alpha >= 1;
+    if (_pendingClear) {
+        bool covers = opaque && _clips.empty() && dst.x <= 0 && dst.y <= 0 &&
+                      dst.x + dst.w >= float(_width) && dst.y + dst.h >= float(_height);
+        if (covers)
+            _pendingClear.reset();
+        else
+            ApplyPendingClear();
     }
-    _opaqueRegions.emplace(key, opaque);
-    return opaque;
+    SDL_Renderer* renderer = R(_renderer);
+    SDL_SetRenderDrawColor(renderer, r, g, b, ToByte(alpha));
+    SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
+    SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderFillRectF(renderer, &rect);
 }
 
 const Texture* GraphicsDevice::LevelFor(const Texture* tex, float texels, float pixels, int& factor) {
     factor = 1;
     const Texture* at = tex;
     // Halve while the picture would still be drawn at no more than its halved size.
-    for (size_t level = 0;
-         texels >= 2 * pixels - 0.5f && !at->_pixels.empty() && at->_width >= 2 && at->_height >= 2;
+    for (size_t level = 0; texels >= 2 * pixels - 0.5f && at->_texelWidth >= 2 && at->_texelHeight >= 2;
          ++level) {
         if (tex->_levels.size() <= level) {
-            int w = at->_width / 2, h = at->_height / 2;
+            std::vector<uint8_t> pixelsOfAt = ReadTexturePixels(*at);
+            if (pixelsOfAt.empty()) break;
+            int w = at->_texelWidth / 2, h = at->_texelHeight / 2;
             std::vector<uint8_t> half(size_t(w) * size_t(h) * 4);
-            const uint8_t* src = at->_pixels.data();
+            const uint8_t* src = pixelsOfAt.data();
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     // Alpha-weighted box filter: transparent texels lend no colour to the edge.
                     float sum[4] = {0, 0, 0, 0};
                     for (int k = 0; k < 4; ++k) {
                         const uint8_t* p =
-                            src + (size_t(2 * y + k / 2) * size_t(at->_width) + size_t(2 * x + k % 2)) * 4;
+                            src +
+                            (size_t(2 * y + k / 2) * size_t(at->_texelWidth) + size_t(2 * x + k % 2)) * 4;
                         float alpha = p[3];
                         sum[0] += p[0] * alpha;
                         sum[1] += p[1] * alpha;
@@ -418,6 +542,7 @@ void GraphicsDevice::ApplyClip() {
 
 std::vector<uint8_t> GraphicsDevice::ReadPixels() const {
     std::vector<uint8_t> px(size_t(_width) * size_t(_height) * 4);
+    ApplyPendingClear();
     SDL_RenderFlush(R(_renderer));
     if (SDL_RenderReadPixels(R(_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), _width * 4) != 0) {
         log::Error("read pixels: {0}", SDL_GetError());
@@ -445,6 +570,7 @@ bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
 }
 
 void GraphicsDevice::Present() {
+    ApplyPendingClear();
     SDL_RenderPresent(R(_renderer));
     _drawCalls = 0;
 }

@@ -47,17 +47,24 @@ public:
     const std::string& rendererName() const { return _rendererName; }
 
     // Textures -----------------------------------------------------------------------------------
-    /// Loads a PNG (cached by path). Returns nullptr and logs when the file cannot be read.
-    std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    /// Loads a PNG (cached by path while the texture is held). `pictureScale` is the picture pixels one
+    /// stored pixel stands for: art prepared at half the size it was drawn at loads with 2 and keeps its
+    /// drawn size (Texture::width). Returns nullptr and logs when the file cannot be read.
+    std::shared_ptr<Texture> LoadTexture(const std::string& path, float pictureScale = 1);
     /// A texture from RGBA bytes (row-major, top row first).
     std::shared_ptr<Texture> CreateTexture(int width, int height, const uint8_t* rgba, std::string name = {});
     /// The texture with a material's saturation and brightness baked in (cached); the texture itself
     /// when the material changes no pixels.
     std::shared_ptr<Texture> Variant(const std::shared_ptr<Texture>& texture, const Material& material);
+    /// The texture's stored pixels as RGBA (row-major, top row first), read back from the renderer, which
+    /// keeps the only copy; empty (logged) when they cannot be read. Not for every frame.
+    std::vector<uint8_t> ReadTexturePixels(const Texture& texture);
     /// A 1 × 1 white texture, for flat-coloured shapes.
     const std::shared_ptr<Texture>& whiteTexture() const { return _white; }
 
     // Drawing ------------------------------------------------------------------------------------
+    /// Fills the output with `color`. Done when the next drawing needs it, and not at all when that
+    /// drawing is an opaque picture covering the whole output.
     void Clear(Color color);
     /// Draws indexed triangles; `texture` may be nullptr for flat colour.
     void DrawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
@@ -91,15 +98,24 @@ private:
     /// `factor` receives the reduction (1, 2, 4, ...).
     const Texture* LevelFor(const Texture* texture, float texels, float pixels, int& factor);
     void FlushTriangles(const Texture* texture, BlendMode blend);
+    /// An upright rectangle in one colour (`argb` × `tint`), for pictures that are all one colour.
+    void FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend);
+    /// Carries out a Clear that is still pending.
+    void ApplyPendingClear() const;
+    std::shared_ptr<Texture> CreateFromArgb(int width, int height, const void* argb, int pitch,
+                                            std::string name, float pictureScale);
 
     void* _renderer = nullptr;  // SDL_Renderer*
     void* _surface = nullptr;   // SDL_Surface* when headless
     int _width = 0, _height = 0;
     std::string _rendererName;
     std::shared_ptr<Texture> _white;
-    std::map<std::string, std::shared_ptr<Texture>> _fileCache;
+    // Large pictures (backgrounds) stay loaded while something holds them, so they go with their screen;
+    // small ones stay for good, so effects made and dropped again and again never decode twice.
+    std::map<std::string, std::weak_ptr<Texture>> _fileCache;
+    std::vector<std::shared_ptr<Texture>> _keptFiles;
     struct VariantKey {
-        const Texture* texture;
+        uint64_t texture;  // serial: a recycled address must not find another texture's variant
         float saturation, brightness;
         bool operator<(const VariantKey& o) const {
             if (texture != o.texture) return texture < o.texture;
@@ -108,11 +124,15 @@ private:
         }
     };
     struct VariantEntry {
-        std::weak_ptr<Texture> source;  // a recycled address must not find another texture's variant
+        std::weak_ptr<Texture> source;  // the variant goes when its source does
         std::shared_ptr<Texture> variant;
     };
     std::map<VariantKey, VariantEntry> _variants;
     std::vector<Rect> _clips;
+    mutable std::optional<Color> _pendingClear;
+    // Textures whose pixels are all one colour (ARGB), by serial: drawn as filled rectangles, the software
+    // renderer's fast path, instead of stretched copies (a dimming mask over the whole screen).
+    std::map<uint64_t, uint32_t> _uniform;
     std::vector<char> _scratch;        // vertex conversion buffer
     std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;

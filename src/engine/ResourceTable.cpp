@@ -73,6 +73,7 @@ std::string ResourceTable::AssetPath(std::string_view relative) const {
 
 void ResourceTable::ClearCaches() {
     _configs.clear();
+    _pictureScale.reset();
 }
 
 const std::optional<nlohmann::ordered_json>& ResourceTable::LoadConfigFile(const std::string& relative) {
@@ -131,7 +132,20 @@ Sprite ResourceTable::LoadSprite(std::string_view name, float pixelsPerUnit) {
     }
     std::string relative(name);
     if (fs::path(relative).extension() != ".png") relative += ".png";
-    auto texture = device->LoadTexture(AssetPath(relative));
+    if (!_pictureScale) {
+        _pictureScale = 1.f;
+        std::ifstream in(AssetPath("picture-scale.txt"));
+        float scale = 0;
+        if (in && in >> scale) {
+            if (scale >= 1 && scale <= 8)
+                _pictureScale = scale;
+            else
+                log::Error(
+                    "picture-scale.txt: {0} is not a scale from 1 to 8; pictures load at their own size",
+                    scale);
+        }
+    }
+    auto texture = device->LoadTexture(AssetPath(relative), *_pictureScale);
     if (!texture) return {};
     Sprite sprite = Sprite::FromTexture(std::move(texture), pixelsPerUnit);
     sprite.name = std::string(name);

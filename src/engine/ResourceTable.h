@@ -35,7 +35,8 @@ public:
     /// its root, or nullptr when it cannot.
     using Factory = std::function<GameObject*(Transform* parent)>;
 
-    /// Sprites are drawn at twice the 720 × 1280 design resolution, 200 pixels to the world unit.
+    /// Art is sized at twice the 720 × 1280 design resolution, 200 picture pixels to the world unit (the
+    /// build may store it smaller: see LoadSprite).
     static constexpr float kDefaultPixelsPerUnit = 200;
 
     static ResourceTable& Instance();
@@ -68,6 +69,9 @@ public:
 
     /// The sprite of `<assetDir>/<name>.png` ("art/hex_blue"), the whole picture, its pivot centred.
     /// An invalid sprite (logged) when the file cannot be loaded or no graphics device exists.
+    /// Its size is the picture's drawn size: when the build prepared the PNGs at a reduced size it says
+    /// how many drawn pixels one stored pixel stands for in `<assetDir>/picture-scale.txt` (one number,
+    /// 1 to 8; absent: 1), and the sprite keeps the size the art source gives.
     Sprite LoadSprite(std::string_view name, float pixelsPerUnit = kDefaultPixelsPerUnit);
 
     void ClearCaches();
@@ -79,6 +83,7 @@ private:
     std::map<std::string, Factory, std::less<>> _templates;
     std::string _assetDir;
     std::map<std::string, std::optional<nlohmann::ordered_json>> _configs;
+    std::optional<float> _pictureScale;  // read from the asset folder on first need
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace engine {
@@ -41,7 +42,9 @@ detail::WaitAwaiter WaitSeconds(float seconds) {
 detail::WaitAwaiter WaitRealtime(float seconds) {
     return {{detail::RoutineWait::Kind::RealTime, double(seconds), {}}};
 }
-detail::WaitAwaiter NextFrame() { return {{detail::RoutineWait::Kind::NextFrame, 0, {}}}; }
+detail::WaitAwaiter NextFrame() {
+    return {{detail::RoutineWait::Kind::NextFrame, 0, {}}};
+}
 detail::WaitAwaiter WaitUntil(std::function<bool()> predicate) {
     return {{detail::RoutineWait::Kind::Until, 0, std::move(predicate)}};
 }
@@ -108,10 +111,18 @@ void RoutineScheduler::Tick(double gameTime, double realTime, long frame) {
         bool ready = false;
         switch (s.wait.kind) {
             case detail::RoutineWait::Kind::None:
-            case detail::RoutineWait::Kind::NextFrame: ready = true; break;
-            case detail::RoutineWait::Kind::GameTime: ready = gameTime >= s.wait.until - kWaitSlack; break;
-            case detail::RoutineWait::Kind::RealTime: ready = realTime >= s.wait.until - kWaitSlack; break;
-            case detail::RoutineWait::Kind::Until: ready = !s.wait.predicate || s.wait.predicate(); break;
+            case detail::RoutineWait::Kind::NextFrame:
+                ready = true;
+                break;
+            case detail::RoutineWait::Kind::GameTime:
+                ready = gameTime >= s.wait.until - kWaitSlack;
+                break;
+            case detail::RoutineWait::Kind::RealTime:
+                ready = realTime >= s.wait.until - kWaitSlack;
+                break;
+            case detail::RoutineWait::Kind::Until:
+                ready = !s.wait.predicate || s.wait.predicate();
+                break;
         }
         if (ready && !s.stopped) Resume(e);
     }
@@ -146,6 +157,29 @@ size_t RoutineScheduler::RunningCount() const {
     return n;
 }
 
+double RoutineScheduler::SecondsUntilDue() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (auto* list : {&_entries, &_added})
+        for (auto& e : *list) {
+            const auto& s = *e->state;
+            if (s.done || s.stopped) continue;
+            switch (s.wait.kind) {
+                case detail::RoutineWait::Kind::GameTime:
+                    soonest = std::min(soonest, std::max(0.0, s.wait.until - _gameTime));
+                    break;
+                case detail::RoutineWait::Kind::RealTime:
+                    soonest = std::min(soonest, std::max(0.0, s.wait.until - _realTime));
+                    break;
+                case detail::RoutineWait::Kind::Until:
+                    soonest = std::min(soonest, kPredicatePoll);
+                    break;
+                default:
+                    return 0;
+            }
+        }
+    return soonest;
+}
+
 bool RoutineScheduler::NeedsFrameWithin(double horizon) const {
     for (auto* list : {&_entries, &_added})
         for (auto& e : *list) {
@@ -158,7 +192,11 @@ bool RoutineScheduler::NeedsFrameWithin(double horizon) const {
                 case detail::RoutineWait::Kind::RealTime:
                     if (s.wait.until - _realTime <= horizon) return true;
                     break;
-                default: return true;
+                case detail::RoutineWait::Kind::Until:
+                    if (kPredicatePoll <= horizon) return true;
+                    break;
+                default:
+                    return true;
             }
         }
     return false;

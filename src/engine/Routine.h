@@ -27,15 +27,15 @@ namespace detail {
 /// What the innermost coroutine of a running routine waits for.
 struct RoutineWait {
     enum class Kind { None, NextFrame, GameTime, RealTime, Until } kind = Kind::None;
-    double until = 0;                     // GameTime / RealTime: resume when the clock reaches this
-    std::function<bool()> predicate;      // Until
+    double until = 0;                 // GameTime / RealTime: resume when the clock reaches this
+    std::function<bool()> predicate;  // Until
 };
 struct RoutineState {
     RoutineWait wait;
     std::coroutine_handle<> resumePoint;  // innermost suspended coroutine
     bool done = false;
     bool stopped = false;
-    bool running = false;                 // inside resume; destruction is deferred until it returns
+    bool running = false;  // inside resume; destruction is deferred until it returns
     Component* host = nullptr;
 };
 }  // namespace detail
@@ -44,10 +44,12 @@ struct RoutineState {
 class Routine {
 public:
     struct promise_type {
-        std::coroutine_handle<> continuation;     // the routine that awaits this one, if any
-        detail::RoutineState* state = nullptr;    // shared by a routine and the routines it awaits
+        std::coroutine_handle<> continuation;   // the routine that awaits this one, if any
+        detail::RoutineState* state = nullptr;  // shared by a routine and the routines it awaits
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -132,9 +134,17 @@ public:
     void StopAll(const Component* host);
     /// Number of routines not yet finished or stopped.
     size_t RunningCount() const;
-    /// True when some routine must run within `horizon` seconds: it waits for the next frame or a
-    /// predicate, or its timed wait ends by then. The frame loop slows down when none does.
+    /// True when some routine must run within `horizon` seconds: it waits for the next frame, or its
+    /// timed wait ends by then (a predicate counts as due in kPredicatePoll). The frame loop slows down
+    /// when none does.
     bool NeedsFrameWithin(double horizon) const;
+    /// Seconds until the earliest wait should be looked at: a timed wait's end, kPredicatePoll for a
+    /// predicate, 0 for the next frame; infinity when no routine waits.
+    double SecondsUntilDue() const;
+    /// How often a predicate wait is looked at while nothing else asks for frames: a predicate turns true
+    /// because something happened (an event, a delivered message, a timer), which brings frames of its
+    /// own, so a wait for data that never comes does not hold the loop at full rate.
+    static constexpr double kPredicatePoll = 0.5;
 
 private:
     struct Entry {

@@ -21,17 +21,22 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    /// Size in picture pixels: the pixels `Sprite::rect`, nine-slice borders and texture coordinates are
+    /// given in. Art prepared at a reduced size keeps the size it was drawn at (see LoadTexture).
     int width() const { return _width; }
     int height() const { return _height; }
+    /// Size of the stored pixels on the renderer.
+    int texelWidth() const { return _texelWidth; }
+    int texelHeight() const { return _texelHeight; }
     const std::string& name() const { return _name; }
-    /// RGBA pixels (row-major, top row first, R G B A bytes), kept for textures made from pixels or files
-    /// so that variants (materials) can be derived. Empty for render results.
-    const std::vector<uint8_t>& pixels() const { return _pixels; }
     /// True when every pixel is fully opaque (drawn without blending when the tint is opaque too).
     bool opaque() const { return _opaque; }
-    /// True when every pixel of the rectangle (x, y, w, h in pixels, clipped to the texture) is fully
+    /// A number no other texture of this process has had: draw lists name textures by it, so a texture
+    /// made at a freed one's address is never taken for it.
+    uint64_t serial() const { return _serial; }
+    /// True when every pixel of the rectangle (x, y, w, h in stored pixels, clipped to the texture) is fully
     /// opaque: the middle of a sliced panel with round corners, drawn without blending. Remembered per
-    /// rectangle; false for textures without kept pixels.
+    /// rectangle.
     bool RegionOpaque(int x, int y, int w, int h) const;
 
 private:
@@ -39,15 +44,17 @@ private:
     Texture() = default;
     void* _native = nullptr;  // SDL_Texture*
     int _width = 0, _height = 0;
+    int _texelWidth = 0, _texelHeight = 0;
     std::string _name;
-    std::vector<uint8_t> _pixels;
     bool _opaque = false;
-    // Every pixel the same colour (a flat fill such as the dim behind dialogs): drawn as a filled
-    // rectangle, which the software renderer blends far faster than a stretched copy.
-    bool _uniform = false;
-    // Half-size copies made on first need, so that a picture drawn at half its size or less is copied
-    // nearly pixel for pixel: sharper than a scaled copy, and the software renderer's fast path.
+    uint64_t _serial = 0;
+    // The pixels live on the renderer only; variants and reduced copies read them back when first needed.
+    // Half-size copies, so that a picture drawn at half its size or less is copied nearly pixel for pixel:
+    // sharper than a scaled copy, and the software renderer's fast path.
     mutable std::vector<std::shared_ptr<Texture>> _levels;
+    // One bit per stored pixel, set where it is fully opaque (row-major, rows padded to 64 bits): a
+    // thirty-second of the pixels' size, kept for RegionOpaque. Empty when the texture is opaque throughout.
+    std::vector<uint64_t> _opaqueBits;
     // RegionOpaque's answers by packed rectangle.
     mutable std::unordered_map<uint64_t, bool> _opaqueRegions;
 };

@@ -995,10 +995,10 @@ void TweenManager::Sweep() {
     }
 }
 
-bool TweenManager::HasActive() const {
+bool TweenManager::HasActive(bool countEndless) const {
     for (auto* list : {&_tweens, &_added})
         for (auto& c : *list)
-            if (c && !c->killed && c->playing && !c->complete) return true;
+            if (c && !c->killed && c->playing && !c->complete && (countEndless || c->loops >= 0)) return true;
     return false;
 }
 

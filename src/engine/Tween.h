@@ -232,7 +232,8 @@ public:
     /// nothing in a tick that gives it no time. Killed tweens are freed at the end.
     void Tick(float deltaTime, float unscaledDeltaTime);
     /// True while some tween is playing (waiting for its delay counts; paused and complete ones do not).
-    bool HasActive() const;
+    /// With `countEndless` false, tweens that loop for ever (ambient decoration) are left out.
+    bool HasActive(bool countEndless = true) const;
     /// Tweens and sequences alive (not killed), not counting those inside sequences.
     int ActiveCount() const;
 

@@ -40,7 +40,9 @@ World& World::Current() {
     return *g_current;
 }
 
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() {
+    return g_current != nullptr;
+}
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
     GameObject* owner = parent ? &parent->gameObject() : _sceneRoot.get();
@@ -106,14 +108,18 @@ std::vector<GameObject*> World::Roots() const {
     return out;
 }
 
-void World::Register(Component* c) { _joining.push_back(c); }
+void World::Register(Component* c) {
+    _joining.push_back(c);
+}
 void World::ScheduleStart(Component* c) {
     if (!c->_started) _startPending.push_back(c);
 }
 
 // Scenes ------------------------------------------------------------------------------------------
 
-void World::RegisterScene(int index, SceneBuilder builder) { _sceneBuilders[index] = std::move(builder); }
+void World::RegisterScene(int index, SceneBuilder builder) {
+    _sceneBuilders[index] = std::move(builder);
+}
 
 void World::LoadScene(int index) {
     if (!_sceneBuilders.count(index)) {
@@ -195,9 +201,13 @@ void World::Update() {
     }
 }
 
-void World::RunRoutines() { _routines.Tick(_time.time, _time.realtimeSinceStartup, _time.frameCount); }
+void World::RunRoutines() {
+    _routines.Tick(_time.time, _time.realtimeSinceStartup, _time.frameCount);
+}
 
-void World::RunTweens() { _tweens->Tick(_time.deltaTime, _time.unscaledDeltaTime); }
+void World::RunTweens() {
+    _tweens->Tick(_time.deltaTime, _time.unscaledDeltaTime);
+}
 
 void World::LateUpdate() {
     for (size_t i = 0; i < _components.size(); ++i) {
@@ -304,17 +314,42 @@ void World::Quit() {
 }
 
 void World::SendMessage(std::string objectName, std::string method, std::string argument) {
-    std::lock_guard lock(_postMutex);
-    _messages.push_back({std::move(objectName), std::move(method), std::move(argument)});
+    {
+        std::lock_guard lock(_postMutex);
+        _messages.push_back({std::move(objectName), std::move(method), std::move(argument)});
+    }
+    if (_wake) _wake();
 }
 
 void World::Post(std::function<void()> fn) {
-    std::lock_guard lock(_postMutex);
-    _posted.push_back(std::move(fn));
+    {
+        std::lock_guard lock(_postMutex);
+        _posted.push_back(std::move(fn));
+    }
+    if (_wake) _wake();
+}
+
+void World::RequestFrameIn(double seconds) {
+    double at = time().realtimeSinceStartup + std::max(0.0, seconds);
+    if (_frameWantedAt < 0 || at < _frameWantedAt || _frameWantedAt <= time().realtimeSinceStartup)
+        _frameWantedAt = at;
+}
+
+bool World::HasAmbientMotion() const {
+    return _tweens->HasActive(true);
+}
+
+double World::SecondsUntilRoutineDue() const {
+    double due = _routines.SecondsUntilDue();
+    if (_frameWantedAt >= 0) {
+        double wanted = _frameWantedAt - time().realtimeSinceStartup;
+        if (wanted > 0) due = std::min(due, wanted);
+    }
+    return due;
 }
 
 bool World::IsBusy(double horizon) const {
-    if (_framesRequested > 0 || _tweens->HasActive()) return true;
+    if (_framesRequested > 0 || _tweens->HasActive(false)) return true;
     {
         std::lock_guard lock(_postMutex);
         if (!_messages.empty() || !_posted.empty()) return true;

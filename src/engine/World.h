@@ -101,13 +101,26 @@ public:
     void SendMessage(std::string objectName, std::string method, std::string argument);
     /// Runs `fn` on the main thread in the next frame's delivery phase. Any thread.
     void Post(std::function<void()> fn);
+    /// Called (on the posting thread) after every SendMessage and Post, so a loop asleep while nothing
+    /// moves wakes for the delivery. Set by the loop's owner before other threads start.
+    void SetWakeHandler(std::function<void()> wake) { _wake = std::move(wake); }
 
     RoutineScheduler& routines() { return _routines; }
     TweenManager& tweens() { return *_tweens; }
 
-    /// True when something needs frames soon: a tween, a routine due within `horizon`, or a component
-    /// that asked for frames this frame (see RequestFrames).
+    /// True when something needs frames soon: a tween that ends, a routine due within `horizon`, or a
+    /// component that asked for frames this frame (see RequestFrames). Tweens that loop for ever do not
+    /// count: they are ambient decoration (see HasAmbientMotion).
     bool IsBusy(double horizon) const;
+    /// True while some tween plays, those that loop for ever included: once IsBusy is false, the screen
+    /// still moves, but only with ambient decoration.
+    bool HasAmbientMotion() const;
+    /// Seconds until the earliest routine should run (see RoutineScheduler::SecondsUntilDue), or a
+    /// frame asked for with RequestFrameIn is due, whichever is sooner.
+    double SecondsUntilRoutineDue() const;
+    /// Asks for a frame `seconds` of real time from now, for a component that keeps time in Update (a
+    /// once-per-second tick): a loop asleep while nothing moves wakes for it.
+    void RequestFrameIn(double seconds);
     /// Keeps the loop at full rate for this frame and the next (animations, particles call it).
     void RequestFrames() { _framesRequested = 2; }
 
@@ -149,6 +162,8 @@ private:
         std::string objectName, method, argument;
     };
     mutable std::mutex _postMutex;
+    std::function<void()> _wake;
+    double _frameWantedAt = -1;  // real time since start-up of the earliest RequestFrameIn; -1: none
     std::vector<Message> _messages;
     std::vector<std::function<void()>> _posted;
 };

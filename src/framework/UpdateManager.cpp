@@ -20,6 +20,8 @@ void UpdateManager::RemoveEvent(int id) {
 
 void UpdateManager::Update() {
     _timer = std::min(1.f, _timer + world().time().deltaTime);
+    // The tick keeps its second while the loop sleeps on a still screen.
+    world().RequestFrameIn(_timer < 1 ? 1.0 - _timer : 1.0);
     if (_timer < 1) return;
     // Walk a copy of the ids: handlers may change the list.
     std::vector<int> ids;

@@ -140,3 +140,31 @@ TEST_F(ResourceTableTest, LoadsSpritesRelativeToTheAssetFolder) {
         EXPECT_FALSE(table.LoadSprite("art/none").valid());
     }
 }
+
+TEST_F(ResourceTableTest, SpritesKeepTheirDrawnSizeWhenTheBuildStoredThemSmaller) {
+    auto device = GraphicsDevice::CreateHeadless(8, 4);
+    device->Clear(Color::White());
+    std::filesystem::create_directories(dir / "art");
+    ASSERT_TRUE(device->SavePng((dir / "art" / "tile.png").string()));
+    struct Case {
+        const char* scaleFile;  // nullptr: no file
+        Rect rect;
+        bool logged;
+    } cases[] = {
+        {nullptr, {0, 0, 8, 4}, false}, {"2\n", {0, 0, 16, 8}, false}, {"1", {0, 0, 8, 4}, false},
+        {"0", {0, 0, 8, 4}, true},      {"-2", {0, 0, 8, 4}, true},    {"1000", {0, 0, 8, 4}, true},
+        {"two", {0, 0, 8, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scaleFile ? c.scaleFile : "none");
+        std::filesystem::remove(dir / "picture-scale.txt");
+        if (c.scaleFile) Write("picture-scale.txt", c.scaleFile);
+        lines.clear();
+        table.SetAssetDir(dir.string());  // forgets the scale read before
+        Sprite sprite = table.LoadSprite("art/tile");
+        ASSERT_TRUE(sprite.valid());
+        EXPECT_EQ(sprite.rect, c.rect);
+        EXPECT_EQ(Logged("picture-scale.txt"), c.logged);
+        sprite = {};
+    }
+}

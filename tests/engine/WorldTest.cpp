@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "engine/Routine.h"
+#include "engine/Tween.h"
 
 using namespace engine;
 
@@ -12,7 +17,8 @@ namespace {
 // Records every hook it receives into a shared journal.
 class Probe : public Component {
 public:
-    explicit Probe(std::vector<std::string>* journal, std::string tag = "p") : _journal(journal), _tag(std::move(tag)) {}
+    explicit Probe(std::vector<std::string>* journal, std::string tag = "p")
+        : _journal(journal), _tag(std::move(tag)) {}
     void Awake() override { Log("awake"); }
     void OnEnable() override { Log("enable"); }
     void Start() override { Log("start"); }
@@ -97,8 +103,14 @@ TEST(World, RefTurnsEmptyAfterDeferredDestroy) {
 TEST(World, PersistentObjectsSurviveSceneLoads) {
     World world;
     int built = 0;
-    world.RegisterScene(0, [&](World& w) { ++built; w.CreateObject("scene0"); });
-    world.RegisterScene(1, [&](World& w) { ++built; w.CreateObject("scene1"); });
+    world.RegisterScene(0, [&](World& w) {
+        ++built;
+        w.CreateObject("scene0");
+    });
+    world.RegisterScene(1, [&](World& w) {
+        ++built;
+        w.CreateObject("scene1");
+    });
     world.LoadSceneNow(0);
     GameObject* keep = world.CreateObject("keep");
     world.DontDestroyOnLoad(keep);
@@ -147,4 +159,70 @@ TEST(World, SiblingOrderCanBeChanged) {
     EXPECT_EQ(root->transform().GetChild(0)->gameObject().name(), "y");
     EXPECT_EQ(root->transform().GetChild(2)->gameObject().name(), "x");
     EXPECT_EQ(root->transform().Find("z")->GetSiblingIndex(), 1);
+}
+
+namespace {
+struct PaceHost : Component {};
+Routine WaitFor(float seconds) {
+    co_await WaitSeconds(seconds);
+}
+Routine WaitForNever() {
+    co_await WaitUntil([] { return false; });
+}
+}  // namespace
+
+// What the window loop's pace follows: tweens that end and routines keep it busy; endless tweens are
+// ambient decoration; nothing at all lets it sleep until the next routine.
+TEST(World, BusyAmbientOrStill) {
+    struct Case {
+        const char* name;
+        int tweenLoops;        // 0: no tween
+        float routineSeconds;  // 0: no routine
+        bool busy, ambient;
+        double due;  // SecondsUntilRoutineDue, after one frame of 0.1 s
+    } cases[] = {
+        {"nothing", 0, 0, false, false, std::numeric_limits<double>::infinity()},
+        {"a tween that ends", 1, 0, true, true, std::numeric_limits<double>::infinity()},
+        {"a tween looping three times", 3, 0, true, true, std::numeric_limits<double>::infinity()},
+        {"an endless tween", -1, 0, false, true, std::numeric_limits<double>::infinity()},
+        {"a routine due in 2 s", 0, 2, false, false, 1.9},
+        {"a routine due soon", 0, 0.15f, true, false, 0.05},
+        {"an endless tween and a routine", -1, 2, false, true, 1.9},
+        {"a predicate that never holds", 0, -1, false, false, RoutineScheduler::kPredicatePoll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        GameObject* object = world.CreateObject("host");
+        auto* host = object->AddComponent<PaceHost>();
+        int wakes = 0;
+        world.SetWakeHandler([&wakes] { ++wakes; });
+        if (c.tweenLoops != 0)
+            world.tweens().LocalMove(object->transform(), {1, 0, 0}, 1).SetLoops(c.tweenLoops);
+        if (c.routineSeconds > 0) host->StartRoutine(WaitFor(c.routineSeconds));
+        if (c.routineSeconds < 0) host->StartRoutine(WaitForNever());
+        world.BeginFrame(0.1f);
+        world.Update();
+        world.RunRoutines();
+        world.RunTweens();
+        world.LateUpdate();
+        world.EndFrame();
+        EXPECT_EQ(world.IsBusy(0.1), c.busy);
+        EXPECT_EQ(world.HasAmbientMotion(), c.ambient);
+        if (std::isinf(c.due))
+            EXPECT_TRUE(std::isinf(world.SecondsUntilRoutineDue()));
+        else
+            EXPECT_NEAR(world.SecondsUntilRoutineDue(), c.due, 1e-3);
+        // A frame asked for sooner than any routine comes first; a later request keeps the earlier one.
+        double due = world.SecondsUntilRoutineDue();
+        world.RequestFrameIn(5);
+        EXPECT_NEAR(world.SecondsUntilRoutineDue(), std::min(due, 5.0), 1e-6);
+        world.RequestFrameIn(0.04);
+        EXPECT_NEAR(world.SecondsUntilRoutineDue(), std::min(due, 0.04), 1e-6);
+        // Deliveries from other threads wake a sleeping loop.
+        world.Post([] {});
+        world.SendMessage("host", "Nothing", "");
+        EXPECT_EQ(wakes, 2);
+        EXPECT_TRUE(world.IsBusy(0.1));
+    }
 }

@@ -405,8 +405,9 @@ TEST_F(HttpClientTest, DownloadPictureDecodesIntoATexture) {
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(picture->width(), 4);
     EXPECT_EQ(picture->height(), 3);
-    ASSERT_EQ(picture->pixels().size(), 4u * 3u * 4u);
-    EXPECT_EQ(std::vector<uint8_t>(picture->pixels().begin(), picture->pixels().begin() + 4),
+    std::vector<uint8_t> pixels = device->ReadTexturePixels(*picture);
+    ASSERT_EQ(pixels.size(), 4u * 3u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
               (std::vector<uint8_t>{255, 0, 0, 255}));
 
     auto& [none, page] = results["/page.html"];
@@ -459,6 +460,7 @@ TEST_F(HttpClientTest, APictureFilterRunsOffTheMainThreadBeforeTheUpload) {
     EXPECT_TRUE(offMain);
     EXPECT_EQ(result->width(), 4);
     EXPECT_EQ(result->height(), 1);
-    EXPECT_EQ(std::vector<uint8_t>(result->pixels().begin(), result->pixels().begin() + 4),
-              (std::vector<uint8_t>{0, 255, 0, 255}));
+    std::vector<uint8_t> pixels = device->ReadTexturePixels(*result);
+    ASSERT_EQ(pixels.size(), 4u * 1u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
 }
