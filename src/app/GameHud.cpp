@@ -424,8 +424,8 @@ void BuildStartBanner(GameUIManager& ui, Transform* root) {
 
 void BuildTutorialTexts(GameUIManager& ui, Transform* root) {
     // The instruction line, between the board's lower tip and the slots, on a dark pill so it reads over
-    // the board's glow.
-    RectTransform* hint = UiBuild::Rect("TutorialHint", root, {0.5f, 0.5f}, {-20, -236}, {520, 52});
+    // the board's glow; centred between the rank and refresh buttons, clear of both captions.
+    RectTransform* hint = UiBuild::Rect("TutorialHint", root, {0.5f, 0.5f}, {0, -236}, {520, 52});
     UiBuild::AddImage(hint, "art/ui/bg_tip", 26)->color = Color{1, 1, 1, 0.92f};
     ui.tutorialHint = hint;
     ui.tutorialHintText = Label(&hint->transform(), "Text", {0.5f, 0.5f}, {0, 1}, "", 28, kCream);
