@@ -131,22 +131,10 @@ GameObject* BuildPacketItem(Transform* parent) {
         Label(t, "txtCondition", {0, 0.5f}, {304, 36}, {290, 30}, "", 24, kInk, TextAnchor::MiddleLeft);
     item->txtExtraCondition = Label(t, "txtExtraCondition", {0, 0.5f}, {304, -38}, {290, 26}, "", 20, kMuted,
                                     TextAnchor::MiddleLeft);
-    RectTransform* bar = UiBuild::Rect("adSlider", t, {0, 0.5f}, {304, 0}, {290, 32});
-    UiBuild::AddImage(bar, "art/ui/progress_track", 17);
-    RectTransform* area = UiBuild::Rect("FillArea", &bar->transform(), kCentre, {0, 0}, {0, 0});
-    area->StretchWithMargins(3, 3, 3, 3);
-    RectTransform* fill = UiBuild::Rect("Fill", &area->transform(), kCentre, {0, 0}, {0, 0});
-    fill->Stretch();
-    UiBuild::AddImage(fill, "art/ui/progress_fill", 17);
-    auto* slider = bar->gameObject().AddComponent<Slider>();
-    slider->fillRect = fill;
-    slider->interactable = false;  // a display, not a control
-    item->adSlider = slider;
-    RectTransform* full = UiBuild::Rect("imgIsGetSlider", &bar->transform(), kCentre, {0, 0}, {0, 0});
-    full->Stretch();
-    UiBuild::AddImage(full, "art/ui/progress_full", 17);
-    full->gameObject().SetActive(false);
-    item->imgIsGetSlider = &full->gameObject();
+    UiBuild::ProgressBar progress =
+        UiBuild::AddProgressBar(t, "adSlider", "imgIsGetSlider", {0, 0.5f}, {304, 0}, {290, 32}, 17);
+    item->adSlider = progress.slider;
+    item->imgIsGetSlider = progress.full;
     // The per cent beside the condition, where it reads on the card whatever the bar's colour.
     item->txtPercent =
         Label(t, "txtPercent", {0, 0.5f}, {304, 36}, {290, 30}, "0%", 24, kCashRed, TextAnchor::MiddleRight);

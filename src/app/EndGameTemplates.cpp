@@ -104,23 +104,11 @@ void WithdrawBlock(PassBorderUI* popup, RectTransform* panel) {
     cash->alignment = TextAnchor::MiddleLeft;
     popup->txtRedPackCash = cash;
 
-    RectTransform* bar = UiBuild::Rect("redEnvelope", &block->transform(), kBottom, {-44, 56}, {400, 44});
-    UiBuild::AddImage(bar, "art/ui/progress_track", 28);
-    RectTransform* area = UiBuild::Rect("FillArea", &bar->transform(), kCentre, {0, 0}, {0, 0});
-    area->StretchWithMargins(3, 3, 3, 3);
-    RectTransform* fill = UiBuild::Rect("Fill", &area->transform(), kCentre, {0, 0}, {0, 0});
-    fill->Stretch();
-    UiBuild::AddImage(fill, "art/ui/progress_fill", 28);
-    auto* slider = bar->gameObject().AddComponent<Slider>();
-    slider->fillRect = fill;
-    slider->interactable = false;  // a display, not a control
-    popup->redEnvelope = slider;
-
-    RectTransform* full = UiBuild::Rect("redSliderFull", &bar->transform(), kCentre, {0, 0}, {0, 0});
-    full->Stretch();
-    UiBuild::AddImage(full, "art/ui/progress_full", 28);
-    full->gameObject().SetActive(false);
-    popup->redSliderFull = &full->gameObject();
+    UiBuild::ProgressBar progress = UiBuild::AddProgressBar(&block->transform(), "redEnvelope", "redSliderFull",
+                                                            kBottom, {-44, 56}, {400, 44}, 28);
+    RectTransform* bar = progress.bar;
+    popup->redEnvelope = progress.slider;
+    popup->redSliderFull = progress.full;
 
     Text* percent =
         UiBuild::AddText(UiBuild::Rect("redSliderPercent", &bar->transform(), kCentre, {0, 1}, {200, 40}),

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "framework/PopupAnimations.h"
 #include "framework/PopupBase.h"
@@ -118,6 +119,25 @@ Button* UiBuild::AddCloseButton(RectTransform* panel, std::function<void()> onCl
     if (auto* popup = panel->gameObject().GetComponentInParent<OrvoFramework::PopupBase>())
         popup->closeButton = button;
     return button;
+}
+
+UiBuild::ProgressBar UiBuild::AddProgressBar(Transform* parent, const char* barName, const char* fullName,
+                                             Vec2 anchor, Vec2 position, Vec2 size, float border) {
+    RectTransform* bar = Rect(barName, parent, anchor, position, size);
+    AddImage(bar, "art/ui/progress_track", border);
+    RectTransform* area = Rect("FillArea", &bar->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    area->StretchWithMargins(3, 3, 3, 3);
+    RectTransform* fill = Rect("Fill", &area->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    fill->Stretch();
+    AddImage(fill, "art/ui/progress_fill", border);
+    auto* slider = bar->gameObject().AddComponent<Slider>();
+    slider->fillRect = fill;
+    slider->interactable = false;  // a display, not a control
+    RectTransform* full = Rect(fullName, &bar->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    full->Stretch();
+    AddImage(full, "art/ui/progress_full", border);
+    full->gameObject().SetActive(false);
+    return {bar, slider, &full->gameObject()};
 }
 
 }  // namespace app

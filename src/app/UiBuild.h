@@ -15,6 +15,7 @@ class Button;
 class GameObject;
 class Image;
 class RectTransform;
+class Slider;
 class Text;
 class Transform;
 }  // namespace engine
@@ -62,6 +63,18 @@ public:
     /// A round close button at the panel's top-right corner; the popup above the panel takes it as its
     /// closeButton, so the back key presses it.
     static engine::Button* AddCloseButton(engine::RectTransform* panel, std::function<void()> onClick);
+
+    /// A progress bar for display only: the track `barName` at `anchor`/`position` of `size`, its fill
+    /// driven by the returned slider, and over it the hidden full-bar picture `fullName`. `border` is the
+    /// pictures' slice border.
+    struct ProgressBar {
+        engine::RectTransform* bar;
+        engine::Slider* slider;
+        engine::GameObject* full;
+    };
+    static ProgressBar AddProgressBar(engine::Transform* parent, const char* barName, const char* fullName,
+                                      engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size,
+                                      float border);
 };
 
 }  // namespace app
