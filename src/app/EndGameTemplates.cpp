@@ -104,8 +104,8 @@ void WithdrawBlock(PassBorderUI* popup, RectTransform* panel) {
     cash->alignment = TextAnchor::MiddleLeft;
     popup->txtRedPackCash = cash;
 
-    UiBuild::ProgressBar progress = UiBuild::AddProgressBar(&block->transform(), "redEnvelope", "redSliderFull",
-                                                            kBottom, {-44, 56}, {400, 44}, 28);
+    UiBuild::ProgressBar progress = UiBuild::AddProgressBar(
+        &block->transform(), "redEnvelope", "redSliderFull", kBottom, {-44, 56}, {400, 44}, 28);
     RectTransform* bar = progress.bar;
     popup->redEnvelope = progress.slider;
     popup->redSliderFull = progress.full;

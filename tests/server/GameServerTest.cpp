@@ -5,6 +5,7 @@
 #include "server/DemoAvatar.h"
 
 #include "server/Scrambler.h"
+#include "support/SessionBook.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -88,18 +89,8 @@ protected:
         return answer;
     }
 
-    // Keeps the session an answer hands out for the player it names.
-    void Remember(const Json& answer, const char* idKey) {
-        if (!answer.is_object() || !answer.contains("session") || !answer.contains(idKey)) return;
-        std::lock_guard lock(_sessionsMutex);
-        _sessions[answer[idKey].get<std::int64_t>()] = answer["session"].get<std::string>();
-    }
-
-    std::string SessionOf(std::int64_t playerId) {
-        std::lock_guard lock(_sessionsMutex);
-        auto it = _sessions.find(playerId);
-        return it == _sessions.end() ? std::string() : it->second;
-    }
+    void Remember(const Json& answer, const char* idKey) { _sessionBook.Remember(answer, idKey); }
+    std::string SessionOf(std::int64_t playerId) const { return _sessionBook.Of(playerId); }
 
     std::int64_t Login(std::int64_t playerId) {
         Json answer =
@@ -158,8 +149,7 @@ protected:
     std::unique_ptr<GameServer> _server;
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
-    std::mutex _sessionsMutex;
-    std::map<std::int64_t, std::string> _sessions;
+    SessionBook _sessionBook;
 };
 
 TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {

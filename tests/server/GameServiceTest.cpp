@@ -1,6 +1,7 @@
 // The weekly board's settlement and rewards, through GameService directly: a fresh database per test
 // and a clock the test moves across the week's end.
 #include "server/GameService.h"
+#include "support/SessionBook.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +60,7 @@ protected:
     }
 
     // Handles `request` with the session last issued to its "playerid", as the game sends it.
-    Json Call(Json request) {
-        std::string token;
-        {
-            std::lock_guard lock(_sessionsMutex);
-            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
-            if (it != _sessions.end()) token = it->second;
-        }
-        Json answer = _service->Handle(request, token);
-        if (answer.contains("session") && answer.contains("playerid")) {
-            std::lock_guard lock(_sessionsMutex);
-            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
-        }
-        return answer;
-    }
+    Json Call(const Json& request) { return _sessionBook.Call(*_service, request); }
 
     // A player bound to WeChat as "wx-<id>" (unless `bind` is false) with this week's best `score`.
     std::int64_t Player(std::int64_t score, bool bind = true) {
@@ -135,8 +123,7 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
-    std::mutex _sessionsMutex;
-    std::map<std::int64_t, std::string> _sessions;
+    SessionBook _sessionBook;
 };
 
 TEST_F(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {

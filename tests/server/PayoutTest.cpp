@@ -1,6 +1,7 @@
 // The payout pipeline and the video interval through GameService directly: a fresh database per test,
 // a clock the test moves, and the simulated payment provider's own ledger read back with SQLite.
 #include "server/GameService.h"
+#include "support/SessionBook.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -58,20 +59,7 @@ protected:
     }
 
     // Handles `request` with the session last issued to its "playerid", as the game sends it.
-    Json Call(Json request) {
-        std::string token;
-        {
-            std::lock_guard lock(_sessionsMutex);
-            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
-            if (it != _sessions.end()) token = it->second;
-        }
-        Json answer = _service->Handle(request, token);
-        if (answer.contains("session") && answer.contains("playerid")) {
-            std::lock_guard lock(_sessionsMutex);
-            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
-        }
-        return answer;
-    }
+    Json Call(const Json& request) { return _sessionBook.Call(*_service, request); }
 
     // A player bound to WeChat as "wx-<id>" holding `balance` fen (explained by the first-game gift and
     // counted videos).
@@ -154,8 +142,7 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
-    std::mutex _sessionsMutex;
-    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
+    SessionBook _sessionBook;
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
 };

@@ -14,6 +14,7 @@
 #include "rules/Game.h"
 #include "rules/assets/RuleAssets.h"
 #include "server/GameService.h"
+#include "support/SessionBook.h"
 
 namespace server {
 namespace {
@@ -81,20 +82,7 @@ protected:
         ASSERT_TRUE(_service->ok());
     }
     // Handles `request` with the session last issued to its "playerid", as the game sends it.
-    Json Call(Json request) {
-        std::string token;
-        {
-            std::lock_guard lock(_sessionsMutex);
-            auto it = _sessions.find(request.value("playerid", std::int64_t{0}));
-            if (it != _sessions.end()) token = it->second;
-        }
-        Json answer = _service->Handle(request, token);
-        if (answer.contains("session") && answer.contains("playerid")) {
-            std::lock_guard lock(_sessionsMutex);
-            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
-        }
-        return answer;
-    }
+    Json Call(const Json& request) { return _sessionBook.Call(*_service, request); }
 
     std::int64_t Player() {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
@@ -105,10 +93,7 @@ protected:
             0);
         return id;
     }
-    std::string SessionOf(std::int64_t id) {
-        std::lock_guard lock(_sessionsMutex);
-        return _sessions[id];
-    }
+    std::string SessionOf(std::int64_t id) { return _sessionBook.Of(id); }
     Json Verify(std::int64_t id, const std::string& log, std::int64_t score) {
         return Call({{"action", "verifyGame"}, {"playerid", id}, {"log", log}, {"score", score}});
     }
@@ -131,8 +116,7 @@ protected:
     ManualClock _clock{kStartMs};
     std::string _dbPath;
     std::unique_ptr<GameService> _service;
-    std::mutex _sessionsMutex;
-    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
+    SessionBook _sessionBook;
     std::vector<std::string> _warnings;
 };
 

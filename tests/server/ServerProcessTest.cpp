@@ -3,6 +3,7 @@
 // storage fails under it. Each test has its own folder, database and free loopback port.
 #include "server/GameService.h"
 #include "server/Json.h"
+#include "support/SessionBook.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -141,13 +142,13 @@ protected:
         client.set_connection_timeout(1, 0);
         client.set_read_timeout(10, 0);
         httplib::Headers headers;
-        if (auto it = _sessions.find(request.value("playerid", std::int64_t{0})); it != _sessions.end())
-            headers.emplace("Authorization", "Bearer " + it->second);
+        if (std::string session = _sessionBook.Of(request.value("playerid", std::int64_t{0}));
+            !session.empty())
+            headers.emplace("Authorization", "Bearer " + session);
         auto result = client.Post("/api", headers, json::Write(request), "application/json");
         if (!result) return nullptr;
         Json answer = json::Parse(result->body).value_or(nullptr);
-        if (answer.is_object() && answer.contains("session") && answer.contains("playerid"))
-            _sessions[answer["playerid"].get<std::int64_t>()] = answer["session"].get<std::string>();
+        _sessionBook.Remember(answer);
         return answer;
     }
 
@@ -194,7 +195,7 @@ protected:
     int _port = 0;
     int _starts = 0;
     std::unique_ptr<ServerProcess> _server;
-    std::map<std::int64_t, std::string> _sessions;  // player id -> its session token
+    SessionBook _sessionBook;
 };
 
 TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {

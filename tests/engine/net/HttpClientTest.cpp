@@ -462,5 +462,6 @@ TEST_F(HttpClientTest, APictureFilterRunsOffTheMainThreadBeforeTheUpload) {
     EXPECT_EQ(result->height(), 1);
     std::vector<uint8_t> pixels = device->ReadTexturePixels(*result);
     ASSERT_EQ(pixels.size(), 4u * 1u * 4u);
-    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
+              (std::vector<uint8_t>{0, 255, 0, 255}));
 }
