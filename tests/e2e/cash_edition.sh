@@ -36,36 +36,15 @@ cat >"$out/server.json" <<'JSON'
   ]
 }
 JSON
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-server_pid=
-trap 'kill $server_pid 2>/dev/null' EXIT
+. "$(dirname "$0")/own_server.sh"
 # The server keeps its database to itself while it runs: it is stopped before the database is read.
-start_server() {
-    "$server" --host 127.0.0.1 --port "$port" --db "$out/server.db" --config "$out/server.json" \
-        2>>"$out/server.log" &
-    server_pid=$!
-    python3 - "$port" <<'PY' || fail "the server did not come up" "$out/server.log"
-import socket, sys, time
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), 0.2).close()
-        sys.exit(0)
-    except OSError:
-        time.sleep(0.05)
-sys.exit(1)
-PY
-}
-stop_server() {
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-    server_pid=
-}
-url="http://127.0.0.1:$port"
+start_server() { start_own_server "$server" "$out" --config "$out/server.json"; }
+stop_server() { stop_own_server; }
 run() {
     log=$1
     shift
     "$game" --headless --host sim --edition cash --data-dir "$data" --fixed-dt 0.05 \
-        --server "$url/api" --time-host "$url/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
+        --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
     grep -q '\[error\]' "$log" && fail "errors logged" "$log"
 }
 # The one line of LOG that matches the extended regular expression; fails when there is none or several.

@@ -17,35 +17,16 @@ fail() {
     [ -n "${2:-}" ] && [ -f "$2" ] && tail -n 60 "$2" >&2
     exit 1
 }
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-server_pid=
-trap 'kill $server_pid 2>/dev/null' EXIT
+. "$(dirname "$0")/own_server.sh"
 # The server keeps its database to itself while it runs: the test stops it to look inside or to prepare it.
-start_server() {
-    "$server" --host 127.0.0.1 --port "$port" --db "$out/server.db" 2>>"$out/server.log" &
-    server_pid=$!
-    python3 - "$port" <<'PY' || fail "the server did not come up" "$out/server.log"
-import socket, sys, time
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), 0.2).close()
-        sys.exit(0)
-    except OSError:
-        time.sleep(0.05)
-sys.exit(1)
-PY
-}
-stop_server() {
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-}
+start_server() { start_own_server "$server" "$out"; }
+stop_server() { stop_own_server; }
 start_server
-url="http://127.0.0.1:$port"
 run() {
     log=$1
     shift
     "$game" --headless --host sim --edition cash --scene game --data-dir "$data" --seed 3 --fixed-dt 0.02 \
-        --server "$url/api" --time-host "$url/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
+        --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
 }
 
 # A first run makes the save store; the player is then marked past the tutorial.
@@ -68,7 +49,7 @@ run "$log" --input-script "$out/input.txt" --screenshot-at "3.0:$out/panel.png" 
 grep -q '\[error\]' "$log" && fail "errors logged" "$log"
 grep -qF "action:getWithdrawConfig, data:" "$log" || fail "the game did not ask for the tiers" "$log"
 # The game logs answers cut short, so the tier count is asked of the server itself (no session needed).
-tiers=$(python3 - "$port" <<'PY'
+tiers=$(python3 - "$SERVER_PORT" <<'PY'
 import json, sys, urllib.request
 body = json.dumps({"action": "getWithdrawConfig"}).encode()
 answer = urllib.request.urlopen("http://127.0.0.1:%s/api" % sys.argv[1], data=body, timeout=10).read()
