@@ -48,22 +48,6 @@ const Color kGold = Color::Hex(0xFFE27A);
 const Color kOnGold = Color::Hex(0x8A3A00);
 const Color kLinkRed = Color::Hex(0xD8452F);
 
-template <class T>
-T* PopupRoot(Transform* parent, GameObject*& root) {
-    RectTransform* rt = RectTransform::Create(SimpleTypeName<T>(), parent);
-    root = &rt->gameObject();
-    return root->AddComponent<T>();
-}
-
-Text* Label(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size,
-            const std::string& text, int fontSize, Color color,
-            TextAnchor alignment = TextAnchor::MiddleCenter) {
-    Text* label =
-        UiBuild::AddText(UiBuild::Rect(name, parent, anchor, position, size), text, fontSize, color);
-    label->alignment = alignment;
-    return label;
-}
-
 /// A vertical scroll view of `size` at `position` under the panel; returns the view (its content is
 /// `content`).
 RectTransform* ScrollView(RectTransform* panel, Vec2 position, Vec2 size, RectTransform*& content,
@@ -123,21 +107,21 @@ GameObject* BuildPacketItem(Transform* parent) {
 
     // The amount, red on a coin-gold plate at the left.
     UiBuild::AddImage(UiBuild::Rect("Coin", t, {0, 0.5f}, {62, 14}, {64, 64}), "art/cash/coin");
-    item->txtCount = Label(t, "txtCount", {0, 0.5f}, {62, -38}, {120, 40}, "0.00", 32, kCashRed);
-    Label(t, "Unit", {0, 0.5f}, {118, -40}, {30, 30}, "元", 20, kCashRed);
+    item->txtCount = UiBuild::AddLabel(t, "txtCount", {0, 0.5f}, {62, -38}, {120, 40}, "0.00", 32, kCashRed);
+    UiBuild::AddLabel(t, "Unit", {0, 0.5f}, {118, -40}, {30, 30}, "元", 20, kCashRed);
 
     // Conditions and the video progress in the middle.
-    item->txtCondition =
-        Label(t, "txtCondition", {0, 0.5f}, {304, 36}, {290, 30}, "", 24, kInk, TextAnchor::MiddleLeft);
-    item->txtExtraCondition = Label(t, "txtExtraCondition", {0, 0.5f}, {304, -38}, {290, 26}, "", 20, kMuted,
-                                    TextAnchor::MiddleLeft);
+    item->txtCondition = UiBuild::AddLabel(t, "txtCondition", {0, 0.5f}, {304, 36}, {290, 30}, "", 24, kInk,
+                                           TextAnchor::MiddleLeft);
+    item->txtExtraCondition = UiBuild::AddLabel(t, "txtExtraCondition", {0, 0.5f}, {304, -38}, {290, 26}, "",
+                                                20, kMuted, TextAnchor::MiddleLeft);
     UiBuild::ProgressBar progress =
         UiBuild::AddProgressBar(t, "adSlider", "imgIsGetSlider", {0, 0.5f}, {304, 0}, {290, 32}, 17);
     item->adSlider = progress.slider;
     item->imgIsGetSlider = progress.full;
     // The per cent beside the condition, where it reads on the card whatever the bar's colour.
-    item->txtPercent =
-        Label(t, "txtPercent", {0, 0.5f}, {304, 36}, {290, 30}, "0%", 24, kCashRed, TextAnchor::MiddleRight);
+    item->txtPercent = UiBuild::AddLabel(t, "txtPercent", {0, 0.5f}, {304, 36}, {290, 30}, "0%", 24, kCashRed,
+                                         TextAnchor::MiddleRight);
 
     // The button, or the withdrawn stamp, at the right.
     RedPacketItem* self = item;
@@ -149,7 +133,8 @@ GameObject* BuildPacketItem(Transform* parent) {
     item->btnGray = &gray->gameObject();
     RectTransform* stamp = UiBuild::Rect("imgIsGet", t, {1, 0.5f}, {-78, 0}, {112, 112});
     UiBuild::AddImage(stamp, "art/cash/stamp_done");
-    Text* done = Label(&stamp->transform(), "Label", kCentre, {0, 2}, {100, 30}, "已提现", 24, kCashRed);
+    Text* done =
+        UiBuild::AddLabel(&stamp->transform(), "Label", kCentre, {0, 2}, {100, 30}, "已提现", 24, kCashRed);
     done->gameObject().transform().SetLocalRotation(14);
     stamp->gameObject().SetActive(false);
     item->imgIsGet = &stamp->gameObject();
@@ -158,7 +143,7 @@ GameObject* BuildPacketItem(Transform* parent) {
 
 GameObject* BuildWithdrawPanel(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RedPacketBorderUI>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RedPacketBorderUI>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {640, 1040}, "提现");
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
     Transform* p = &panel->transform();
@@ -166,16 +151,18 @@ GameObject* BuildWithdrawPanel(Transform* parent) {
     // The balance on a red envelope card.
     RectTransform* card = UiBuild::Rect("Balance", p, kTop, {0, -196}, {580, 190});
     UiBuild::AddImage(card, "art/cash/balance_card", 60);
-    Label(&card->transform(), "Caption", kTop, {0, -38}, {300, 36}, "我的余额（元）", 26,
-          Color{1, 0.9f, 0.8f, 1});
-    popup->txtMoney = Label(&card->transform(), "txtMoney", kCentre, {0, 4}, {500, 100}, "0.00", 72, kGold);
-    Label(&card->transform(), "ScoreCaption", kBottom, {-56, 30}, {200, 30}, "累计得分", 22,
-          Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleRight);
-    popup->txtScore = Label(&card->transform(), "txtScore", kBottom, {156, 30}, {200, 30}, "0", 24, kGold,
-                            TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&card->transform(), "Caption", kTop, {0, -38}, {300, 36}, "我的余额（元）", 26,
+                      Color{1, 0.9f, 0.8f, 1});
+    popup->txtMoney =
+        UiBuild::AddLabel(&card->transform(), "txtMoney", kCentre, {0, 4}, {500, 100}, "0.00", 72, kGold);
+    UiBuild::AddLabel(&card->transform(), "ScoreCaption", kBottom, {-56, 30}, {200, 30}, "累计得分", 22,
+                      Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleRight);
+    popup->txtScore = UiBuild::AddLabel(&card->transform(), "txtScore", kBottom, {156, 30}, {200, 30}, "0",
+                                        24, kGold, TextAnchor::MiddleLeft);
     popup->getCashRig = CashBurst(card);
 
-    Label(p, "ListCaption", kTop, {0, -322}, {560, 34}, "— 看视频攒进度，满100%即可提现 —", 24, kMuted);
+    UiBuild::AddLabel(p, "ListCaption", kTop, {0, -322}, {560, 34}, "— 看视频攒进度，满100%即可提现 —", 24,
+                      kMuted);
 
     // The tier rows.
     RectTransform* content = nullptr;
@@ -199,7 +186,7 @@ GameObject* BuildWithdrawPanel(Transform* parent) {
 
 GameObject* BuildRule(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RedPacketRule>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RedPacketRule>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {620, 960}, "提现规则");
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
     RectTransform* sheet = UiBuild::Rect("Sheet", &panel->transform(), kTop, {0, -450}, {560, 700});
@@ -224,25 +211,26 @@ GameObject* BuildRecoderItem(Transform* parent) {
 
     RectTransform* kind = UiBuild::Rect("tierTag", t, {0, 0.5f}, {86, 18}, {132, 46});
     UiBuild::AddImage(kind, "art/cash/tag_tier");
-    Label(&kind->transform(), "Label", kCentre, {-6, 0}, {110, 36}, "档位提现", 22, kCashRed);
+    UiBuild::AddLabel(&kind->transform(), "Label", kCentre, {-6, 0}, {110, 36}, "档位提现", 22, kCashRed);
     item->tierTag = &kind->gameObject();
     RectTransform* weekly = UiBuild::Rect("weeklyTag", t, {0, 0.5f}, {86, 18}, {132, 46});
     UiBuild::AddImage(weekly, "art/cash/tag_weekly");
-    Label(&weekly->transform(), "Label", kCentre, {-6, 0}, {110, 36}, "周榜奖励", 22, Color::Hex(0x7A3E00));
+    UiBuild::AddLabel(&weekly->transform(), "Label", kCentre, {-6, 0}, {110, 36}, "周榜奖励", 22,
+                      Color::Hex(0x7A3E00));
     weekly->gameObject().SetActive(false);
     item->weeklyTag = &weekly->gameObject();
-    item->txtTime =
-        Label(t, "txtTime", {0, 0.5f}, {146, -26}, {260, 30}, "", 20, kMuted, TextAnchor::MiddleLeft);
+    item->txtTime = UiBuild::AddLabel(t, "txtTime", {0, 0.5f}, {146, -26}, {260, 30}, "", 20, kMuted,
+                                      TextAnchor::MiddleLeft);
 
-    item->txtCash = Label(t, "txtCash", kCentre, {46, 0}, {170, 44}, "0.00元", 34, kCashRed);
-    item->txtStatus =
-        Label(t, "txtStatus", {1, 0.5f}, {-96, 0}, {160, 40}, "", 24, kInk, TextAnchor::MiddleRight);
+    item->txtCash = UiBuild::AddLabel(t, "txtCash", kCentre, {46, 0}, {170, 44}, "0.00元", 34, kCashRed);
+    item->txtStatus = UiBuild::AddLabel(t, "txtStatus", {1, 0.5f}, {-96, 0}, {160, 40}, "", 24, kInk,
+                                        TextAnchor::MiddleRight);
     return &root->gameObject();
 }
 
 GameObject* BuildRecord(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RedPacketRecord>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RedPacketRecord>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {640, 1040}, "提现记录");
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
     Transform* p = &panel->transform();
@@ -251,19 +239,20 @@ GameObject* BuildRecord(Transform* parent) {
     RectTransform* card = UiBuild::Rect("Player", p, kTop, {0, -180}, {580, 150});
     UiBuild::AddImage(card, "art/cash/balance_card", 60);
     auto line = [&](const char* name, float y, const std::string& caption) {
-        Label(&card->transform(), "Caption", {0, 1}, {150, y}, {220, 34}, caption, 24,
-              Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleLeft);
-        return Label(&card->transform(), name, {0, 1}, {390, y}, {300, 34}, "", 26, kGold,
-                     TextAnchor::MiddleLeft);
+        UiBuild::AddLabel(&card->transform(), "Caption", {0, 1}, {150, y}, {220, 34}, caption, 24,
+                          Color{1, 0.9f, 0.8f, 1}, TextAnchor::MiddleLeft);
+        return UiBuild::AddLabel(&card->transform(), name, {0, 1}, {390, y}, {300, 34}, "", 26, kGold,
+                                 TextAnchor::MiddleLeft);
     };
     popup->nickName = line("nickName", -38, "昵称");
     popup->pid = line("pid", -76, "玩家ID");
     popup->playerId = line("playerId", -114, "账号ID");
 
     // Column captions over the list.
-    Label(p, "ColKind", {0, 1}, {116, -288}, {160, 30}, "类型 / 时间", 22, kMuted);
-    Label(p, "ColCash", kTop, {46, -288}, {160, 30}, "金额", 22, kMuted);
-    Label(p, "ColStatus", {1, 1}, {-116, -288}, {160, 30}, "状态", 22, kMuted, TextAnchor::MiddleRight);
+    UiBuild::AddLabel(p, "ColKind", {0, 1}, {116, -288}, {160, 30}, "类型 / 时间", 22, kMuted);
+    UiBuild::AddLabel(p, "ColCash", kTop, {46, -288}, {160, 30}, "金额", 22, kMuted);
+    UiBuild::AddLabel(p, "ColStatus", {1, 1}, {-116, -288}, {160, 30}, "状态", 22, kMuted,
+                      TextAnchor::MiddleRight);
 
     RectTransform* content = nullptr;
     ScrollRect* scroll = nullptr;
@@ -279,8 +268,8 @@ GameObject* BuildRecord(Transform* parent) {
     empty->gameObject().SetActive(false);
     popup->emptyTip = &empty->gameObject();
 
-    Label(p, "Help", kBottom, {0, 64}, {560, 60}, "到账一般需要1-3个工作日；如有疑问，请联系客服并提供以上ID",
-          22, kMuted)
+    UiBuild::AddLabel(p, "Help", kBottom, {0, 64}, {560, 60},
+                      "到账一般需要1-3个工作日；如有疑问，请联系客服并提供以上ID", 22, kMuted)
         ->horizontalOverflow = HorizontalWrapMode::Wrap;
     return root;
 }

@@ -28,13 +28,6 @@ const Color kMuted = Color::Hex(UiBuild::kInkMuted);
 const Color kOnYellow = Color::Hex(0x7A3E00);
 const Color kOnColour = Color::White();
 
-template <class T>
-T* PopupRoot(Transform* parent, GameObject*& root) {
-    RectTransform* rt = RectTransform::Create(SimpleTypeName<T>(), parent);
-    root = &rt->gameObject();
-    return root->AddComponent<T>();
-}
-
 /// One settings row: a card with an icon and a name on the left. With `iconOff`, a second icon in the
 /// same place (hidden) for the switch's off state; `iconOn`/`iconOffObject` return the two.
 RectTransform* SettingRow(RectTransform* panel, const char* name, float y, std::string_view icon,
@@ -76,7 +69,7 @@ Button* SettingSwitch(RectTransform* row, GameObject*& onMark, LocalizedText*& t
 
 GameObject* BuildSettings(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<SettingBorderUI>(parent, root);
+    auto* popup = UiBuild::PopupRoot<SettingBorderUI>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 790}, "设置");
     UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); });
 
@@ -155,7 +148,7 @@ void HabitCard(RectTransform* panel, const char* name, float x, std::string_view
 
 GameObject* BuildHabitChoose(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<HabitChoose>(parent, root);
+    auto* popup = UiBuild::PopupRoot<HabitChoose>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {640, 720}, "拖动方式");
     popup->btnClose = &UiBuild::AddCloseButton(panel, [popup] { popup->ClickClose(); })->gameObject();
 
@@ -183,7 +176,7 @@ void Body(RectTransform* panel, float y, float height, const std::string& conten
 
 GameObject* BuildComment(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<CommentBorderUI>(parent, root);
+    auto* popup = UiBuild::PopupRoot<CommentBorderUI>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 560}, "五星好评");
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickCloseBtn(); });
     RectTransform* stars = UiBuild::Rect("Stars", &panel->transform(), {0.5f, 1}, {0, -140}, {440, 80});
@@ -204,7 +197,7 @@ GameObject* BuildComment(Transform* parent) {
 
 GameObject* BuildLogoff(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<LogoffBorder>(parent, root);
+    auto* popup = UiBuild::PopupRoot<LogoffBorder>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 520}, "退出登录");
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickCancel(); });
     Body(panel, -190, 170,
@@ -222,7 +215,7 @@ template <class T>
 GameObject* BuildQuestion(Transform* parent, const std::string& title, const std::string& body,
                           const std::string& back, const std::string& go) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<T>(parent, root);
+    auto* popup = UiBuild::PopupRoot<T>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 460}, title);
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickCancel(); });
     Body(panel, -170, 140, body);

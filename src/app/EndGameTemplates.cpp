@@ -33,13 +33,6 @@ const Color kOnYellow = Color::Hex(0x7A3E00);
 constexpr float kPassHeightCash = 820;
 constexpr float kPassHeightPlain = 640;
 
-template <class T>
-T* PopupRoot(Transform* parent, GameObject*& root) {
-    RectTransform* rt = RectTransform::Create(SimpleTypeName<T>(), parent);
-    root = &rt->gameObject();
-    return root->AddComponent<T>();
-}
-
 /// The rays and sparks behind the final score; the first child is the rays (PassBorderUI plays them).
 GameObject* ScoreBurst(RectTransform* panel, Vec2 at) {
     RectTransform* burst = UiBuild::Rect("curScorePar", &panel->transform(), kTop, at, {10, 10});
@@ -128,7 +121,7 @@ void WithdrawBlock(PassBorderUI* popup, RectTransform* panel) {
 
 GameObject* BuildPassBorder(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<PassBorderUI>(parent, root);
+    auto* popup = UiBuild::PopupRoot<PassBorderUI>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, kPassHeightCash}, "游戏结束");
     popup->panel = panel;
     popup->panelHeightCash = kPassHeightCash;
@@ -158,7 +151,7 @@ GameObject* BuildPassBorder(Transform* parent) {
 
 GameObject* BuildRevivalBorder(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RevivalBorderUI>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RevivalBorderUI>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {580, 780}, "复活机会");
 
     UiBuild::AddText(UiBuild::Rect("Headline", &panel->transform(), kTop, {0, -124}, {500, 48}),

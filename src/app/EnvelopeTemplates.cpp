@@ -40,13 +40,6 @@ Text* ShadowOf(Text* face) {
     return shadow ? shadow->gameObject().GetComponent<Text>() : nullptr;
 }
 
-template <class T>
-T* PopupRoot(Transform* parent, GameObject*& root) {
-    RectTransform* rt = RectTransform::Create(SimpleTypeName<T>(), parent);
-    root = &rt->gameObject();
-    return root->AddComponent<T>();
-}
-
 Text* Line(Transform* parent, const char* name, Vec2 position, const std::string& content, int size,
            Color color) {
     RectTransform* rt = UiBuild::Rect(name, parent, kCentre, position, {520, float(size) * 1.5f});
@@ -101,7 +94,7 @@ EnvelopeParts EnvelopeFrame(GameObject& root, const std::string& title, const st
 
 GameObject* BuildRedEnvelopeBorder(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RedEnvelopeBorder>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RedEnvelopeBorder>(parent, root);
     EnvelopeParts parts =
         EnvelopeFrame(*root, RedEnvelopeBorder::kTitleOnline, "恭喜发财 · 大吉大利", "最高可得", "0.00");
     popup->txtTitle = parts.title;
@@ -127,7 +120,7 @@ GameObject* BuildRedEnvelopeBorder(Transform* parent) {
 
 GameObject* BuildRedEnvelopeBorderForFirst(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RedEnvelopeBorderForFirst>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RedEnvelopeBorderForFirst>(parent, root);
     EnvelopeParts parts = EnvelopeFrame(*root, "新人红包", "恭喜完成新手引导", "送你一个新人红包",
                                         CashFormat::Yuan(RedEnvelopeBorderForFirst::kFirstCash));
     Transform* c = &parts.card->transform();

@@ -56,22 +56,6 @@ const Color kTierColours[] = {Color::Hex(0xB9AFA4), Color::Hex(0xF2A81D), Color:
                               Color::Hex(0x8A5BE8)};
 const char* const kMedals[] = {"art/rank/medal_1", "art/rank/medal_2", "art/rank/medal_3"};
 
-template <class T>
-T* PopupRoot(Transform* parent, GameObject*& root) {
-    RectTransform* rt = RectTransform::Create(SimpleTypeName<T>(), parent);
-    root = &rt->gameObject();
-    return root->AddComponent<T>();
-}
-
-Text* Label(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size,
-            const std::string& text, int fontSize, Color color,
-            TextAnchor alignment = TextAnchor::MiddleCenter) {
-    Text* label =
-        UiBuild::AddText(UiBuild::Rect(name, parent, anchor, position, size), text, fontSize, color);
-    label->alignment = alignment;
-    return label;
-}
-
 /// A tab: the sand pill, the orange pill shown while selected, and the caption over both.
 Toggle* Tab(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size,
             const std::string& caption, std::function<void()> onPress) {
@@ -80,7 +64,7 @@ Toggle* Tab(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec
     back->raycastTarget = true;
     RectTransform* on = UiBuild::Rect("On", &rt->transform(), kCentre, {0, 0}, size);
     Image* onImage = UiBuild::AddImage(on, "art/rank/tab_on", 40);
-    Label(&rt->transform(), "Label", kCentre, {0, 2}, size, caption, 30, Color::Hex(0x7A3E00));
+    UiBuild::AddLabel(&rt->transform(), "Label", kCentre, {0, 2}, size, caption, 30, Color::Hex(0x7A3E00));
     auto* toggle = rt->gameObject().AddComponent<Toggle>();
     toggle->graphic = onImage;
     toggle->transition = SelectionTransition::None;
@@ -93,7 +77,7 @@ void RowContent(RankItem& item, Transform* row, float width) {
     for (int i = 0; i < 3; ++i) item.rankSprites[size_t(i)] = UiBuild::LoadSprite(kMedals[i]);
     RectTransform* medal = UiBuild::Rect("rankIcon", row, {0, 0.5f}, {52, 2}, {64, 64});
     item.rankIcon = UiBuild::AddImage(medal, kMedals[0]);
-    item.rankLabel = Label(row, "rankLabel", {0, 0.5f}, {52, 0}, {80, 50}, "--", 32, kMuted);
+    item.rankLabel = UiBuild::AddLabel(row, "rankLabel", {0, 0.5f}, {52, 0}, {80, 50}, "--", 32, kMuted);
 
     item.defaultAvatar = UiBuild::LoadSprite("art/rank/avatar_default");
     RectTransform* avatar = UiBuild::Rect("avatar", row, {0, 0.5f}, {134, 0}, {72, 72});
@@ -101,10 +85,10 @@ void RowContent(RankItem& item, Transform* row, float width) {
     UiBuild::AddImage(UiBuild::Rect("Ring", &avatar->transform(), kCentre, {0, 0}, {80, 80}),
                       "art/rank/avatar_ring");
 
-    item.playerNameLabel = Label(row, "playerNameLabel", {0, 0.5f}, {190 + 130, 0}, {260, 50}, "", 28, kInk,
-                                 TextAnchor::MiddleLeft);
-    item.numLabel =
-        Label(row, "numLabel", {1, 0.5f}, {-24 - 80, 0}, {160, 50}, "", 30, kGold, TextAnchor::MiddleRight);
+    item.playerNameLabel = UiBuild::AddLabel(row, "playerNameLabel", {0, 0.5f}, {190 + 130, 0}, {260, 50}, "",
+                                             28, kInk, TextAnchor::MiddleLeft);
+    item.numLabel = UiBuild::AddLabel(row, "numLabel", {1, 0.5f}, {-24 - 80, 0}, {160, 50}, "", 30, kGold,
+                                      TextAnchor::MiddleRight);
     auto marker = [&](const char* name, const char* art) {
         RectTransform* rt = UiBuild::Rect(name, row, {1, 0.5f}, {-210, 0}, {36, 36});
         UiBuild::AddImage(rt, art);
@@ -160,8 +144,8 @@ Board* Leaderboard(Transform* parent, const char* name, RankType type, float lis
     RectTransform* view = UiBuild::Rect("ScrollView", &area->transform(), {0.5f, 1},
                                         {0, -listTop - (height - listTop) / 2}, {640, height - listTop});
     board->scrollView = ListIn(view, 96, 8, BuildRow);
-    Text* empty = Label(&view->transform(), "emptyTip", kCentre, {0, 40}, {560, 120},
-                        "榜单虚位以待\n快去玩一局冲榜吧！", 30, kMuted);
+    Text* empty = UiBuild::AddLabel(&view->transform(), "emptyTip", kCentre, {0, 40}, {560, 120},
+                                    "榜单虚位以待\n快去玩一局冲榜吧！", 30, kMuted);
     empty->lineSpacing = 1.4f;
     board->emptyTip = &empty->gameObject();
     empty->gameObject().SetActive(false);
@@ -213,31 +197,31 @@ RectTransform* BuildWeeklyReward(Transform* parent) {
     }
     panel->rankIcons = &icons->gameObject();
 
-    panel->rankLabel =
-        Label(c, "rankLabel", {0, 1}, {150 + 80, -84}, {160, 50}, "未上榜", 38, kInk, TextAnchor::MiddleLeft);
-    panel->rewardLabel =
-        Label(c, "rewardLabel", {0, 1}, {320 + 80, -84}, {160, 50}, "0元", 38, kRed, TextAnchor::MiddleLeft);
+    panel->rankLabel = UiBuild::AddLabel(c, "rankLabel", {0, 1}, {150 + 80, -84}, {160, 50}, "未上榜", 38,
+                                         kInk, TextAnchor::MiddleLeft);
+    panel->rewardLabel = UiBuild::AddLabel(c, "rewardLabel", {0, 1}, {320 + 80, -84}, {160, 50}, "0元", 38,
+                                           kRed, TextAnchor::MiddleLeft);
 
     // With a claimable reward of last week: its heading and the time left to claim.
     RectTransform* claim = UiBuild::Rect("preWeekRewardTip", c, {0, 1}, {150 + 160, -36}, {320, 40});
-    Label(&claim->transform(), "Heading", kCentre, {0, 0}, {320, 40}, "上周排名奖励，快来领取！", 24, kGold,
-          TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&claim->transform(), "Heading", kCentre, {0, 0}, {320, 40}, "上周排名奖励，快来领取！",
+                      24, kGold, TextAnchor::MiddleLeft);
     RectTransform* claimTime = UiBuild::Rect("ClaimTime", &claim->transform(), kCentre, {0, -96}, {320, 36});
-    Label(&claimTime->transform(), "Caption", kCentre, {0, 0}, {320, 36}, "领取剩余", 22, kMuted,
-          TextAnchor::MiddleLeft);
-    panel->rewardTimeLabel = Label(&claimTime->transform(), "rewardTimeLabel", kCentre, {100, 0}, {220, 36},
-                                   "", 22, kInk, TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&claimTime->transform(), "Caption", kCentre, {0, 0}, {320, 36}, "领取剩余", 22, kMuted,
+                      TextAnchor::MiddleLeft);
+    panel->rewardTimeLabel = UiBuild::AddLabel(&claimTime->transform(), "rewardTimeLabel", kCentre, {100, 0},
+                                               {220, 36}, "", 22, kInk, TextAnchor::MiddleLeft);
     panel->preWeekRewardTip = &claim->gameObject();
 
     // Without one: this week's standing and the time left in the week.
     RectTransform* desc = UiBuild::Rect("descLabel", c, {0, 1}, {150 + 160, -36}, {320, 40});
-    Label(&desc->transform(), "Heading", kCentre, {0, 0}, {320, 40}, "本周排名 · 预计奖励", 24, kMuted,
-          TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&desc->transform(), "Heading", kCentre, {0, 0}, {320, 40}, "本周排名 · 预计奖励", 24,
+                      kMuted, TextAnchor::MiddleLeft);
     RectTransform* weekTime = UiBuild::Rect("WeekTime", &desc->transform(), kCentre, {0, -96}, {320, 36});
-    Label(&weekTime->transform(), "Caption", kCentre, {0, 0}, {320, 36}, "距结算", 22, kMuted,
-          TextAnchor::MiddleLeft);
-    panel->timeLabel = Label(&weekTime->transform(), "timeLabel", kCentre, {76, 0}, {240, 36}, "", 22, kInk,
-                             TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&weekTime->transform(), "Caption", kCentre, {0, 0}, {320, 36}, "距结算", 22, kMuted,
+                      TextAnchor::MiddleLeft);
+    panel->timeLabel = UiBuild::AddLabel(&weekTime->transform(), "timeLabel", kCentre, {76, 0}, {240, 36}, "",
+                                         22, kInk, TextAnchor::MiddleLeft);
     panel->descLabel = &desc->gameObject();
 
     Button* get = UiBuild::AddButton(c, "getBtn", "art/ui/button_red", 56, {1, 0.5f}, {-92, 22}, {150, 76},
@@ -252,7 +236,8 @@ RectTransform* BuildWeeklyReward(Transform* parent) {
     // The group first: the clip's alpha drives the first fadeable part, and the words fade with the rays.
     burst->gameObject().AddComponent<CanvasGroup>();
     UiBuild::AddImage(burst, "art/rank/claim_rays");
-    Label(&burst->transform(), "Text", kCentre, {0, 0}, {360, 60}, "领取成功", 44, Color::Hex(0xB8470A));
+    UiBuild::AddLabel(&burst->transform(), "Text", kCentre, {0, 0}, {360, 60}, "领取成功", 44,
+                      Color::Hex(0xB8470A));
     panel->claimAnimation = AddClaimAnimation(burst->gameObject());
     burst->gameObject().SetActive(false);
     return card;
@@ -297,7 +282,7 @@ std::shared_ptr<const AnimatorController> SlideController(float y = kRankPanelY)
 
 GameObject* BuildRankPanel(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RankPanel>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RankPanel>(parent, root);
     // Clear of the banner advertisement along the bottom of the screen (120 units), ribbon included.
     RectTransform* panel = UiBuild::DialogFrame(*root, {680, 1090}, "排行榜");
     panel->SetAnchoredPosition({0, kRankPanelY});
@@ -379,14 +364,14 @@ GameObject* BuildBracketRow(Transform& content) {
             UiBuild::AddImage(icon, "art/rank/tier_badge")->color = kTierColours[i + 1];
     }
     item->iconRoot = &icons->gameObject();
-    item->rankLabel = Label(r, "rankLabel", {0, 0.5f}, {230, 0}, {200, 50}, "", 30, kInk);
-    item->rewardLabel = Label(r, "rewardLabel", {1, 0.5f}, {-130, 0}, {200, 50}, "", 30, kRed);
+    item->rankLabel = UiBuild::AddLabel(r, "rankLabel", {0, 0.5f}, {230, 0}, {200, 50}, "", 30, kInk);
+    item->rewardLabel = UiBuild::AddLabel(r, "rewardLabel", {1, 0.5f}, {-130, 0}, {200, 50}, "", 30, kRed);
     return &row->gameObject();
 }
 
 GameObject* BuildRankExplain(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RankExplainBorder>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RankExplainBorder>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {620, 880}, "排行榜说明");
     root->GetComponent<Animator>()->SetController(SlideController(0));
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickClose(); });
@@ -405,8 +390,8 @@ GameObject* BuildRankExplain(Transform* parent) {
 
     RectTransform* rewards = UiBuild::Rect("rewardPage", p, {0.5f, 1}, {0, -180 - 275}, {560, 550});
     Transform* w = &rewards->transform();
-    Label(w, "PlaceHeading", {0, 1}, {230, -20}, {200, 40}, "名次", 26, kMuted);
-    Label(w, "RewardHeading", {1, 1}, {-130, -20}, {200, 40}, "奖励", 26, kMuted);
+    UiBuild::AddLabel(w, "PlaceHeading", {0, 1}, {230, -20}, {200, 40}, "名次", 26, kMuted);
+    UiBuild::AddLabel(w, "RewardHeading", {1, 1}, {-130, -20}, {200, 40}, "奖励", 26, kMuted);
     RectTransform* view = UiBuild::Rect("ScrollView", w, {0.5f, 1}, {0, -44 - 253}, {560, 506});
     auto* brackets = rewards->gameObject().AddComponent<WeeklyRankRewardPanel>();
     brackets->scrollView = ListIn(view, 84, 8, BuildBracketRow);
@@ -420,34 +405,34 @@ GameObject* BuildRankExplain(Transform* parent) {
 
 GameObject* BuildRankSettlement(Transform* parent) {
     GameObject* root = nullptr;
-    auto* popup = PopupRoot<RankSettlementBorder>(parent, root);
+    auto* popup = UiBuild::PopupRoot<RankSettlementBorder>(parent, root);
     RectTransform* panel = UiBuild::DialogFrame(*root, {600, 700}, "上周周榜结算");
     root->GetComponent<Animator>()->SetController(SlideController(0));
     Transform* p = &panel->transform();
-    Label(p, "Caption", {0.5f, 1}, {0, -110}, {520, 40}, "你在上周周榜中的最终名次", 28, kMuted);
+    UiBuild::AddLabel(p, "Caption", {0.5f, 1}, {0, -110}, {520, 40}, "你在上周周榜中的最终名次", 28, kMuted);
 
     RectTransform* rays = UiBuild::Rect("Rays", p, {0.5f, 1}, {0, -250}, {300, 300});
     UiBuild::AddImage(rays, "art/rank/claim_rays")->color = Color{1, 1, 1, 0.7f};
     for (int i = 0; i < 3; ++i) popup->iconSprites[size_t(i)] = UiBuild::LoadSprite(kMedals[i]);
     popup->icon = UiBuild::AddImage(UiBuild::Rect("icon", p, {0.5f, 1}, {0, -250}, {160, 160}), kMedals[0]);
-    popup->rankLabel = Label(p, "rankLabel", {0.5f, 1}, {0, -250}, {400, 100}, "", 80, kGold);
+    popup->rankLabel = UiBuild::AddLabel(p, "rankLabel", {0.5f, 1}, {0, -250}, {400, 100}, "", 80, kGold);
 
     RectTransform* line = UiBuild::Rect("rewardLine", p, {0.5f, 1}, {0, -400}, {520, 60});
-    Label(&line->transform(), "Caption", kCentre, {-108, 0}, {200, 60}, "获得奖励", 32, kInk,
-          TextAnchor::MiddleRight);
-    popup->rewardLabel = Label(&line->transform(), "rewardLabel", kCentre, {128, 0}, {240, 60}, "", 44, kRed,
-                               TextAnchor::MiddleLeft);
+    UiBuild::AddLabel(&line->transform(), "Caption", kCentre, {-108, 0}, {200, 60}, "获得奖励", 32, kInk,
+                      TextAnchor::MiddleRight);
+    popup->rewardLabel = UiBuild::AddLabel(&line->transform(), "rewardLabel", kCentre, {128, 0}, {240, 60},
+                                           "", 44, kRed, TextAnchor::MiddleLeft);
     popup->rewardLine = &line->gameObject();
-    popup->noRewardLabel =
-        &Label(p, "noRewardLabel", {0.5f, 1}, {0, -400}, {520, 60}, "本周未进入奖励名次", 32, kInk)
-             ->gameObject();
+    popup->noRewardLabel = &UiBuild::AddLabel(p, "noRewardLabel", {0.5f, 1}, {0, -400}, {520, 60},
+                                              "本周未进入奖励名次", 32, kInk)
+                                ->gameObject();
 
     const char* const encourage[] = {"恭喜夺得周冠军！奖励已可在排行榜领取",
                                      "奖励已可在排行榜领取，继续冲击更高名次吧！",
                                      "再接再厉，下周冲进前100名赢现金奖励！"};
     for (int i = 0; i < 3; ++i)
         popup->encourageLabels[size_t(i)] =
-            &Label(p, "encourageLabel", {0.5f, 1}, {0, -470}, {540, 40}, encourage[i], 24, kMuted)
+            &UiBuild::AddLabel(p, "encourageLabel", {0.5f, 1}, {0, -470}, {540, 40}, encourage[i], 24, kMuted)
                  ->gameObject();
 
     UiBuild::AddButton(p, "btnConfirm", "art/ui/button_yellow", 56, {0.5f, 0}, {0, 84}, {260, 96}, "确定", 36,
@@ -462,8 +447,8 @@ void AddRankButton(Transform* parent, Vec2 anchor, Vec2 position) {
     auto* rank = holder->gameObject().AddComponent<RankButton>();
     Button* button = UiBuild::AddButton(&holder->transform(), "btnRank", "art/ui/icon_rank", 0, kCentre,
                                         {0, 12}, {96, 96}, "", 0, kNone, [rank] { rank->OnClick(); });
-    Text* caption = Label(&button->transform(), "Caption", kCentre, {0, -66}, {140, 36}, "排行榜", 24,
-                          Color::Hex(0xFFF6D8));
+    Text* caption = UiBuild::AddLabel(&button->transform(), "Caption", kCentre, {0, -66}, {140, 36}, "排行榜",
+                                      24, Color::Hex(0xFFF6D8));
     (void)caption;
     RectTransform* dot = UiBuild::Rect("redTip", &holder->transform(), kCentre, {34, 48}, {28, 28});
     UiBuild::AddImage(dot, "art/hud/badge_count");

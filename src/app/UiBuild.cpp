@@ -140,4 +140,11 @@ UiBuild::ProgressBar UiBuild::AddProgressBar(Transform* parent, const char* barN
     return {bar, slider, &full->gameObject()};
 }
 
+Text* UiBuild::AddLabel(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size,
+                        const std::string& text, int fontSize, Color color, TextAnchor alignment) {
+    Text* label = AddText(Rect(name, parent, anchor, position, size), text, fontSize, color);
+    label->alignment = alignment;
+    return label;
+}
+
 }  // namespace app

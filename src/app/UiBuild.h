@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Texture.h"
+#include "engine/TypeName.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 class Button;
@@ -63,6 +67,20 @@ public:
     /// A round close button at the panel's top-right corner; the popup above the panel takes it as its
     /// closeButton, so the back key presses it.
     static engine::Button* AddCloseButton(engine::RectTransform* panel, std::function<void()> onClick);
+
+    /// A popup's root object under `parent`, named after the popup class (the resource table finds the
+    /// template by that name), with the popup component `T` added; `root` is set to the object.
+    template <class T>
+    static T* PopupRoot(engine::Transform* parent, engine::GameObject*& root) {
+        engine::RectTransform* rt = engine::RectTransform::Create(engine::SimpleTypeName<T>(), parent);
+        root = &rt->gameObject();
+        return root->AddComponent<T>();
+    }
+    /// A text of `size` at `anchor`/`position` in `parent`, aligned as `alignment` says.
+    static engine::Text* AddLabel(engine::Transform* parent, const char* name, engine::Vec2 anchor,
+                                  engine::Vec2 position, engine::Vec2 size, const std::string& text,
+                                  int fontSize, engine::Color color,
+                                  engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter);
 
     /// A progress bar for display only: the track `barName` at `anchor`/`position` of `size`, its fill
     /// driven by the returned slider, and over it the hidden full-bar picture `fullName`. `border` is the
