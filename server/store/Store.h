@@ -1,0 +1,243 @@
+#pragma once
+// Where the server keeps players, money and records, behind one seam: the actions speak to a
+// `StoreConnection`, never to a database library. Two stores implement it: SQLite (one process, one
+// file, the embedded default) and PostgreSQL (any number of stateless server instances sharing one
+// database). Money is only ever moved inside a transaction the service opened on one connection.
+//
+// Transactions: the service opens a group transaction (Begin ... Commit), and every request in it runs
+// inside a savepoint of its own (Mark ... Release, or Undo for a refused or failed request), so a
+// refused request leaves the others of its group alone. A store where several instances write at once
+// serialises what must not interleave with row locks (`LoadPlayer(..., Lock::kForUpdate)`) and the
+// locks named below; a store with a single writer may treat those as no-ops.
+//
+// Failures: a call that cannot be carried out throws `StoreError`; one that lost a race with another
+// instance (a deadlock, a serialisation failure, a unique key taken meanwhile) throws `StoreConflict`,
+// after which the service undoes the request's savepoint and may run the request again.
+
+#include "server/PayoutWorker.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace server {
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The request lost a race with another writer; running it again may succeed.
+class StoreConflict : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+/// One player's stored values.
+struct PlayerRow {
+    std::int64_t id = 0;
+    std::optional<std::string> openId, nickName, avatarUrl;
+    std::int64_t maxLevel = 0, totalCash = 0, totalPay = 0, videoNum = 0, loginDay = 0,
+                 continuousLoginDay = 0, weeklyPaid = 0;
+    /// Refunds of failed payments added to the balance since the player last read it.
+    std::int64_t refundUnseen = 0;
+    std::optional<std::int64_t> lastLoginDay, bestScore, weeklyBest, weeklyWeek, historyWeek, historyIndex;
+    /// Counts every change of the values the boards show (profile, bests, withdrawn total, binding);
+    /// boards shared by several instances apply a row only over an older revision.
+    std::int64_t revision = 0;
+};
+
+/// What the leaderboards know of one player.
+struct BoardRow {
+    std::int64_t id = 0;
+    std::optional<std::string> nickName, avatarUrl;
+    bool bound = false;  ///< bound to WeChat
+    std::int64_t bestScore = 0, weeklyBest = 0, weeklyWeek = 0, totalPay = 0;
+    std::int64_t revision = 0;
+};
+
+/// One tier withdrawal as its player's record lists it.
+struct WithdrawalRecord {
+    std::int64_t orderId = 0, status = 0, cash = 0, insertMs = 0;
+};
+
+/// A new tier withdrawal.
+struct NewWithdrawal {
+    std::int64_t playerId = 0, degree = 0, cash = 0, status = 0, day = 0, insertMs = 0, dueMs = 0;
+};
+
+/// One weekly reward as its player's reward list shows it.
+struct RewardListing {
+    std::string rankName;
+    std::int64_t rankIndex = 0, rankValue = 0, cash = 0;
+    std::string recordDate;
+    std::int64_t validUntilMs = 0;
+    bool claimable = false;
+};
+
+/// A weekly reward found for a claim.
+struct RewardClaim {
+    std::int64_t rewardId = 0, rankIndex = 0, cash = 0, validUntilMs = 0;
+    bool taken = false;  ///< a payment of it that has not failed exists
+};
+
+/// One weekly reward payment as its player's record lists it.
+struct WeekWithdrawalRecord {
+    std::int64_t orderId = 0, status = 0;
+    std::string rankName;
+    std::int64_t rankIndex = 0, cash = 0;
+    std::string recordDate;
+    std::int64_t insertMs = 0;
+};
+
+/// The rewards of one bracket of a settled week.
+struct RewardBracket {
+    std::int64_t startIndex = 0, endIndex = 0, cash = 0;
+};
+
+/// A player's stored session.
+struct SessionRow {
+    std::string tokenHash;
+    std::int64_t expiresMs = 0;
+};
+
+/// A player's uploaded, unverified bests.
+struct ClaimedScores {
+    std::optional<std::int64_t> bestScore, weeklyBest, weeklyWeek;
+};
+
+/// What settling one paying order changed.
+struct SettledPayout {
+    std::int64_t playerId = 0, cash = 0;
+};
+
+/// One connection to the store, used by one thread at a time.
+class StoreConnection {
+public:
+    enum class Lock { kNone, kForUpdate };
+
+    virtual ~StoreConnection() = default;
+
+    // Transactions.
+    virtual void Begin() = 0;
+    /// False when the commit failed (nothing of the group is stored).
+    virtual bool Commit() = 0;
+    virtual void Rollback() = 0;
+    /// One request's savepoint inside the open transaction.
+    virtual void Mark() = 0;
+    virtual void Release() = 0;
+    virtual void Undo() = 0;
+
+    // Players.
+    /// A new player; its id.
+    virtual std::int64_t InsertPlayer(std::int64_t createdMs, std::int64_t version, const std::string& channel) = 0;
+    /// The player, or nullopt when there is none. kForUpdate holds the row until the transaction ends.
+    virtual std::optional<PlayerRow> LoadPlayer(std::int64_t id, Lock lock) = 0;
+    virtual void UpdateLogin(std::int64_t id, std::int64_t version, const std::string& channel,
+                             std::int64_t loginDay, std::int64_t continuousLoginDay, std::int64_t lastLoginDay) = 0;
+    /// Writes nickname, avatar, max level, balance, best, weekly best and its week, and raises the
+    /// revision by one; returns the new revision.
+    virtual std::int64_t UpdateValues(const PlayerRow& player) = 0;
+    virtual void MarkRefundSeen(std::int64_t id) = 0;
+    /// Counts a rewarded video unless the last one counted is less than `minIntervalMs` old; whether it
+    /// counted.
+    virtual bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) = 0;
+    /// Every player's board values, for filling the boards.
+    virtual void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) = 0;
+
+    // WeChat bindings.
+    virtual std::optional<std::int64_t> FindBinding(const std::string& openId) = 0;
+    /// Binds the open id to the player and sets the player's open id (revision + 1); false when the open
+    /// id is bound already (another instance was quicker).
+    virtual bool InsertBinding(const std::string& openId, std::int64_t playerId) = 0;
+
+    // Sessions.
+    virtual std::optional<SessionRow> LoadSession(std::int64_t playerId) = 0;
+    /// Replaces the player's session.
+    virtual void SaveSession(std::int64_t playerId, const std::string& tokenHash, std::int64_t issuedMs,
+                             std::int64_t expiresMs) = 0;
+
+    // Tier withdrawals. Callers hold the player's row (kForUpdate) while they check and record one.
+    /// The player's withdrawals of a tier that have not failed.
+    virtual std::int64_t CountTierWithdrawals(std::int64_t playerId, std::int64_t degree) = 0;
+    /// Locks the tier's budget of one day until the transaction ends, then returns what its withdrawals
+    /// that have not failed add up to.
+    virtual std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) = 0;
+    /// Whether one of the player's withdrawals has been paid.
+    virtual bool EverPaid(std::int64_t playerId) = 0;
+    /// Takes `cash` from the balance into the withdrawn total (clearing refund_unseen), revision + 1;
+    /// false when the balance is short.
+    virtual bool PayOut(std::int64_t playerId, std::int64_t cash) = 0;
+    /// Records a withdrawal; its order id.
+    virtual std::int64_t InsertWithdrawal(const NewWithdrawal& withdrawal) = 0;
+    /// The player's newest records first, at most `limit`.
+    virtual std::vector<WithdrawalRecord> WithdrawalRecords(std::int64_t playerId, std::int64_t limit) = 0;
+    /// The tiers the player has withdrawals of that have not failed.
+    virtual std::vector<std::int64_t> TiersTaken(std::int64_t playerId) = 0;
+
+    // Weeks.
+    /// Locks the weekly settlement until the transaction ends (one settler at a time across instances).
+    virtual void LockSettlement() = 0;
+    /// Weeks before `currentWeek` with ranked bests that have not been settled, oldest first.
+    virtual std::vector<std::int64_t> UnsettledWeeks(std::int64_t currentWeek) = 0;
+    virtual bool IsSettled(std::int64_t week) = 0;
+    /// Fixes the week's places (bound players with a best of that week, higher first, equal by lower
+    /// id), writes each player's history, creates the brackets' rewards and marks the week settled.
+    virtual void SettleWeek(std::int64_t week, const std::string& rankName, const std::string& recordDate,
+                            std::int64_t validUntilMs, const std::vector<RewardBracket>& brackets,
+                            std::int64_t nowMs) = 0;
+
+    // Weekly rewards.
+    /// The player's rewards: claimable first (soonest to end leading), then the others that ended after
+    /// `listedSinceMs`; at most `limit`.
+    virtual std::vector<RewardListing> ListRewards(std::int64_t playerId, std::int64_t nowMs,
+                                                   std::int64_t listedSinceMs, std::int64_t limit) = 0;
+    /// Locks and returns the player's reward of a board and week.
+    virtual std::optional<RewardClaim> FindReward(std::int64_t playerId, const std::string& rankName,
+                                                  const std::string& recordDate) = 0;
+    /// Records a payment of the reward; its order id. Throws StoreConflict when a payment of it that
+    /// has not failed exists already.
+    virtual std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, std::int64_t status,
+                                              std::int64_t nowMs) = 0;
+    /// Adds `cash` to the withdrawn total and the weekly paid total, revision + 1.
+    virtual void PayReward(std::int64_t playerId, std::int64_t cash) = 0;
+    virtual std::vector<WeekWithdrawalRecord> WeekWithdrawalRecords(std::int64_t playerId, std::int64_t limit) = 0;
+
+    // Payouts.
+    /// Moves the due orders from review to paying, and returns the paying orders this caller may ask
+    /// the provider for: those it moved and those left paying (by a stopped or crashed worker) that no
+    /// other worker holds. At most `limit` of each kind.
+    virtual std::vector<PayoutOrder> ClaimPayouts(std::int64_t nowMs, std::int64_t limit) = 0;
+    /// Paying to paid, or to failed with the amount returned (to the balance for a tier withdrawal, out
+    /// of the withdrawn and weekly totals for a reward), revision + 1; nullopt when the order is no
+    /// longer paying (settled before). Throws StoreError when the amount cannot be returned.
+    virtual std::optional<SettledPayout> SettlePayout(const PayoutOrder& order, bool paid, std::int64_t nowMs) = 0;
+
+    // Verified scores.
+    virtual bool IsGameVerified(const std::string& gameId) = 0;
+    /// Throws StoreConflict when the game has been recorded meanwhile.
+    virtual void InsertVerifiedGame(const std::string& gameId, std::int64_t playerId, std::int64_t score,
+                                    std::int64_t placements, std::int64_t nowMs) = 0;
+    virtual ClaimedScores LoadClaimedScores(std::int64_t playerId) = 0;
+    virtual void SaveClaimedScores(std::int64_t playerId, const ClaimedScores& scores) = 0;
+};
+
+/// A store: where connections come from.
+class Store {
+public:
+    virtual ~Store() = default;
+    /// Why the store could not be opened; empty when it is open.
+    virtual const std::string& error() const = 0;
+    /// A new connection, or nullptr (with error() set).
+    virtual std::unique_ptr<StoreConnection> Connect() = 0;
+    /// How many connections may write at once: 1 for SQLite, more for PostgreSQL.
+    virtual int writers() const = 0;
+    /// Where the simulated payment provider keeps its ledger.
+    virtual std::string PaymentLedgerPath() const = 0;
+};
+
+}  // namespace server
