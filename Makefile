@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots rank-shots test setup bench bench-compare sanitize fuzz clean
+.PHONY: run shots rank-shots test setup bench bench-compare bench-server sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -32,6 +32,11 @@ bench: setup
 # Each performance figure of the game paired with its plain SDL reference program: medians and ratios.
 bench-compare: setup
 	@python3 bench/compare.py --build $(BUILD)
+
+# The game server in its deployments (SQLite; PostgreSQL and Redis, one instance and three behind nginx)
+# beside nginx serving a static answer: requests per second and p99, medians of several rounds.
+bench-server: setup
+	@python3 bench/server_bench.py --build $(BUILD)
 
 sanitize:
 	@scripts/setup.sh build-asan -DHONEYCOMB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
