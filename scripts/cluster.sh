@@ -4,13 +4,15 @@
 # N honeycomb-server instances sharing both and one payment ledger, and nginx balancing them.
 #
 #   scripts/cluster.sh start DIR [N] [-- SERVER_FLAGS...]   (N defaults to 3)
+#   scripts/cluster.sh restart DIR [-- SERVER_FLAGS...]
 #   scripts/cluster.sh stop DIR
 #
 # start prints nginx's URL (the game's server URL is that URL with /api) and writes it to DIR/cluster.url;
 # DIR/instances lists each instance's own URL, one a line. SERVER_FLAGS go to every instance (for
 # example --config FILE or --clock-offset SECONDS). HONEYCOMB_SERVER names the server executable (default:
 # build/bin/honeycomb-server of this checkout); CLUSTER_NGINX_WORKERS nginx's worker processes (default 4).
-# stop ends everything start began, also after a start that failed half way, and waits until it is gone.
+# restart stops every instance and starts it again on its port (nginx and the services stay), with the
+# SERVER_FLAGS given, else with those it had. stop ends everything start began, also after a start that failed half way, and waits until it is gone.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ server_bin=${HONEYCOMB_SERVER:-$repo/build/bin/honeycomb-server}
 nginx_bin=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
 
 usage() {
-  echo "usage: scripts/cluster.sh start DIR [N] [-- SERVER_FLAGS...] | stop DIR" >&2
+  echo "usage: scripts/cluster.sh start DIR [N] [-- SERVER_FLAGS...] | restart DIR [-- SERVER_FLAGS...] | stop DIR" >&2
   exit 2
 }
 
@@ -75,23 +77,28 @@ stop_cluster() {
   return "$failed"
 }
 
-# start_instance DIR I STORE BOARDS FLAGS...: one server on a free port; its URL is appended to
-# DIR/instances. A port taken between choosing and binding (exit status 4) is chosen again.
+# start_instance DIR I PORT FLAGS...: instance I on PORT, or on a free port when PORT is empty (a port
+# taken between choosing and binding, exit status 4, is chosen again). The store, the boards and the
+# ledger are the cluster's; FLAGS are the caller's.
 start_instance() {
-  local dir=$1 i=$2 store=$3 boards=$4
-  shift 4
-  local log="$dir/server-$i.log" port pid attempt
+  local dir=$1 i=$2 fixed=$3
+  shift 3
+  local log="$dir/server-$i.log" port pid attempt store boards
+  store=$(cat "$dir/pg.url") || return 1
+  boards=$(cat "$dir/redis.url") || return 1
   for attempt in 1 2 3; do
-    port=$(free_port)
+    port=${fixed:-$(free_port)}
+    # The log goes on over restarts: only what this start writes counts.
+    local from
+    from=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
     PGPASSFILE="$dir/pgpass" "$server_bin" --host 127.0.0.1 --port "$port" --store "$store" --boards "$boards" \
       --payment-ledger "$dir/payments.db" "$@" </dev/null >>"$log" 2>&1 &
     pid=$!
     echo "$pid" >"$dir/server-$i.pid"
     # Ready once the port is bound; filling the boards of a large store can take a while.
     for _ in $(seq 1 600); do
-      if grep -q "serving http://127.0.0.1:$port/" "$log" 2>/dev/null; then
+      if tail -c "+$from" "$log" 2>/dev/null | grep -q "serving http://127.0.0.1:$port/"; then
         echo "$port" >"$dir/server-$i.port"
-        echo "http://127.0.0.1:$port" >>"$dir/instances"
         return 0
       fi
       kill -0 "$pid" 2>/dev/null || break
@@ -104,7 +111,7 @@ start_instance() {
     local code=0
     wait "$pid" || code=$?
     rm -f "$dir/server-$i.pid"
-    if [ "$code" -ne 4 ]; then
+    if [ "$code" -ne 4 ] || [ -n "$fixed" ]; then
       echo "cluster: instance $i exited with status $code; see $log" >&2
       tail -n 5 "$log" >&2
       return 1
@@ -112,6 +119,15 @@ start_instance() {
   done
   echo "cluster: instance $i found no free port; see $log" >&2
   return 1
+}
+
+# The instances' own flags, kept for a restart: one a line (flags hold no line breaks).
+save_flags() {
+  local dir=$1
+  shift
+  : >"$dir/server-flags"
+  local flag
+  for flag in "$@"; do printf '%s\n' "$flag" >>"$dir/server-flags"; done
 }
 
 write_nginx_config() {
@@ -199,6 +215,23 @@ start_nginx() {
   return 1
 }
 
+# restart_instances DIR REPLACE [FLAGS...]: every instance stopped and started again on its port, with
+# FLAGS when REPLACE is 1 (they are kept for the next restart), else with the flags it had. nginx stays.
+restart_instances() {
+  local dir=$1 replace=$2 file i
+  shift 2
+  [ -f "$dir/cluster.url" ] || { echo "cluster: no cluster runs in $dir" >&2; return 1; }
+  [ "$replace" = 1 ] && save_flags "$dir" "$@"
+  local flags=()
+  mapfile -t flags <"$dir/server-flags"
+  for file in "$dir"/server-*.port; do
+    i=${file##*/server-}
+    i=${i%.port}
+    end_process "$dir/server-$i.pid" honeycomb-server TERM 20
+    start_instance "$dir" "$i" "$(cat "$file")" "${flags[@]}" || return 1
+  done
+}
+
 start_cluster() {
   local dir=$1 count=$2
   shift 2
@@ -216,13 +249,12 @@ start_cluster() {
   # Called as the left side of ||, this function runs without errexit: every step is checked.
   "$repo/scripts/pg-local.sh" start "$dir" >/dev/null || return 1
   "$repo/scripts/redis-local.sh" start "$dir" >/dev/null || return 1
-  local store boards
-  store=$(cat "$dir/pg.url") || return 1
-  boards=$(cat "$dir/redis.url") || return 1
+  save_flags "$dir" "$@"
 
   local upstreams=""
   for i in $(seq 1 "$count"); do
-    start_instance "$dir" "$i" "$store" "$boards" "$@" || return 1
+    start_instance "$dir" "$i" "" "$@" || return 1
+    echo "http://127.0.0.1:$(cat "$dir/server-$i.port")" >>"$dir/instances"
     upstreams+="        server 127.0.0.1:$(cat "$dir/server-$i.port") max_fails=1 fail_timeout=5s;"$'\n'
   done
   start_nginx "$dir" "$upstreams" || return 1
@@ -252,6 +284,15 @@ case "$command" in
       stop_cluster "$dir" || true
       exit 1
     fi
+    ;;
+  restart)
+    replace=0
+    if [ $# -gt 0 ]; then
+      [ "$1" = "--" ] || usage
+      shift
+      replace=1
+    fi
+    restart_instances "$dir" "$replace" "$@"
     ;;
   stop)
     [ $# -eq 0 ] || usage
