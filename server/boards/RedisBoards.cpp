@@ -494,7 +494,9 @@ std::int64_t RedisBoards::week() const {
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
                                  Entry& mine, std::vector<Entry>* page) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
-    if (page == nullptr) length = 0;
+    // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
+    constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
+    if (page == nullptr || begin < 1 || begin > kFarEnd || length > kFarEnd) length = 0;
     Lease lease(*this);
     if (!lease) return Found::kFailed;
     Reply reply =

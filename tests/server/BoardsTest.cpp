@@ -112,7 +112,9 @@ protected:
             }
             if (model.rows.empty()) continue;
             const auto size = static_cast<std::int64_t>(expected.size());
-            for (std::int64_t begin : {std::int64_t{1}, std::int64_t{2}, std::int64_t{17}, size, size + 1}) {
+            const std::int64_t far = std::numeric_limits<std::int64_t>::max();
+            for (std::int64_t begin :
+                 {std::int64_t{1}, std::int64_t{2}, std::int64_t{17}, size, size + 1, far}) {
                 if (begin < 1) continue;
                 Boards::Entry mine;
                 std::vector<Boards::Entry> page;
