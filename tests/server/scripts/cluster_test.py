@@ -12,7 +12,7 @@ instance dies, and the boards read alike everywhere and survive a flush of Redis
   player id order; after Redis FLUSHALL and --rebuild-boards they are the same as before.
 - kill -9 of an instance during a burst of writes loses no write that was answered ec 0, nginx keeps
   serving, and the orders the dead instance left are paid by the others.
-- stop leaves no process of the cluster behind.
+- stop leaves no process of the cluster behind, nor does a start that fails half way.
 Money is read from PostgreSQL with psql and from the provider's ledger with sqlite3.
 
 usage: cluster_test.py --server BIN --dir DIR
@@ -482,6 +482,41 @@ def test_kill_during_writes(cluster):
               writers, sum(map(len, acked_orders)), after_kill["nginx_ok"]))
 
 
+def cluster_pids(folder):
+    """The pids the cluster's pid files name: nginx, the instances, Redis and PostgreSQL's postmaster."""
+    pids = []
+    for root, _, files in os.walk(folder):
+        for name in files:
+            if name.endswith(".pid"):
+                try:
+                    with open(os.path.join(root, name)) as f:
+                        pids.append(int(f.readline().strip()))
+                except (OSError, ValueError):
+                    pass
+    return pids
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[-1][0] != "Z"
+    except OSError:
+        return False
+
+
+def test_failed_start_leaves_nothing(server, folder):
+    """A start whose instances cannot start stops the services it had started."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    done = subprocess.run([os.path.join(REPO, "scripts", "cluster.sh"), "start", folder, "2"],
+                          env=dict(os.environ, HONEYCOMB_SERVER="/bin/false"), capture_output=True, text=True)
+    check(done.returncode != 0, "a cluster without a working server started")
+    left = [p for p in processes_in(folder) if alive(p[0])]
+    check(not left, "a failed start left %r" % left)
+    check(not os.path.exists(os.path.join(folder, "cluster.url")), "a failed start wrote cluster.url")
+    print("a start that fails half way leaves nothing running")
+
+
 def processes_in(folder):
     """Processes whose command line names the folder (the services and instances of the cluster)."""
     found = []
@@ -513,6 +548,7 @@ def main():
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     code = 0
+    pids = []
     try:
         cluster.start(3)
         test_withdrawals_race(cluster)
@@ -530,11 +566,18 @@ def main():
                 print("== %s (last lines)\n%s" % (name, "".join(lines[-15:])), file=sys.stderr)
         code = 1
     finally:
+        pids = cluster_pids(folder)
         cluster.stop()
-    left = processes_in(folder)
+    left = [p for p in pids if alive(p)] + [p for p, _ in processes_in(folder) if alive(p)]
     if left:
         print("cluster_test: FAILED: processes left after stop: %r" % left, file=sys.stderr)
         code = 1
+    if code == 0:
+        try:
+            test_failed_start_leaves_nothing(cluster.server, folder + "-failed")
+        except Failure as error:
+            print("cluster_test: FAILED: %s" % error, file=sys.stderr)
+            code = 1
     if code == 0:
         print("cluster_test: passed")
     return code
