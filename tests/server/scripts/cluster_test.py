@@ -398,6 +398,10 @@ def test_boards_rebuild(cluster, players, before):
                               "--rebuild-boards"], env=dict(os.environ, PGPASSFILE=cluster.pgpass()),
                              capture_output=True, text=True, timeout=120)
     check(rebuild.returncode == 0, "--rebuild-boards exited %d: %s" % (rebuild.returncode, rebuild.stderr[-500:]))
+    # An instance that noticed the flush answers -4 until it has seen the boards filled again.
+    probe = {"action": "rankGet", "rankName": "bestScore", "playerid": players[0].id}
+    wait_for("every instance to read the rebuilt boards",
+             lambda: all(t.call(probe)["ec"] == 0 for t in cluster.targets()), 30)
     after = board_answers(cluster, players)
     for name in before:
         check(after[name] == before[name], "%s reads other boards after the rebuild: %r" % (
@@ -422,26 +426,36 @@ def test_kill_during_writes(cluster):
     killed_at = [None]
     stop = threading.Event()
 
+    wrong = []  # answers other than ec 0: a live instance must not refuse these writes
+
     def write(i):
         player, target = players[i], targets[i % len(targets)]
         level = 0
         while not stop.is_set():
             level += 1
             started = time.time()
+            late = target is nginx and killed_at[0] is not None and started > killed_at[0] + 0.5
             try:
                 connection = target.connect(timeout=10)
                 try:
-                    player.update(target, info={"maxlevel": level}, connection=connection)
+                    body = {"action": "updatePlayerData", "playerid": player.id,
+                            "info": json.dumps({"maxlevel": level})}
+                    answer = target.call(body, player.session, connection)
+                    if answer["ec"] != 0:
+                        wrong.append((target.name, answer))
+                        continue
                     acked_level[i] = level
                     answer = target.call(player.withdrawal(3), player.session, connection)
+                    if answer["ec"] != 0 or answer["status"] != 0:
+                        wrong.append((target.name, answer))
+                        continue
+                    acked_orders[i].append(int(answer["orderid"]))
                 finally:
                     connection.close()
-                if answer["ec"] == 0 and answer["status"] == 0:
-                    acked_orders[i].append(int(answer["orderid"]))
-                if target is nginx and killed_at[0] and started > killed_at[0] + 0.5:
+                if late:
                     after_kill["nginx_ok"] += 1
-            except Exception as error:  # noqa: BLE001 - an unanswered write is not acknowledged
-                if target is nginx and killed_at[0] and started > killed_at[0] + 0.5:
+            except (OSError, http.client.HTTPException) as error:  # unanswered: not acknowledged
+                if late:
                     after_kill["nginx_failed"].append(repr(error))
                 time.sleep(0.02)
 
@@ -457,6 +471,7 @@ def test_kill_during_writes(cluster):
     for t in threads:
         t.join()
 
+    check(not wrong, "writes refused during the burst: %r" % wrong[:3])
     check(sum(acked_level) > 0 and sum(map(len, acked_orders)) > 0, "the burst wrote nothing")
     check(not after_kill["nginx_failed"], "nginx failed requests after the kill: %r" % after_kill["nginx_failed"][:3])
     check(after_kill["nginx_ok"] > 0, "nginx served nothing after the kill")
