@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <random>
 #include <thread>
@@ -308,6 +309,9 @@ public:
         return Reply(static_cast<redisReply*>(raw));
     }
 
+    /// Closes the connection without blaming Redis (answers are still queued on it).
+    void Discard() { _context.reset(); }
+
 private:
     void Broke() {
         std::string why = _context->errstr[0] != '\0' ? _context->errstr : "connection lost";
@@ -605,16 +609,22 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
             why = ErrorOf(renewed, lastError());
         }
     };
-    source([&](const BoardRow& row) {
-        if (!ok || row.id <= 0) return;
-        visited.insert(row.id);
-        if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true), true))) {
-            ok = false;
-            why = lastError();
-            return;
-        }
-        if (++queued == kBatch) drain();
-    });
+    try {
+        source([&](const BoardRow& row) {
+            if (!ok || row.id <= 0) return;
+            visited.insert(row.id);
+            if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true), true))) {
+                ok = false;
+                why = lastError();
+                return;
+            }
+            if (++queued == kBatch) drain();
+        });
+    } catch (const std::exception& error) {
+        // The store failed mid-way: the connection still has answers coming, so it is not reused.
+        lease.Discard();
+        return fail(std::string("the store's rows could not be read: ") + error.what());
+    }
     if (ok) drain();
     if (!ok) return fail(why);
 

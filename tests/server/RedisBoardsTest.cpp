@@ -208,6 +208,31 @@ TEST(RedisBoardsTest, ARebuildKeepsNewerRowsAndDropsPlayersTheStoreLacks) {
     for (const auto& e : page) EXPECT_NE(e.playerId, 777);
 }
 
+TEST(RedisBoardsTest, AStoreFailingMidRebuildLeavesTheLockFreeAndTheBoardsMarked) {
+    PrivateRedis redis;
+    ASSERT_FALSE(redis.url().empty());
+    RedisBoards boards(OptionsFor(redis.url(), "honeycomb:"));
+    std::vector<BoardRow> store = RandomRows(2000, 0, 9);
+    ASSERT_TRUE(boards.Rebuild(SourceOf(store)));
+    int visited = 0;
+    EXPECT_FALSE(boards.Rebuild([&](const std::function<void(const BoardRow&)>& visit) {
+        for (const BoardRow& row : store) {
+            visit(row);
+            if (++visited == 700) throw StoreError("the database went away");  // answers still queued
+        }
+    }));
+    EXPECT_NE(boards.lastError().find("the database went away"), std::string::npos) << boards.lastError();
+    EXPECT_TRUE(boards.NeedsRebuild());
+    EXPECT_EQ(redis.Command({"EXISTS", "honeycomb:rebuild"}), "0");
+    // Its connection is not handed to the next call with answers of the failed rebuild still on it.
+    Boards::Entry mine;
+    std::vector<Boards::Entry> page;
+    ASSERT_EQ(boards.Query(Boards::kBest, 1, 1, 5, mine, &page), Boards::Found::kYes);
+    EXPECT_EQ(page.size(), 5u);
+    ASSERT_TRUE(boards.Rebuild(SourceOf(store)));
+    EXPECT_FALSE(boards.NeedsRebuild());
+}
+
 TEST(RedisBoardsTest, InstancesRebuildingAtOnceAgree) {
     const std::string url = testsupport::TestServiceUrl("redis.url");
     const std::string prefix = SharedPrefix("together");
