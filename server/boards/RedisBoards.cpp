@@ -30,8 +30,8 @@ if old[5] then redis.call('ZREM', p .. 'pay', old[5]) end
 redis.call('HSET', h, 'rev', ARGV[3], 'bound', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10], 'ww', ARGV[11],
            'pay', ARGV[12])
 local gone = {}
-if ARGV[4] == '1' then redis.call('HSET', h, 'nick', ARGV[5]) else gone[#gone + 1] = 'nick' end
-if ARGV[6] == '1' then redis.call('HSET', h, 'av', ARGV[7]) else gone[#gone + 1] = 'av' end
+if ARGV[4] == '1' then redis.call('HSET', p .. 'names', id, ARGV[5]) else redis.call('HDEL', p .. 'names', id) end
+if ARGV[6] == '1' then redis.call('HSET', p .. 'avatars', id, ARGV[7]) else redis.call('HDEL', p .. 'avatars', id) end
 if ARGV[13] ~= '' then
   redis.call('ZADD', p .. 'best', 0, ARGV[13])
   redis.call('HSET', h, 'mb', ARGV[13])
@@ -59,36 +59,47 @@ return 1
 
 // The player's own values and position, and a page. ARGV: prefix, id, board (0 weekly, 1 best, 2 paid),
 // first position, length, this instance's week. Answers {-1} when the boards are not filled, {0} for
-// an unknown player, else {1, week, rank or nil, nickname, avatar, bound, best, weekly best, its week,
-// paid total, then member, nickname, avatar for each entry of the page}.
+// an unknown player, else {1, week, rank or nil, bound, best, weekly best, its week, paid total,
+// nickname, avatar, then member, nickname, avatar for each entry of the page}. Names and pictures come
+// from two hashes by id, a few commands for a whole page.
 constexpr const char* kQueryScript = R"lua(
 local p = ARGV[1]
 if redis.call('EXISTS', p .. 'ready') == 0 then return {-1} end
 local week = redis.call('GET', p .. 'week') or '0'
 if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
-local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'nick', 'av', 'bound', 'best', 'wb', 'ww', 'pay',
-                     'mb', 'mw', 'mp')
+local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'bound', 'best', 'wb', 'ww', 'pay', 'mb', 'mw', 'mp')
 if not f[1] then return {0} end
 local key, member
 if ARGV[3] == '0' then
   key = p .. 'weekly:' .. week
-  if f[7] == week then member = f[10] end
+  if f[5] == week then member = f[8] end
 elseif ARGV[3] == '1' then
-  key, member = p .. 'best', f[9]
+  key, member = p .. 'best', f[7]
 else
-  key, member = p .. 'pay', f[11]
+  key, member = p .. 'pay', f[9]
 end
 local rank = false
 if member then rank = redis.call('ZRANK', key, member) end
-local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], f[7], f[8]}
 local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
-if n > 0 and b >= 1 then
-  for _, m in ipairs(redis.call('ZRANGE', key, b - 1, b + n - 2)) do
-    local o = redis.call('HMGET', p .. 'p:' .. string.sub(m, 21), 'nick', 'av')
-    out[#out + 1] = m
-    out[#out + 1] = o[1]
-    out[#out + 1] = o[2]
+local members = {}
+if n > 0 and b >= 1 then members = redis.call('ZRANGE', key, b - 1, b + n - 2) end
+local ids = {ARGV[2]}
+for i, m in ipairs(members) do ids[i + 1] = string.sub(m, 21) end
+local names, avatars = {}, {}
+for first = 1, #ids, 200 do
+  local last = math.min(first + 199, #ids)
+  local some = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
+  local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
+  for i = first, last do
+    names[i] = some[i - first + 1]
+    avatars[i] = pictures[i - first + 1]
   end
+end
+local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], names[1], avatars[1]}
+for i, m in ipairs(members) do
+  out[#out + 1] = m
+  out[#out + 1] = names[i + 1]
+  out[#out + 1] = avatars[i + 1]
 end
 return out
 )lua";
@@ -117,6 +128,8 @@ local old = redis.call('HMGET', h, 'mb', 'mw', 'ww', 'mp')
 if old[1] then redis.call('ZREM', p .. 'best', old[1]) end
 if old[2] then redis.call('ZREM', p .. 'weekly:' .. old[3], old[2]) end
 if old[4] then redis.call('ZREM', p .. 'pay', old[4]) end
+redis.call('HDEL', p .. 'names', id)
+redis.call('HDEL', p .. 'avatars', id)
 redis.call('DEL', h)
 return 1
 )lua";
@@ -518,12 +531,12 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
 
     redisReply** e = reply->element;
     std::int64_t week = 0, best = 0, weeklyBest = 0, weeklyWeek = 0, paid = 0, rank = -1;
-    if (!IntOf(e[1], week) || !IntOf(e[6], best) || !IntOf(e[7], weeklyBest) || !IntOf(e[8], weeklyWeek) ||
-        !IntOf(e[9], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
+    if (!IntOf(e[1], week) || !IntOf(e[4], best) || !IntOf(e[5], weeklyBest) || !IntOf(e[6], weeklyWeek) ||
+        !IntOf(e[7], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
         return Found::kFailed;
     }
-    const bool bound = TextOf(e[5]).value_or("0") == "1";
-    mine = Entry{playerId, TextOf(e[3]), TextOf(e[4]), 0, 0};
+    const bool bound = TextOf(e[3]).value_or("0") == "1";
+    mine = Entry{playerId, TextOf(e[8]), TextOf(e[9]), 0, 0};
     mine.value = board == kWeekly ? (bound && weeklyWeek == week ? weeklyBest : 0)
                  : board == kBest ? best
                                   : paid;

@@ -13,8 +13,9 @@
 //
 // Keys, all under the prefix (`honeycomb:` unless told): `ready` (set by a finished rebuild; missing
 // after FLUSHALL or a restart, since Redis runs without persistence), `week`, `weeks` (weeks that have
-// a weekly set), `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the player's hash) and `rebuild`
-// (the lock that keeps two instances from rebuilding at once).
+// a weekly set), `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the player's hash: revision,
+// binding, ranked values, members), `names` and `avatars` (by id, so that a page's names are two
+// commands, not one per entry) and `rebuild` (the lock that keeps two instances from rebuilding at once).
 //
 // Failures: connecting and every command have time-outs, and after a failure no connection is tried
 // for `retryAfterMs`, so a dead Redis answers at once: a query fails (the service answers -4), and a
