@@ -233,6 +233,56 @@ TEST(RedisBoardsTest, AStoreFailingMidRebuildLeavesTheLockFreeAndTheBoardsMarked
     EXPECT_FALSE(boards.NeedsRebuild());
 }
 
+TEST(RedisBoardsTest, APageAnInstanceHoldsChangesWithAnotherInstancesChange) {
+    const std::string url = testsupport::TestServiceUrl("redis.url");
+    RedisBoards first(OptionsFor(url, SharedPrefix("pages")));
+    RedisBoards second(OptionsFor(url, SharedPrefix("pages")));
+    first.SetWeek(3);
+    std::vector<BoardRow> store = RandomRows(60, 3, 21);
+    ASSERT_TRUE(first.Rebuild(SourceOf(store))) << first.lastError();
+    auto page = [&](const RedisBoards& boards, Boards::Board board) {
+        Boards::Entry mine;
+        std::vector<Boards::Entry> entries;
+        EXPECT_EQ(boards.Query(board, 1, 1, 20, mine, &entries), Boards::Found::kYes);
+        std::string text;
+        for (const auto& e : entries) {
+            text += std::to_string(e.playerId) + "=" + std::to_string(e.value) + ":" +
+                    e.nickName.value_or("-") + " ";
+        }
+        return text;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a best raised to the top",
+         [&] {
+             store[30].revision += 1;
+             store[30].bestScore = 999999;
+             second.Put(store[30]);
+         }},
+        {"a ranked player renamed",
+         [&] {
+             store[30].revision += 1;
+             store[30].nickName = "新名字";
+             second.Put(store[30]);
+         }},
+        {"the week moved on", [&] { second.SetWeek(4); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string best = page(first, Boards::kBest), weekly = page(first, Boards::kWeekly);
+        EXPECT_EQ(page(first, Boards::kBest), best);  // unchanged, from the held page
+        change.apply();
+        EXPECT_EQ(page(first, Boards::kBest), page(second, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(second, Boards::kWeekly));
+        EXPECT_TRUE(page(first, Boards::kBest) != best || page(first, Boards::kWeekly) != weekly);
+        RedisBoards fresh(OptionsFor(url, SharedPrefix("pages")));  // holds no pages
+        EXPECT_EQ(page(first, Boards::kBest), page(fresh, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(fresh, Boards::kWeekly));
+    }
+}
+
 TEST(RedisBoardsTest, InstancesRebuildingAtOnceAgree) {
     const std::string url = testsupport::TestServiceUrl("redis.url");
     const std::string prefix = SharedPrefix("together");
