@@ -208,6 +208,81 @@ TEST(RedisBoardsTest, ARebuildKeepsNewerRowsAndDropsPlayersTheStoreLacks) {
     for (const auto& e : page) EXPECT_NE(e.playerId, 777);
 }
 
+TEST(RedisBoardsTest, AStoreFailingMidRebuildLeavesTheLockFreeAndTheBoardsMarked) {
+    PrivateRedis redis;
+    ASSERT_FALSE(redis.url().empty());
+    RedisBoards boards(OptionsFor(redis.url(), "honeycomb:"));
+    std::vector<BoardRow> store = RandomRows(2000, 0, 9);
+    ASSERT_TRUE(boards.Rebuild(SourceOf(store)));
+    int visited = 0;
+    EXPECT_FALSE(boards.Rebuild([&](const std::function<void(const BoardRow&)>& visit) {
+        for (const BoardRow& row : store) {
+            visit(row);
+            if (++visited == 700) throw StoreError("the database went away");  // answers still queued
+        }
+    }));
+    EXPECT_NE(boards.lastError().find("the database went away"), std::string::npos) << boards.lastError();
+    EXPECT_TRUE(boards.NeedsRebuild());
+    EXPECT_EQ(redis.Command({"EXISTS", "honeycomb:rebuild"}), "0");
+    // Its connection is not handed to the next call with answers of the failed rebuild still on it.
+    Boards::Entry mine;
+    std::vector<Boards::Entry> page;
+    ASSERT_EQ(boards.Query(Boards::kBest, 1, 1, 5, mine, &page), Boards::Found::kYes);
+    EXPECT_EQ(page.size(), 5u);
+    ASSERT_TRUE(boards.Rebuild(SourceOf(store)));
+    EXPECT_FALSE(boards.NeedsRebuild());
+}
+
+TEST(RedisBoardsTest, APageAnInstanceHoldsChangesWithAnotherInstancesChange) {
+    const std::string url = testsupport::TestServiceUrl("redis.url");
+    RedisBoards first(OptionsFor(url, SharedPrefix("pages")));
+    RedisBoards second(OptionsFor(url, SharedPrefix("pages")));
+    first.SetWeek(3);
+    std::vector<BoardRow> store = RandomRows(60, 3, 21);
+    ASSERT_TRUE(first.Rebuild(SourceOf(store))) << first.lastError();
+    auto page = [&](const RedisBoards& boards, Boards::Board board) {
+        Boards::Entry mine;
+        std::vector<Boards::Entry> entries;
+        EXPECT_EQ(boards.Query(board, 1, 1, 20, mine, &entries), Boards::Found::kYes);
+        std::string text;
+        for (const auto& e : entries) {
+            text += std::to_string(e.playerId) + "=" + std::to_string(e.value) + ":" +
+                    e.nickName.value_or("-") + " ";
+        }
+        return text;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a best raised to the top",
+         [&] {
+             store[30].revision += 1;
+             store[30].bestScore = 999999;
+             second.Put(store[30]);
+         }},
+        {"a ranked player renamed",
+         [&] {
+             store[30].revision += 1;
+             store[30].nickName = "新名字";
+             second.Put(store[30]);
+         }},
+        {"the week moved on", [&] { second.SetWeek(4); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string best = page(first, Boards::kBest), weekly = page(first, Boards::kWeekly);
+        EXPECT_EQ(page(first, Boards::kBest), best);  // unchanged, from the held page
+        change.apply();
+        EXPECT_EQ(page(first, Boards::kBest), page(second, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(second, Boards::kWeekly));
+        EXPECT_TRUE(page(first, Boards::kBest) != best || page(first, Boards::kWeekly) != weekly);
+        RedisBoards fresh(OptionsFor(url, SharedPrefix("pages")));  // holds no pages
+        EXPECT_EQ(page(first, Boards::kBest), page(fresh, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(fresh, Boards::kWeekly));
+    }
+}
+
 TEST(RedisBoardsTest, InstancesRebuildingAtOnceAgree) {
     const std::string url = testsupport::TestServiceUrl("redis.url");
     const std::string prefix = SharedPrefix("together");
