@@ -44,8 +44,8 @@ public:
     virtual std::int64_t week() const = 0;
 
     /// The player's own entry and, when `length` > 0, the entries at positions `begin`.. in order.
-    virtual Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
-                        std::vector<Entry>* page) const = 0;
+    virtual Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
+                        Entry& mine, std::vector<Entry>* page) const = 0;
 
     /// Whether the boards must be filled from the store (empty, or known to have missed changes).
     virtual bool NeedsRebuild() const = 0;

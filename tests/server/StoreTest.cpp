@@ -3,7 +3,7 @@
 // once, a week settles once. Then PostgreSQL alone: several instances racing for the same money, payout
 // claims with their lease, a dropped connection, an address with a password.
 #include "server/store/PostgresStore.h"
-#include "tests/server/TestServices.h"
+#include "tests/server/PostgresTestSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@ constexpr std::int64_t kReview = 0, kPaying = 3, kPaid = 4, kFailed = 5;
 
 /// A store of one kind, on an empty database of its own.
 struct OpenedStore {
-    std::unique_ptr<testservices::PostgresSchema> schema;
+    std::unique_ptr<testsupport::PostgresSchema> schema;
     std::unique_ptr<Store> store;
 };
 
 OpenedStore OpenPostgres(std::int64_t leaseMs = 60'000) {
     OpenedStore opened;
-    opened.schema = std::make_unique<testservices::PostgresSchema>();
+    opened.schema = std::make_unique<testsupport::PostgresSchema>();
     if (opened.schema->url().empty()) return opened;
     PostgresStore::Options options;
     options.url = opened.schema->url();

@@ -1,37 +1,29 @@
-#!/usr/bin/env bash
-# The server tests' own services, started before the tests that need them and stopped after them
-# (CTest fixture "server_services"). The tests find the addresses in DIR/pg.url (and DIR/redis.url),
-# the password in DIR/pgpass.
-#
-#   services.sh up DIR     stop whatever an earlier run left in DIR, start afresh
-#   services.sh down DIR   stop everything started in DIR
-set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 up|down DIR" >&2; exit 2; }
-scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
-dir=$2
-
-down() {
-  status=0
-  if [ -d "$dir" ]; then
-    "$scripts/pg-local.sh" stop "$dir" || status=1
-    if [ -x "$scripts/redis-local.sh" ]; then "$scripts/redis-local.sh" stop "$dir" || status=1; fi
-  fi
-  return $status
-}
-
+#!/bin/sh
+# The services the server tests use, in one folder (build/test-services): a private PostgreSQL and a
+# private Redis on free loopback ports, their addresses in DIR/pg.url and DIR/redis.url, PostgreSQL's
+# password in DIR/pgpass. `start` first stops what an interrupted run left there.
+#   services.sh start|stop DIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+scripts="$here/../../../scripts"
+[ $# -eq 2 ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 case "$1" in
-up)
-  down || true
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  "$scripts/pg-local.sh" start "$dir"
-  if [ -x "$scripts/redis-local.sh" ]; then "$scripts/redis-local.sh" start "$dir"; fi
-  ;;
-down)
-  down
-  ;;
-*)
-  echo "usage: $0 up|down DIR" >&2
-  exit 2
-  ;;
+  start)
+    "$scripts/redis-local.sh" stop "$2"
+    "$scripts/pg-local.sh" stop "$2"
+    "$scripts/redis-local.sh" start "$2" >/dev/null
+    # A database folder an earlier run left unusable is made afresh.
+    if ! "$scripts/pg-local.sh" start "$2" >/dev/null; then
+      rm -rf "$2/pg" "$2/pg-run"
+      "$scripts/pg-local.sh" start "$2" >/dev/null
+    fi
+    echo "test services in $2: $(cat "$2/pg.url") $(cat "$2/redis.url")"
+    ;;
+  stop)
+    status=0
+    "$scripts/redis-local.sh" stop "$2" || status=1
+    "$scripts/pg-local.sh" stop "$2" || status=1
+    exit $status
+    ;;
+  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
 esac

@@ -1,7 +1,9 @@
 #pragma once
-// The services the test set-up started for the server tests (tests/server/scripts/services.sh, CTest
-// fixture "server_services"): where they are, and an empty PostgreSQL schema of its own per test. A
-// test that needs them and does not find them fails; it never skips.
+// An empty PostgreSQL schema of its own per test, in the private PostgreSQL the test set-up started
+// (tests/server/scripts/services.sh, CTest fixture "server_services"). A test that needs it and does not
+// find it fails; it never skips.
+
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -9,37 +11,22 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 
-namespace testservices {
-
-/// The folder of the running services: HONEYCOMB_TEST_SERVICES, else the build's own.
-inline std::string Dir() {
-    const char* dir = std::getenv("HONEYCOMB_TEST_SERVICES");
-    return dir != nullptr && dir[0] != '\0' ? dir : HONEYCOMB_TEST_SERVICES_DIR;
-}
-
-/// The first line of a file in the services' folder; empty when there is none.
-inline std::string ReadLine(const std::string& name) {
-    std::ifstream in(Dir() + "/" + name);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
+namespace testsupport {
 
 /// The test PostgreSQL's address, with its password file named in PGPASSFILE for libpq; empty (and
 /// the test failed) when the set-up did not start it.
-inline std::string PostgresUrl() {
-    std::string url = ReadLine("pg.url");
+inline std::string TestPostgresUrl() {
+    const std::string url = TestServiceUrl("pg.url");
     if (url.empty()) {
-        ADD_FAILURE() << "no test PostgreSQL: " << Dir()
-                      << "/pg.url is missing (run the tests through ctest, "
-                      << "or tests/server/scripts/services.sh up DIR with HONEYCOMB_TEST_SERVICES=DIR)";
+        ADD_FAILURE() << "no test PostgreSQL: " << TestServicesDir()
+                      << "/pg.url is missing (run the tests through ctest, or start "
+                      << "tests/server/scripts/services.sh start DIR with HONEYCOMB_TEST_SERVICES=DIR)";
         return {};
     }
-    setenv("PGPASSFILE", (Dir() + "/pgpass").c_str(), 1);
+    setenv("PGPASSFILE", (TestServicesDir() + "/pgpass").c_str(), 1);
     return url;
 }
 
@@ -49,7 +36,7 @@ inline std::string PostgresUrl() {
 class PostgresSchema {
 public:
     PostgresSchema() {
-        const std::string base = PostgresUrl();
+        const std::string base = TestPostgresUrl();
         if (base.empty()) return;
         static std::atomic<int> counter{0};
         std::random_device random;
@@ -105,4 +92,4 @@ private:
     PGconn* _admin = nullptr;
 };
 
-}  // namespace testservices
+}  // namespace testsupport

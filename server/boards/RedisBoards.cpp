@@ -1,0 +1,668 @@
+#include "server/boards/RedisBoards.h"
+
+#include <hiredis/hiredis.h>
+#include <openssl/sha.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <random>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+namespace server {
+namespace {
+
+// A row: the hash's fields, then the old members out and the new ones in, unless the hash holds a
+// newer revision. A weekly member goes into the set of its own week, unless that week is over.
+// ARGV: prefix, id, revision, has nickname, nickname, has avatar, avatar, bound, best, weekly best,
+// its week, paid total, best member, weekly member, paid member, whether a rebuild sends it.
+constexpr const char* kPutScript = R"lua(
+local p, id = ARGV[1], ARGV[2]
+local h = p .. 'p:' .. id
+local old = redis.call('HMGET', h, 'rev', 'mb', 'mw', 'ww', 'mp')
+if old[1] and tonumber(old[1]) > tonumber(ARGV[3]) then return 0 end
+if old[2] then redis.call('ZREM', p .. 'best', old[2]) end
+if old[3] then redis.call('ZREM', p .. 'weekly:' .. old[4], old[3]) end
+if old[5] then redis.call('ZREM', p .. 'pay', old[5]) end
+redis.call('HSET', h, 'rev', ARGV[3], 'bound', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10], 'ww', ARGV[11],
+           'pay', ARGV[12])
+local gone = {}
+if ARGV[4] == '1' then redis.call('HSET', h, 'nick', ARGV[5]) else gone[#gone + 1] = 'nick' end
+if ARGV[6] == '1' then redis.call('HSET', h, 'av', ARGV[7]) else gone[#gone + 1] = 'av' end
+if ARGV[13] ~= '' then
+  redis.call('ZADD', p .. 'best', 0, ARGV[13])
+  redis.call('HSET', h, 'mb', ARGV[13])
+else
+  gone[#gone + 1] = 'mb'
+end
+local week = tonumber(redis.call('GET', p .. 'week') or '0')
+if ARGV[14] ~= '' and tonumber(ARGV[11]) >= week then
+  redis.call('ZADD', p .. 'weekly:' .. ARGV[11], 0, ARGV[14])
+  redis.call('SADD', p .. 'weeks', ARGV[11])
+  redis.call('HSET', h, 'mw', ARGV[14])
+else
+  gone[#gone + 1] = 'mw'
+end
+if ARGV[15] ~= '' then
+  redis.call('ZADD', p .. 'pay', 0, ARGV[15])
+  redis.call('HSET', h, 'mp', ARGV[15])
+else
+  gone[#gone + 1] = 'mp'
+end
+if #gone > 0 then redis.call('HDEL', h, unpack(gone)) end
+if ARGV[16] ~= '1' and redis.call('EXISTS', p .. 'rebuild') == 1 then redis.call('SADD', p .. 'touched', id) end
+return 1
+)lua";
+
+// The player's own values and position, and a page. ARGV: prefix, id, board (0 weekly, 1 best, 2 paid),
+// first position, length, this instance's week. Answers {-1} when the boards are not filled, {0} for
+// an unknown player, else {1, week, rank or nil, nickname, avatar, bound, best, weekly best, its week,
+// paid total, then member, nickname, avatar for each entry of the page}.
+constexpr const char* kQueryScript = R"lua(
+local p = ARGV[1]
+if redis.call('EXISTS', p .. 'ready') == 0 then return {-1} end
+local week = redis.call('GET', p .. 'week') or '0'
+if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
+local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'nick', 'av', 'bound', 'best', 'wb', 'ww', 'pay',
+                     'mb', 'mw', 'mp')
+if not f[1] then return {0} end
+local key, member
+if ARGV[3] == '0' then
+  key = p .. 'weekly:' .. week
+  if f[7] == week then member = f[10] end
+elseif ARGV[3] == '1' then
+  key, member = p .. 'best', f[9]
+else
+  key, member = p .. 'pay', f[11]
+end
+local rank = false
+if member then rank = redis.call('ZRANK', key, member) end
+local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], f[7], f[8]}
+local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
+if n > 0 and b >= 1 then
+  for _, m in ipairs(redis.call('ZRANGE', key, b - 1, b + n - 2)) do
+    local o = redis.call('HMGET', p .. 'p:' .. string.sub(m, 21), 'nick', 'av')
+    out[#out + 1] = m
+    out[#out + 1] = o[1]
+    out[#out + 1] = o[2]
+  end
+end
+return out
+)lua";
+
+// Moves the week on (never back) and drops the sets of the weeks before it. ARGV: prefix, week.
+constexpr const char* kWeekScript = R"lua(
+local p, w = ARGV[1], tonumber(ARGV[2])
+if w <= tonumber(redis.call('GET', p .. 'week') or '0') then return 0 end
+redis.call('SET', p .. 'week', ARGV[2])
+for _, old in ipairs(redis.call('SMEMBERS', p .. 'weeks')) do
+  if tonumber(old) < w then
+    redis.call('UNLINK', p .. 'weekly:' .. old)
+    redis.call('SREM', p .. 'weeks', old)
+  end
+end
+return 1
+)lua";
+
+// Drops a player the store does not have, unless an instance sent a row of theirs during the rebuild.
+// ARGV: prefix, id.
+constexpr const char* kDropScript = R"lua(
+local p, id = ARGV[1], ARGV[2]
+if redis.call('SISMEMBER', p .. 'touched', id) == 1 then return 0 end
+local h = p .. 'p:' .. id
+local old = redis.call('HMGET', h, 'mb', 'mw', 'ww', 'mp')
+if old[1] then redis.call('ZREM', p .. 'best', old[1]) end
+if old[2] then redis.call('ZREM', p .. 'weekly:' .. old[3], old[2]) end
+if old[4] then redis.call('ZREM', p .. 'pay', old[4]) end
+redis.call('DEL', h)
+return 1
+)lua";
+
+// Renews the rebuild lock if it is still this rebuild's. ARGV: prefix, token, lease in ms.
+constexpr const char* kRenewScript = R"lua(
+if redis.call('GET', ARGV[1] .. 'rebuild') ~= ARGV[2] then return 0 end
+redis.call('PEXPIRE', ARGV[1] .. 'rebuild', ARGV[3])
+return 1
+)lua";
+
+// Ends a rebuild: marks the boards filled, if the lock is still this rebuild's (a FLUSHALL meanwhile
+// took it away with half the rows). ARGV: prefix, token.
+constexpr const char* kFinishScript = R"lua(
+local p = ARGV[1]
+if redis.call('GET', p .. 'rebuild') ~= ARGV[2] then return 0 end
+redis.call('SET', p .. 'ready', '1')
+redis.call('DEL', p .. 'rebuild', p .. 'touched')
+return 1
+)lua";
+
+// Releases the lock if it is still this rebuild's. ARGV: prefix, token.
+constexpr const char* kReleaseScript = R"lua(
+if redis.call('GET', ARGV[1] .. 'rebuild') == ARGV[2] then redis.call('DEL', ARGV[1] .. 'rebuild') end
+return 1
+)lua";
+
+struct Script {
+    const char* body;
+    std::string sha;
+
+    explicit Script(const char* text) : body(text) {
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        SHA1(reinterpret_cast<const unsigned char*>(text), std::char_traits<char>::length(text), digest);
+        static const char* hex = "0123456789abcdef";
+        for (unsigned char byte : digest) {
+            sha += hex[byte >> 4];
+            sha += hex[byte & 15];
+        }
+    }
+};
+
+const Script& PutScript() {
+    static const Script script(kPutScript);
+    return script;
+}
+const Script& QueryScript() {
+    static const Script script(kQueryScript);
+    return script;
+}
+const Script& WeekScript() {
+    static const Script script(kWeekScript);
+    return script;
+}
+const Script& DropScript() {
+    static const Script script(kDropScript);
+    return script;
+}
+const Script& RenewScript() {
+    static const Script script(kRenewScript);
+    return script;
+}
+const Script& FinishScript() {
+    static const Script script(kFinishScript);
+    return script;
+}
+const Script& ReleaseScript() {
+    static const Script script(kReleaseScript);
+    return script;
+}
+
+struct ReplyFree {
+    void operator()(redisReply* reply) const { freeReplyObject(reply); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyFree>;
+
+std::string Padded(std::int64_t id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%019lld", static_cast<long long>(id));
+    return text;
+}
+
+bool ParseInt(const char* text, size_t length, std::int64_t& value) {
+    auto [end, error] = std::from_chars(text, text + length, value);
+    return error == std::errc() && end == text + length;
+}
+
+bool IntOf(const redisReply* reply, std::int64_t& value) {
+    if (reply->type == REDIS_REPLY_INTEGER) {
+        value = reply->integer;
+        return true;
+    }
+    return reply->type == REDIS_REPLY_STRING && ParseInt(reply->str, reply->len, value);
+}
+
+std::optional<std::string> TextOf(const redisReply* reply) {
+    if (reply->type != REDIS_REPLY_STRING) return std::nullopt;
+    return std::string(reply->str, reply->len);
+}
+
+// A member's value and player id; false when it is not one of ours.
+bool ParseMember(const redisReply* reply, std::int64_t& value, std::int64_t& id) {
+    if (reply->type != REDIS_REPLY_STRING || reply->len != 39 || reply->str[19] != ':') return false;
+    std::int64_t inverted = 0;
+    if (!ParseInt(reply->str, 19, inverted) || !ParseInt(reply->str + 20, 19, id)) return false;
+    value = std::numeric_limits<std::int64_t>::max() - inverted;
+    return inverted >= 0 && value > 0 && id > 0;
+}
+
+timeval Millis(int ms) {
+    return timeval{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
+}
+
+std::string RandomToken() {
+    std::random_device random;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
+    return text;
+}
+
+}  // namespace
+
+void RedisBoards::ContextFree::operator()(redisContext* context) const {
+    redisFree(context);
+}
+
+// A connection taken from the pool for one call; given back unless it failed.
+class RedisBoards::Lease {
+public:
+    explicit Lease(const RedisBoards& owner) : _owner(owner), _context(owner.Take()) {}
+    ~Lease() {
+        if (_context) _owner.Give(std::move(_context));
+    }
+    explicit operator bool() const { return static_cast<bool>(_context); }
+
+    /// The answer, or null when the connection failed (it is then dropped).
+    Reply Command(const std::vector<std::string>& args) {
+        if (!Append(args)) return nullptr;
+        return Read();
+    }
+
+    /// Runs a script by its hash, sending its text when Redis does not have it.
+    Reply Eval(const Script& script, const std::vector<std::string>& args) {
+        Reply reply = Command(EvalArgs(script, args, true));
+        if (reply && reply->type == REDIS_REPLY_ERROR &&
+            std::string(reply->str, reply->len).rfind("NOSCRIPT", 0) == 0) {
+            reply = Command(EvalArgs(script, args, false));
+        }
+        return reply;
+    }
+
+    static std::vector<std::string> EvalArgs(const Script& script, const std::vector<std::string>& args,
+                                             bool bySha) {
+        std::vector<std::string> all;
+        all.reserve(args.size() + 3);
+        all.push_back(bySha ? "EVALSHA" : "EVAL");
+        all.push_back(bySha ? script.sha : script.body);
+        all.push_back("0");
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    /// Queues a command without reading its answer (a pipeline); false when the connection failed.
+    bool Append(const std::vector<std::string>& args) {
+        if (!_context) return false;
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        argv.reserve(args.size());
+        lengths.reserve(args.size());
+        for (const std::string& arg : args) {
+            argv.push_back(arg.data());
+            lengths.push_back(arg.size());
+        }
+        if (redisAppendCommandArgv(_context.get(), static_cast<int>(argv.size()), argv.data(),
+                                   lengths.data()) != REDIS_OK) {
+            Broke();
+            return false;
+        }
+        return true;
+    }
+
+    /// The next queued command's answer, or null when the connection failed.
+    Reply Read() {
+        if (!_context) return nullptr;
+        void* raw = nullptr;
+        if (redisGetReply(_context.get(), &raw) != REDIS_OK || raw == nullptr) {
+            Broke();
+            return nullptr;
+        }
+        return Reply(static_cast<redisReply*>(raw));
+    }
+
+    /// Closes the connection without blaming Redis (answers are still queued on it).
+    void Discard() { _context.reset(); }
+
+private:
+    void Broke() {
+        std::string why = _context->errstr[0] != '\0' ? _context->errstr : "connection lost";
+        _context.reset();
+        _owner.Failed("redis: " + why);
+    }
+
+    const RedisBoards& _owner;
+    Context _context;
+};
+
+std::optional<RedisBoards::Options> RedisBoards::ParseUrl(const std::string& url, std::string& error) {
+    const std::string scheme = "redis://";
+    if (url.rfind(scheme, 0) != 0) {
+        error = "a Redis address starts with redis://";
+        return std::nullopt;
+    }
+    std::string rest = url.substr(scheme.size());
+    Options options;
+    if (auto slash = rest.find('/'); slash != std::string::npos) {
+        std::string db = rest.substr(slash + 1);
+        std::int64_t n = 0;
+        if (!db.empty() && (!ParseInt(db.data(), db.size(), n) || n < 0 || n > 1000)) {
+            error = "the Redis database number is not one: " + db;
+            return std::nullopt;
+        }
+        options.db = static_cast<int>(n);
+        rest.resize(slash);
+    }
+    if (rest.find('@') != std::string::npos) {
+        error = "a Redis address carries no user or password";
+        return std::nullopt;
+    }
+    auto colon = rest.rfind(':');
+    if (colon != std::string::npos) {
+        std::int64_t port = 0;
+        std::string text = rest.substr(colon + 1);
+        if (!ParseInt(text.data(), text.size(), port) || port < 1 || port > 65535) {
+            error = "the Redis port is not one: " + text;
+            return std::nullopt;
+        }
+        options.port = static_cast<int>(port);
+        rest.resize(colon);
+    }
+    if (rest.empty()) {
+        error = "the Redis address names no host";
+        return std::nullopt;
+    }
+    options.host = rest;
+    return options;
+}
+
+RedisBoards::RedisBoards(Options options) : _options(std::move(options)) {}
+
+RedisBoards::~RedisBoards() = default;
+
+RedisBoards::Context RedisBoards::Take() const {
+    {
+        std::lock_guard lock(_mutex);
+        if (!_idle.empty()) {
+            Context context = std::move(_idle.back());
+            _idle.pop_back();
+            return context;
+        }
+        if (std::chrono::steady_clock::now() < _retryAt) return nullptr;
+    }
+    Context context(
+        redisConnectWithTimeout(_options.host.c_str(), _options.port, Millis(_options.connectTimeoutMs)));
+    if (!context || context->err != 0) {
+        Failed("redis: cannot connect to " + _options.host + ":" + std::to_string(_options.port) + ": " +
+               (context ? context->errstr : "out of memory"));
+        return nullptr;
+    }
+    redisSetTimeout(context.get(), Millis(_options.commandTimeoutMs));
+    redisEnableKeepAlive(context.get());
+    if (_options.db != 0) {
+        std::string db = std::to_string(_options.db);
+        const char* argv[] = {"SELECT", db.c_str()};
+        const size_t lengths[] = {6, db.size()};
+        Reply reply(static_cast<redisReply*>(redisCommandArgv(context.get(), 2, argv, lengths)));
+        if (!reply || reply->type == REDIS_REPLY_ERROR) {
+            Failed("redis: cannot select database " + db + ": " +
+                   (reply ? std::string(reply->str, reply->len) : std::string(context->errstr)));
+            return nullptr;
+        }
+    }
+    return context;
+}
+
+void RedisBoards::Give(Context context) const {
+    std::lock_guard lock(_mutex);
+    if (_idle.size() < 64) _idle.push_back(std::move(context));
+}
+
+void RedisBoards::Failed(const std::string& why) const {
+    std::vector<Context> dropped;
+    std::lock_guard lock(_mutex);
+    _lastError = why;
+    _retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(_options.retryAfterMs);
+    // The idle connections go to the same Redis: most likely dead too.
+    dropped.swap(_idle);
+}
+
+std::string RedisBoards::lastError() const {
+    std::lock_guard lock(_mutex);
+    return _lastError;
+}
+
+std::string RedisBoards::Member(std::int64_t value, std::int64_t playerId) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%019lld:%019lld",
+                  static_cast<long long>(std::numeric_limits<std::int64_t>::max() - value),
+                  static_cast<long long>(playerId));
+    return text;
+}
+
+bool RedisBoards::Ping(std::string& error) {
+    Lease lease(*this);
+    Reply reply = lease ? lease.Command({"PING"}) : nullptr;
+    if (reply && reply->type != REDIS_REPLY_ERROR) return true;
+    error = reply ? std::string(reply->str, reply->len) : lastError();
+    return false;
+}
+
+namespace {
+
+std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row, bool rebuild) {
+    auto member = [&](std::int64_t value) {
+        return value > 0 ? RedisBoards::Member(value, row.id) : std::string();
+    };
+    return {prefix,
+            Padded(row.id),
+            std::to_string(row.revision),
+            row.nickName ? "1" : "0",
+            row.nickName.value_or(""),
+            row.avatarUrl ? "1" : "0",
+            row.avatarUrl.value_or(""),
+            row.bound ? "1" : "0",
+            std::to_string(row.bestScore),
+            std::to_string(row.weeklyBest),
+            std::to_string(row.weeklyWeek),
+            std::to_string(row.totalPay),
+            member(row.bestScore),
+            row.bound ? member(row.weeklyBest) : std::string(),
+            member(row.totalPay),
+            rebuild ? "1" : "0"};
+}
+
+bool Succeeded(const Reply& reply) {
+    return reply && reply->type != REDIS_REPLY_ERROR;
+}
+
+std::string ErrorOf(const Reply& reply, const std::string& otherwise) {
+    return reply && reply->type == REDIS_REPLY_ERROR ? "redis: " + std::string(reply->str, reply->len)
+                                                     : otherwise;
+}
+
+}  // namespace
+
+void RedisBoards::Put(const BoardRow& row) {
+    if (row.id <= 0) return;
+    Lease lease(*this);
+    Reply reply = lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false)) : nullptr;
+    if (Succeeded(reply)) return;
+    if (reply) Failed(ErrorOf(reply, ""));
+    _missed = true;
+}
+
+void RedisBoards::SetWeek(std::int64_t week) {
+    std::int64_t held = _week.load();
+    while (week > held && !_week.compare_exchange_weak(held, week)) {
+    }
+    Lease lease(*this);
+    Reply reply = lease ? lease.Eval(WeekScript(), {_options.prefix, std::to_string(_week.load())}) : nullptr;
+    if (Succeeded(reply)) return;
+    if (reply) Failed(ErrorOf(reply, ""));
+    _missed = true;
+}
+
+std::int64_t RedisBoards::week() const {
+    return _week.load();
+}
+
+Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
+                                 Entry& mine, std::vector<Entry>* page) const {
+    if (playerId <= 0) return Found::kUnknownPlayer;
+    // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
+    constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
+    if (page == nullptr || begin < 1 || begin > kFarEnd || length > kFarEnd) length = 0;
+    Lease lease(*this);
+    if (!lease) return Found::kFailed;
+    Reply reply =
+        lease.Eval(QueryScript(), {_options.prefix, Padded(playerId), std::to_string(static_cast<int>(board)),
+                                   std::to_string(begin), std::to_string(std::max<std::int64_t>(length, 0)),
+                                   std::to_string(_week.load())});
+    if (!reply) return Found::kFailed;
+    std::int64_t status = 0;
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 || !IntOf(reply->element[0], status)) {
+        Failed(ErrorOf(reply, "redis: a query answered something else than its script's list"));
+        return Found::kFailed;
+    }
+    if (status == 0) return Found::kUnknownPlayer;
+    if (status != 1 || reply->elements < 10 || (reply->elements - 10) % 3 != 0) return Found::kFailed;
+
+    redisReply** e = reply->element;
+    std::int64_t week = 0, best = 0, weeklyBest = 0, weeklyWeek = 0, paid = 0, rank = -1;
+    if (!IntOf(e[1], week) || !IntOf(e[6], best) || !IntOf(e[7], weeklyBest) || !IntOf(e[8], weeklyWeek) ||
+        !IntOf(e[9], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
+        return Found::kFailed;
+    }
+    const bool bound = TextOf(e[5]).value_or("0") == "1";
+    mine = Entry{playerId, TextOf(e[3]), TextOf(e[4]), 0, 0};
+    mine.value = board == kWeekly ? (bound && weeklyWeek == week ? weeklyBest : 0)
+                 : board == kBest ? best
+                                  : paid;
+    if (mine.value > 0 && rank >= 0) mine.index = rank + 1;
+
+    for (size_t i = 10; i + 2 < reply->elements && page != nullptr; i += 3) {
+        Entry entry;
+        if (!ParseMember(e[i], entry.value, entry.playerId)) return Found::kFailed;
+        entry.nickName = TextOf(e[i + 1]);
+        entry.avatarUrl = TextOf(e[i + 2]);
+        entry.index = begin + static_cast<std::int64_t>((i - 10) / 3);
+        page->push_back(std::move(entry));
+    }
+    return Found::kYes;
+}
+
+bool RedisBoards::NeedsRebuild() const {
+    if (_missed) return true;
+    Lease lease(*this);
+    Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "ready"}) : nullptr;
+    return !reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1;
+}
+
+bool RedisBoards::Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) {
+    const std::string& p = _options.prefix;
+    const std::string token = RandomToken();
+    const std::string leaseMs = std::to_string(_options.lockLeaseMs);
+    // A change that fails from here on is not in what the store is read for: it marks the boards again.
+    _missed = false;
+    auto fail = [&](const std::string& why) {
+        {
+            std::lock_guard lock(_mutex);
+            _lastError = why;
+        }
+        _missed = true;
+        Lease release(*this);
+        if (release) release.Eval(ReleaseScript(), {p, token});
+        return false;
+    };
+
+    Lease lease(*this);
+    if (!lease) return fail(lastError());
+    // One rebuild at a time: wait for another instance's to end (or its lease to run out).
+    const auto giveUpAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(_options.lockLeaseMs + 5000);
+    for (;;) {
+        Reply taken = lease.Command({"SET", p + "rebuild", token, "NX", "PX", leaseMs});
+        if (!Succeeded(taken)) return fail(ErrorOf(taken, lastError()));
+        if (taken->type == REDIS_REPLY_STATUS) break;
+        if (std::chrono::steady_clock::now() > giveUpAt) return fail("redis: another rebuild holds the lock");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Reply cleared = lease.Command({"DEL", p + "touched"});
+    Reply week = lease.Command({"GET", p + "week"});
+    if (!Succeeded(cleared) || !Succeeded(week)) return fail(ErrorOf(week, lastError()));
+    std::int64_t held = 0;
+    if (week->type == REDIS_REPLY_STRING && IntOf(week.get(), held) && held > _week.load()) SetWeek(held);
+    Reply weekSet = lease.Eval(WeekScript(), {p, std::to_string(_week.load())});
+    if (!Succeeded(weekSet)) return fail(ErrorOf(weekSet, lastError()));
+    for (const Script* script : {&PutScript(), &DropScript()}) {
+        Reply loaded = lease.Command({"SCRIPT", "LOAD", script->body});
+        if (!Succeeded(loaded)) return fail(ErrorOf(loaded, lastError()));
+    }
+
+    // The rows go in batches: a pipeline of scripts, read back before the next batch is sent.
+    constexpr size_t kBatch = 512;
+    std::unordered_set<std::int64_t> visited;
+    size_t queued = 0;
+    bool ok = true;
+    std::string why;
+    auto drain = [&]() {
+        for (; queued > 0; --queued) {
+            Reply reply = lease.Read();
+            if (!Succeeded(reply) && ok) {
+                ok = false;
+                why = ErrorOf(reply, lastError());
+            }
+        }
+        if (!ok) return;
+        Reply renewed = lease.Eval(RenewScript(), {p, token, leaseMs});
+        if (!Succeeded(renewed)) {
+            ok = false;
+            why = ErrorOf(renewed, lastError());
+        }
+    };
+    try {
+        source([&](const BoardRow& row) {
+            if (!ok || row.id <= 0) return;
+            visited.insert(row.id);
+            if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true), true))) {
+                ok = false;
+                why = lastError();
+                return;
+            }
+            if (++queued == kBatch) drain();
+        });
+    } catch (const std::exception& error) {
+        // The store failed mid-way: the connection still has answers coming, so it is not reused.
+        lease.Discard();
+        return fail(std::string("the store's rows could not be read: ") + error.what());
+    }
+    if (ok) drain();
+    if (!ok) return fail(why);
+
+    // Players Redis has and the store does not (another database's, say) leave the boards.
+    std::string cursor = "0";
+    std::string pattern;
+    for (char c : p + "p:") {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '*';
+    const size_t idAt = p.size() + 2;
+    do {
+        Reply scan = lease.Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+        if (!Succeeded(scan) || scan->type != REDIS_REPLY_ARRAY || scan->elements != 2 ||
+            scan->element[1]->type != REDIS_REPLY_ARRAY) {
+            return fail(ErrorOf(scan, lastError()));
+        }
+        cursor = TextOf(scan->element[0]).value_or("0");
+        for (size_t i = 0; i < scan->element[1]->elements; ++i) {
+            std::optional<std::string> key = TextOf(scan->element[1]->element[i]);
+            std::int64_t id = 0;
+            if (!key || key->size() <= idAt || !ParseInt(key->data() + idAt, key->size() - idAt, id))
+                continue;
+            if (visited.count(id) != 0) continue;
+            if (!lease.Append(Lease::EvalArgs(DropScript(), {p, key->substr(idAt)}, true)))
+                return fail(lastError());
+            ++queued;
+        }
+        drain();
+        if (!ok) return fail(why);
+    } while (cursor != "0");
+
+    Reply finished = lease.Eval(FinishScript(), {p, token});
+    if (!Succeeded(finished) || finished->type != REDIS_REPLY_INTEGER || finished->integer != 1) {
+        return fail(ErrorOf(finished, "redis: the boards were emptied during the rebuild"));
+    }
+    return true;
+}
+
+}  // namespace server

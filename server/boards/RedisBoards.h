@@ -1,0 +1,100 @@
+#pragma once
+// The leaderboards in Redis, shared by every server instance: one sorted set per board (the weekly
+// board keyed by its week) and one hash per player with what the boards show of them.
+//
+// Order: every member of a board has the score 0, so Redis orders them by their bytes alone, and a
+// member is the fixed-width text "<INT64_MAX - value, 19 digits>:<player id, 19 digits>". Byte order is
+// then higher values first and equal values by lower player id, exactly, for every 64-bit value
+// (scores are doubles and would round values above 2^53). A position is ZRANK + 1, a page a ZRANGE.
+//
+// Every change is one Lua script run atomically by Redis: it compares the row's revision with the one
+// held (an older row, sent late by another instance, is dropped), takes the player's old members out
+// and puts the new ones in. Queries are one script too, so a page costs one round trip.
+//
+// Keys, all under the prefix (`honeycomb:` unless told): `ready` (set by a finished rebuild; missing
+// after FLUSHALL or a restart, since Redis runs without persistence), `week`, `weeks` (weeks that have
+// a weekly set), `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the player's hash) and `rebuild`
+// (the lock that keeps two instances from rebuilding at once).
+//
+// Failures: connecting and every command have time-outs, and after a failure no connection is tried
+// for `retryAfterMs`, so a dead Redis answers at once: a query fails (the service answers -4), and a
+// change that could not be sent marks the boards as needing a rebuild from the store.
+//
+// Thread-safe: each call takes a connection of its own from a small pool.
+
+#include "server/boards/Boards.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct redisContext;
+
+namespace server {
+
+class RedisBoards : public Boards {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 6379;
+        int db = 0;  ///< the database number (SELECT)
+        std::string prefix = "honeycomb:";
+        int connectTimeoutMs = 500;   ///< to open a connection
+        int commandTimeoutMs = 1000;  ///< to send a command and read its answer
+        int retryAfterMs = 1000;      ///< after a failure, no new connection is tried for this long
+        int lockLeaseMs = 60000;      ///< how long an unrenewed rebuild lock holds
+    };
+
+    /// Reads `redis://HOST:PORT[/N]` (N the database number); nullopt with `error` set when it is not one.
+    static std::optional<Options> ParseUrl(const std::string& url, std::string& error);
+
+    explicit RedisBoards(Options options);
+    ~RedisBoards() override;
+    RedisBoards(const RedisBoards&) = delete;
+    RedisBoards& operator=(const RedisBoards&) = delete;
+
+    /// Whether Redis answers; `error` says why not.
+    bool Ping(std::string& error);
+
+    void Put(const BoardRow& row) override;
+    void SetWeek(std::int64_t week) override;
+    std::int64_t week() const override;
+    Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
+                std::vector<Entry>* page) const override;
+    bool NeedsRebuild() const override;
+    /// Fills Redis with every row of `source` (a newer row sent meanwhile by an instance is kept) and
+    /// drops the players `source` does not have, under the rebuild lock; the boards answer all along.
+    bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) override;
+
+    /// The last failure's text, for the log.
+    std::string lastError() const;
+
+    /// The member text of a value and player id (exposed for the tests of the order).
+    static std::string Member(std::int64_t value, std::int64_t playerId);
+
+private:
+    struct ContextFree {
+        void operator()(redisContext* context) const;
+    };
+    using Context = std::unique_ptr<redisContext, ContextFree>;
+    class Lease;
+
+    Context Take() const;
+    void Give(Context context) const;
+    void Failed(const std::string& why) const;
+
+    Options _options;
+    std::atomic<std::int64_t> _week{0};
+    mutable std::atomic<bool> _missed{false};
+    mutable std::mutex _mutex;  // guards the pool, the retry time and the last error
+    mutable std::vector<Context> _idle;
+    mutable std::chrono::steady_clock::time_point _retryAt{};
+    mutable std::string _lastError;
+};
+
+}  // namespace server
