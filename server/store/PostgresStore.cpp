@@ -769,7 +769,8 @@ bool PostgresStore::IsAddress(std::string_view address) {
     return address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
 }
 
-PostgresStore::PostgresStore(Options options) : _options(std::move(options)), _claimer(RandomClaimer()) {
+PostgresStore::PostgresStore(Options options)
+    : _options(std::move(options)), _claimer(_options.claimer.empty() ? RandomClaimer() : _options.claimer) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(_options.url.c_str(), &parseError);
     if (parsed == nullptr) {

@@ -33,6 +33,10 @@ public:
         int writers = 4;                ///< connections that write at once
         /// How long a payout order stays with the worker that claimed it before another may take it.
         std::int64_t payoutLeaseMs = 60'000;
+        /// Names this instance's payout claims, stable across its restarts (for example host:port), so
+        /// that a restarted instance resumes its own orders at once; empty: a random name, and the
+        /// orders of an earlier run wait out their lease.
+        std::string claimer;
     };
 
     /// Connects once and creates the tables that are missing; error() tells what failed.

@@ -604,6 +604,29 @@ TEST_F(PostgresStoreTest, AnOrderLeftPayingIsTakenAgainOnlyAfterItsLease) {
     EXPECT_EQ(a->LoadPlayer(id, Lock::kNone)->totalCash, 70);
 }
 
+TEST_F(PostgresStoreTest, ARestartedInstanceResumesItsOwnPayingOrdersAtOnce) {
+    PostgresStore::Options options;
+    options.url = _opened.schema->url();
+    options.claimer = "host-a:8801";
+    auto before = std::make_unique<PostgresStore>(options);
+    auto c = before->Connect();
+    const std::int64_t id = NewPlayer(*c, 100, "restart");
+    InTransaction(*c, [&] { Withdraw(*c, id, 1, 30, 5, 0); });
+    std::vector<PayoutOrder> orders;
+    InTransaction(*c, [&] { orders = c->ClaimPayouts(kNowMs, 8); });
+    ASSERT_EQ(orders.size(), 1u);
+    c.reset();
+    before.reset();
+    auto other = Instance();
+    auto o = other->Connect();
+    InTransaction(*o, [&] { orders = o->ClaimPayouts(kNowMs + 1, 8); });
+    EXPECT_TRUE(orders.empty()) << "another instance waits out the lease";
+    PostgresStore after(options);
+    auto d = after.Connect();
+    InTransaction(*d, [&] { orders = d->ClaimPayouts(kNowMs + 1, 8); });
+    EXPECT_EQ(orders.size(), 1u) << "the same instance, started again, asks for it at once";
+}
+
 TEST_F(PostgresStoreTest, ADroppedConnectionIsMadeAgainAtTheNextBegin) {
     auto c = _opened.store->Connect();
     const std::int64_t id = NewPlayer(*c, 100);
