@@ -204,7 +204,7 @@ TEST_P(StoreContractTest, AWeekSettlesOnceWithEqualBestsByLowerId) {
         InTransaction(
             c(),
             [&] { c().SettleWeek(kWeek, "weeklyBestScore", "2026-03-02", kNowMs + 1000, brackets, kNowMs); }),
-        StoreConflict);
+        StoreError);
 
     const std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> expected = {
         {second, {1, 300}}, {first, {2, 100}}, {third, {3, 100}}};
