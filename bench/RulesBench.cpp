@@ -3,7 +3,6 @@
 // server's verification of a recorded game of 1,000 placements (parse, replay, the game-id check and
 // its insert, on one core).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "rules/assets/RuleAssets.h"
 #include "server/ScoreVerification.h"
 #include "server/ServerConfig.h"
+#include "server/store/SqliteStore.h"
 
 namespace {
 
@@ -164,30 +164,34 @@ void BM_ServerVerifiesA1000PlacementGame(benchmark::State& state) {
     static const rules::MoveLog log = LongGame(1000, supply);
     const std::string text = log.Write();
     const std::int64_t score = rules::Replay(Rules().board, supply, Rules().slots, log, false).score;
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    // The columns of the service's players table that the verification reads at its first start.
-    sqlite3_exec(db, "CREATE TABLE players (id INTEGER PRIMARY KEY, best_score, weekly_best, weekly_week)",
-                 nullptr, nullptr, nullptr);
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.rulesDir = HONEYCOMB_BENCH_ASSET_DIR "/config";
     config.gameConfig = LongTable();
-    {
-        server::ScoreVerification verification(db, config, {});
-        for (auto _ : state) {
-            auto outcome = verification.Verify(1, text, score, 0);
-            if (outcome.ec != 0) {
-                state.SkipWithError(outcome.reason.c_str());
-                break;
-            }
-            state.PauseTiming();
-            sqlite3_exec(db, "DELETE FROM verified_games", nullptr, nullptr, nullptr);
-            state.ResumeTiming();
+    server::SqliteStore store(":memory:", true);
+    auto connection = store.Connect();
+    if (!connection) {
+        state.SkipWithError(store.error().c_str());
+        return;
+    }
+    server::ScoreVerification verification(config, {});
+    for (auto _ : state) {
+        // Each game is verified for a new player in a transaction that is then rolled back, so the
+        // same game verifies again.
+        state.PauseTiming();
+        connection->Begin();
+        const std::int64_t player = connection->InsertPlayer(0, 0, "bench");
+        state.ResumeTiming();
+        auto outcome = verification.Verify(*connection, player, text, score, 0);
+        state.PauseTiming();
+        connection->Rollback();
+        state.ResumeTiming();
+        if (outcome.ec != 0) {
+            state.SkipWithError(outcome.reason.c_str());
+            break;
         }
     }
     state.counters["events"] = double(log.events.size());
     state.counters["log_bytes"] = double(text.size());
-    sqlite3_close(db);
 }
 BENCHMARK(BM_ServerVerifiesA1000PlacementGame)->Unit(benchmark::kMillisecond);
 

@@ -139,6 +139,15 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clo
     if (!_service.ok()) _error = "cannot open the database " + dbPath;
 }
 
+GameServer::GameServer(std::unique_ptr<Store> store, std::unique_ptr<Boards> boards,
+                       const std::string& storeName, ServerConfig config, const Clock& clock)
+    : _config(config),
+      _clock(clock),
+      _service(std::move(store), std::move(boards), std::move(config), clock) {
+    _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (!_service.ok()) _error = "cannot open the store " + storeName + ": " + _service.error();
+}
+
 GameServer::~GameServer() {
     Stop();
 }

@@ -42,8 +42,11 @@ public:
     /// limit in force afterwards.
     static std::uint64_t RaiseFileLimit();
 
-    /// `clock` must outlive the server.
+    /// Serves the SQLite database at `dbPath` with boards in memory. `clock` must outlive the server.
     GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock);
+    /// Serves `store` and `boards` (OpenStore, OpenBoards); `storeName` names the store in errors.
+    GameServer(std::unique_ptr<Store> store, std::unique_ptr<Boards> boards, const std::string& storeName,
+               ServerConfig config, const Clock& clock);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;

@@ -7,7 +7,8 @@
 // record, and ranked only when the configuration says so (rankUnverifiedScores, for a peer that cannot send
 // logs).
 //
-// Runs on the service's writer thread, inside the request's transaction; it owns its own tables.
+// Runs on a writer thread of the service, inside the request's transaction, over the store's verified
+// games and claims.
 
 #include "server/ServerConfig.h"
 
@@ -20,11 +21,9 @@
 #include "rules/Supply.h"
 #include "rules/assets/RuleAssets.h"
 
-struct sqlite3;
-
 namespace server {
 
-class Statement;
+class StoreConnection;
 
 class ScoreVerification {
 public:
@@ -36,21 +35,20 @@ public:
         std::string gameId;  ///< the game's seed, 16 hex digits
     };
 
-    /// Loads the rules (an unreadable rule folder leaves every log refused, logged through `warn`) and
-    /// creates the tables. A database from before verified scores has its ranked values moved to the
-    /// claims (unless rankUnverifiedScores), since nothing verified them. Call before the boards load.
-    ScoreVerification(sqlite3* db, const ServerConfig& config, std::function<void(const std::string&)> warn);
+    /// Loads the rules (an unreadable rule folder leaves every log refused, logged through `warn`).
+    ScoreVerification(const ServerConfig& config, std::function<void(const std::string&)> warn);
     ~ScoreVerification();
 
-    bool ok() const { return _ok; }
     /// Whether logs can be replayed at all.
     bool rulesReady() const { return _rules.has_value(); }
 
-    /// Replays `log` for `playerId`, compares it with `claimed` and, when it verifies, remembers the game.
-    /// Database failures answer ec -4.
-    Outcome Verify(std::int64_t playerId, const std::string& log, std::int64_t claimed, std::int64_t nowMs);
+    /// Replays `log` for `playerId`, compares it with `claimed` and, when it verifies, remembers the game
+    /// in `store`. Store failures throw (StoreError; StoreConflict when the game was recorded meanwhile).
+    Outcome Verify(StoreConnection& store, std::int64_t playerId, const std::string& log,
+                   std::int64_t claimed, std::int64_t nowMs);
     /// Keeps an uploaded, unverified best ("bestScore" or "weeklyBestScore" of `week`) for the record.
-    bool RecordClaim(std::int64_t playerId, const std::string& key, std::int64_t value, std::int64_t week);
+    static void RecordClaim(StoreConnection& store, std::int64_t playerId, const std::string& key,
+                            std::int64_t value, std::int64_t week);
 
     /// Refusal codes of "verifyGame".
     static constexpr int kLogRefused = -9;
@@ -58,11 +56,8 @@ public:
     static constexpr int kScoreMismatch = -11;
 
 private:
-    sqlite3* _db;
-    bool _ok = false;
     std::optional<rules::RuleSet> _rules;
     rules::SupplyConfig _supply;
-    std::unique_ptr<Statement> _findGame, _insertGame, _findClaim, _upsertClaim;
 };
 
 }  // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/DemoPlayers.h"
 #include "server/ShiftedClock.h"
+#include "server/boards/OpenBoards.h"
+#include "server/store/OpenStore.h"
 
 #include <charconv>
 
@@ -15,8 +17,13 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.help = true;
             continue;
         }
+        if (flag == "--rebuild-boards") {
+            options.rebuildBoards = true;
+            continue;
+        }
         if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
-            flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at") {
+            flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at" &&
+            flag != "--store" && flag != "--boards" && flag != "--payment-ledger") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -29,6 +36,14 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.host = value;
         } else if (flag == "--db") {
             options.dbPath = value;
+        } else if (flag == "--store") {
+            if (!IsStoreSpec(value, error)) return std::nullopt;
+            options.store = value;
+        } else if (flag == "--boards") {
+            if (!IsBoardsSpec(value, error)) return std::nullopt;
+            options.boards = value;
+        } else if (flag == "--payment-ledger") {
+            options.paymentLedger = value;
         } else if (flag == "--config") {
             options.configPath = value;
         } else if (flag == "--demo-players") {
@@ -73,10 +88,20 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
 
 std::string ServerOptions::Usage() {
     return "usage: honeycomb-server [--host ADDR] [--port N] [--db FILE] [--config FILE]\n"
+           "                         [--store SPEC] [--boards SPEC] [--payment-ledger FILE] "
+           "[--rebuild-boards]\n"
            "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
            "  --db FILE      SQLite database, created when missing (default honeycomb-server.db)\n"
+           "  --store SPEC   sqlite (the --db file, the default) or postgresql://USER@HOST:PORT/DB\n"
+           "                 (shared by several instances; the password comes from PGPASSFILE)\n"
+           "  --boards SPEC  memory (the default) or redis://HOST:PORT[/N] (shared leaderboards)\n"
+           "  --payment-ledger FILE\n"
+           "                 the simulated payment provider's ledger, one for every instance of a\n"
+           "                 cluster (default: beside the --db file)\n"
+           "  --rebuild-boards\n"
+           "                 fill the boards from the store and exit\n"
            "  --config FILE  JSON configuration (tiers, amounts, remote game configuration);\n"
            "                 documented defaults when absent\n"
            "  --demo-players N\n"

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --config FILE, --demo-players N,
-// --clock-offset SECONDS, --clock-at TIME, --help.
+// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --store SPEC, --boards SPEC,
+// --payment-ledger FILE, --rebuild-boards, --config FILE, --demo-players N, --clock-offset SECONDS,
+// --clock-at TIME, --help.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,14 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8765;
     std::string dbPath = "honeycomb-server.db";
+    /// Where players, money and records are kept: "sqlite" (the --db file) or "postgresql://…" (OpenStore).
+    std::string store = "sqlite";
+    /// Where the leaderboards are ranked: "memory" or "redis://…" (OpenBoards).
+    std::string boards = "memory";
+    /// The simulated payment provider's ledger; empty for the store's default.
+    std::string paymentLedger;
+    /// Fill the boards from the store, then exit instead of serving.
+    bool rebuildBoards = false;
     std::optional<std::string> configPath;
     /// Fill a database without players with this many demo players before serving (DemoPlayers).
     std::optional<int> demoPlayers;
@@ -24,7 +33,7 @@ struct ServerOptions {
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a
-    /// missing value or a port outside 1..65535.
+    /// missing value, a port outside 1..65535, or a store or boards spec of no known kind.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string& error);
     /// The text that --help prints.
     static std::string Usage();

@@ -1,6 +1,6 @@
 #include "server/Sessions.h"
 
-#include "server/Statement.h"
+#include "server/store/Store.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -134,41 +134,11 @@ bool VerifyWechatProof(std::string_view key, std::string_view openId, std::strin
 
 }  // namespace sessions
 
-const char* SessionStore::Schema() {
-    return R"sql(
-CREATE TABLE IF NOT EXISTS sessions (
-    player_id INTEGER PRIMARY KEY REFERENCES players(id),
-    token_hash TEXT NOT NULL UNIQUE,
-    issued_ms INTEGER NOT NULL,
-    expires_ms INTEGER NOT NULL
-);
-)sql";
-}
-
-SessionStore::SessionStore(sqlite3* db)
-    : _select(std::make_unique<Statement>(
-          db, "SELECT token_hash, expires_ms FROM sessions WHERE player_id = ?1")),
-      _upsert(std::make_unique<Statement>(
-          db,
-          "INSERT INTO sessions (player_id, token_hash, issued_ms, expires_ms) VALUES (?1, ?2, ?3, ?4) "
-          "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, "
-          "issued_ms = excluded.issued_ms, expires_ms = excluded.expires_ms")) {}
-
-SessionStore::~SessionStore() = default;
-
-bool SessionStore::ok() const {
-    return _select->ok() && _upsert->ok();
-}
-
 SessionStore::Match SessionStore::Check(std::int64_t playerId, std::string_view token, std::int64_t nowMs) {
-    Statement& s = _select->Reset().Bind(1, playerId);
-    if (!s.Step()) {
-        s.Reset();
-        return Match::kNone;
-    }
-    const std::string stored = s.Text(0);
-    const std::int64_t expires = s.Int(1);
-    s.Reset();
+    const std::optional<SessionRow> session = _store.LoadSession(playerId);
+    if (!session) return Match::kNone;
+    const std::string& stored = session->tokenHash;
+    const std::int64_t expires = session->expiresMs;
     if (token.empty()) return Match::kOther;
     const std::string hash = sessions::Hash(token);
     if (hash.size() != stored.size() || CRYPTO_memcmp(hash.data(), stored.data(), hash.size()) != 0) {
@@ -193,14 +163,7 @@ std::optional<std::string> SessionStore::Issue(std::int64_t playerId, std::int64
                                                const SessionSettings& settings) {
     std::optional<std::string> token = sessions::NewToken();
     if (!token) return std::nullopt;
-    if (!_upsert->Reset()
-             .Bind(1, playerId)
-             .Bind(2, sessions::Hash(*token))
-             .Bind(3, nowMs)
-             .Bind(4, nowMs + settings.days * kMsPerDay)
-             .Run()) {
-        return std::nullopt;
-    }
+    _store.SaveSession(playerId, sessions::Hash(*token), nowMs, nowMs + settings.days * kMsPerDay);
     return token;
 }
 

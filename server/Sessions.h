@@ -21,11 +21,9 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-
 namespace server {
 
-class Statement;
+class StoreConnection;
 
 /// The session keys of the server's configuration (server/README.md).
 struct SessionSettings {
@@ -64,18 +62,10 @@ bool VerifyWechatProof(std::string_view key, std::string_view openId, std::strin
 
 }  // namespace sessions
 
-/// The sessions table over the service's connection. Writer thread only, inside its transaction.
+/// The players' sessions in the store, over one connection inside its open transaction.
 class SessionStore {
 public:
-    /// The table, made when missing.
-    static const char* Schema();
-
-    explicit SessionStore(sqlite3* db);
-    ~SessionStore();
-    SessionStore(const SessionStore&) = delete;
-    SessionStore& operator=(const SessionStore&) = delete;
-
-    bool ok() const;
+    explicit SessionStore(StoreConnection& store) : _store(store) {}
 
     enum class Match {
         kNone,     ///< the player has no session at all
@@ -89,12 +79,13 @@ public:
     /// renewal window.
     bool CanRenew(std::int64_t playerId, std::string_view token, std::int64_t nowMs,
                   const SessionSettings& settings);
-    /// A new session for `playerId`, replacing any earlier one; the token, or nullopt on failure.
+    /// A new session for `playerId`, replacing any earlier one; the token, or nullopt when the kernel
+    /// gives no randomness. Store failures throw StoreError.
     std::optional<std::string> Issue(std::int64_t playerId, std::int64_t nowMs,
                                      const SessionSettings& settings);
 
 private:
-    std::unique_ptr<Statement> _select, _upsert;
+    StoreConnection& _store;
 };
 
 }  // namespace server

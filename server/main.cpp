@@ -6,6 +6,8 @@
 #include "server/ServerConfig.h"
 #include "server/ServerOptions.h"
 #include "server/ShiftedClock.h"
+#include "server/boards/OpenBoards.h"
+#include "server/store/OpenStore.h"
 
 #include <pthread.h>
 
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
     if (offsetMs != 0)
         std::fprintf(stderr, "honeycomb-server: the clock runs %lld s off the machine's\n",
                      static_cast<long long>(offsetMs / 1000));
+    const bool sqlite = options->store == "sqlite";
+    if (options->demoPlayers && !sqlite) {
+        std::fprintf(stderr, "honeycomb-server: --demo-players needs --store sqlite\n");
+        return 2;
+    }
     if (options->demoPlayers) {
         server::DemoPlayers::Options demo;
         demo.count = *options->demoPlayers;
@@ -63,10 +70,46 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "honeycomb-server: %d demo players added\n", made);
     }
-    server::GameServer gameServer(options->dbPath, std::move(*config), clock);
+    // Demo players are seeded above, before the store is opened: a SQLite file is this process's alone.
+    const std::string storeName = sqlite ? options->dbPath : options->store;
+    auto store = server::OpenStore(
+        options->store, {options->dbPath, config->rankUnverifiedScores, options->paymentLedger}, error);
+    auto boards = store ? server::OpenBoards(options->boards, error) : nullptr;
+    if (!store || !boards) {
+        std::fprintf(stderr, "honeycomb-server: %s\n", error.c_str());
+        return 3;
+    }
+    if (options->rebuildBoards) {
+        if (!store->error().empty()) {
+            std::fprintf(stderr, "honeycomb-server: cannot use the store %s: %s\n", storeName.c_str(),
+                         store->error().c_str());
+            return 3;
+        }
+        auto connection = store->Connect();
+        long long rows = 0;
+        bool rebuilt = false;
+        try {
+            rebuilt =
+                connection && boards->Rebuild([&](const std::function<void(const server::BoardRow&)>& visit) {
+                    connection->ForEachBoardRow([&](const server::BoardRow& row) {
+                        ++rows;
+                        visit(row);
+                    });
+                });
+        } catch (const server::StoreError& failure) {
+            std::fprintf(stderr, "honeycomb-server: the store failed: %s\n", failure.what());
+        }
+        if (!rebuilt) {
+            std::fprintf(stderr, "honeycomb-server: the boards were not rebuilt\n");
+            return 1;
+        }
+        std::fprintf(stderr, "honeycomb-server: boards rebuilt from %lld players\n", rows);
+        return 0;
+    }
+    server::GameServer gameServer(std::move(store), std::move(boards), storeName, std::move(*config), clock);
     if (!gameServer.service().ok()) {
-        std::fprintf(stderr, "honeycomb-server: cannot use the database %s: %s\n", options->dbPath.c_str(),
-                     gameServer.service().error().c_str());
+        std::fprintf(stderr, "honeycomb-server: cannot use the %s %s: %s\n", sqlite ? "database" : "store",
+                     storeName.c_str(), gameServer.service().error().c_str());
         return 3;
     }
     // A file-size limit makes a write fail with an error (answered -4) instead of ending the process.
@@ -76,8 +119,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "honeycomb-server: %s\n", gameServer.error().c_str());
         return 4;
     }
-    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (database %s)\n", options->host.c_str(),
-                 gameServer.port(), options->dbPath.c_str());
+    std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (%s %s, boards %s)\n",
+                 options->host.c_str(), gameServer.port(), sqlite ? "database" : "store", storeName.c_str(),
+                 options->boards.c_str());
     int received = 0;
     sigwait(&stopSignals, &received);
     gameServer.Stop();

@@ -131,6 +131,9 @@ public:
     virtual void Mark() = 0;
     virtual void Release() = 0;
     virtual void Undo() = 0;
+    /// Between two groups, with no transaction open: the store may do housekeeping that must not
+    /// interleave with writes (SQLite empties its write-ahead log here when it has grown too long).
+    virtual void Idle() {}
 
     // Players.
     /// A new player; its id.
@@ -238,6 +241,9 @@ public:
     virtual int writers() const = 0;
     /// Where the simulated payment provider keeps its ledger.
     virtual std::string PaymentLedgerPath() const = 0;
+    /// Where the store's own notes (a failed background step) go; stderr until one is set. May be
+    /// called while the store runs.
+    virtual void SetWarningSink(std::function<void(const std::string&)> sink) { (void)sink; }
 };
 
 }  // namespace server

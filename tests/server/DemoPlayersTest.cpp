@@ -5,6 +5,7 @@
 #include "server/ServerOptions.h"
 #include "server/Sessions.h"
 #include "server/ShiftedClock.h"
+#include "server/store/SqliteStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -86,14 +87,14 @@ TEST_F(DemoPlayersTest, SeedsFullBoardsAndASettledLastWeekOnce) {
     const std::int64_t winner = Count("SELECT player_id FROM week_results WHERE rank_index = 1");
     std::string token;
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(_db.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, SessionStore::Schema(), nullptr, nullptr, nullptr), SQLITE_OK);
-        {
-            SessionStore sessions(db);
-            token = sessions.Issue(winner, _clock.NowMs(), ServerConfig::Defaults().sessions).value_or("");
-        }
-        sqlite3_close(db);
+        SqliteStore store(_db, ServerConfig::Defaults().rankUnverifiedScores);
+        auto connection = store.Connect();
+        ASSERT_NE(connection, nullptr) << store.error();
+        connection->Begin();
+        token = SessionStore(*connection)
+                    .Issue(winner, _clock.NowMs(), ServerConfig::Defaults().sessions)
+                    .value_or("");
+        ASSERT_TRUE(connection->Commit());
         ASSERT_FALSE(token.empty());
     }
 

@@ -6,6 +6,7 @@
 
 #include "server/Scrambler.h"
 #include "support/SessionBook.h"
+#include "support/TestStores.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -38,14 +39,13 @@ ServerConfig TestConfig() {
     return config;
 }
 
-class GameServerTest : public testing::Test {
+class GameServerTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { StartServer(TestConfig()); }
 
     void TearDown() override {
         _server.reset();
-        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
-            std::filesystem::remove(_dbPath + suffix);
+        _store.reset();
     }
 
     void StartServer(ServerConfig config) {
@@ -54,7 +54,10 @@ protected:
             (std::filesystem::temp_directory_path() /
              ("honeycomb-server-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
                 .string();
-        _server = std::make_unique<GameServer>(_dbPath, std::move(config), _clock);
+        _server.reset();
+        _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
+        _server = _store->Server(std::move(config), _clock);
+        ASSERT_NE(_server, nullptr);
         _server->SetLogSink({});
         _server->service().SetWarningSink([this](const std::string& text) {
             std::lock_guard lock(_warningsMutex);
@@ -146,13 +149,14 @@ protected:
 
     ManualClock _clock{kStartMs};
     std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
     std::unique_ptr<GameServer> _server;
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
     SessionBook _sessionBook;
 };
 
-TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
+TEST_P(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
     std::int64_t id = Login(0);
     const std::string p = std::to_string(id);
     const std::vector<std::string> bodies = {
@@ -205,7 +209,7 @@ TEST_F(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
     EXPECT_EQ(Login(id), id);
 }
 
-TEST_F(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
+TEST_P(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
     std::int64_t id = Login(0);
     EXPECT_GT(id, 0);
     EXPECT_EQ(Login(id), id);
@@ -237,7 +241,7 @@ TEST_F(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
     }
 }
 
-TEST_F(GameServerTest, UploadedValuesComeBackInTheAskedOrder) {
+TEST_P(GameServerTest, UploadedValuesComeBackInTheAskedOrder) {
     std::int64_t id = Login(0);
     Json fresh = Data(id, {"nickname", "bestScore", "weeklyBestScore", "totalPay", "openid", "unknownKey"});
     EXPECT_EQ(
@@ -264,7 +268,7 @@ TEST_F(GameServerTest, UploadedValuesComeBackInTheAskedOrder) {
     EXPECT_EQ(Data(id, {"weeklyBestScore", "bestScore"}), Json({{"weeklyBestScore", 0}, {"bestScore", 700}}));
 }
 
-TEST_F(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
+TEST_P(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
     std::int64_t id = Login(0);
     struct Case {
         int videos;  // counted before the claim
@@ -288,7 +292,7 @@ TEST_F(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
     EXPECT_EQ(Data(id, {"videonum"})["videonum"], 3);
 }
 
-TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
+TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     std::int64_t id = Login(0);
     EXPECT_EQ(Withdraw(id, "wx-a", 1)["ec"], ec::kOpenIdMismatch);  // nothing bound yet
     EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-a"}}),
@@ -344,7 +348,7 @@ TEST_F(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     EXPECT_EQ(records["data"][0]["cash"], 50);
 }
 
-TEST_F(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
+TEST_P(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
     std::int64_t first = Login(0);
     std::int64_t second = Login(0);
     EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-1"}})["oldPlayerid"],
@@ -356,7 +360,7 @@ TEST_F(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
     EXPECT_EQ(Data(second, {"openid"})["openid"], nullptr);
 }
 
-TEST_F(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
+TEST_P(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
     // Weekly scores 500, 900, 500 (ties go to the lower id) and one player without WeChat, who is left
     // out of the weekly board only.
     std::vector<std::int64_t> ids;
@@ -414,7 +418,7 @@ TEST_F(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
     EXPECT_EQ(order(page("bestScore", ids[0], 1, 1)), (std::vector<std::int64_t>{ids[3]}));
 }
 
-TEST_F(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
+TEST_P(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
     std::int64_t id = ReadyPlayer("wx-race", 300);
     const std::string body = json::Write(Json{{"action", "withdraw"},
                                               {"playerid", id},
@@ -461,7 +465,7 @@ TEST_F(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
     EXPECT_EQ(records["data"].size(), 1u);
 }
 
-TEST_F(GameServerTest, EveryAnswerCarriesTheServerClockAsDate) {
+TEST_P(GameServerTest, EveryAnswerCarriesTheServerClockAsDate) {
     auto client = NewClient();
     for (const char* path : {"/", "/time", "/api"}) {
         auto result = client.Get(path);
@@ -476,7 +480,7 @@ TEST_F(GameServerTest, EveryAnswerCarriesTheServerClockAsDate) {
     EXPECT_EQ(json::Parse(posted->body).value()["timestamp"], kStartMs + kDayMs + 61'000);
 }
 
-TEST_F(GameServerTest, DemoPicturesAreServedAndOtherAvatarPathsAreNotFound) {
+TEST_P(GameServerTest, DemoPicturesAreServedAndOtherAvatarPathsAreNotFound) {
     auto client = NewClient();
     auto picture = client.Get("/avatar/42.png");
     ASSERT_TRUE(picture);
@@ -494,7 +498,7 @@ TEST_F(GameServerTest, DemoPicturesAreServedAndOtherAvatarPathsAreNotFound) {
     }
 }
 
-TEST_F(GameServerTest, ScrambledExchangesWhenSwitchedOn) {
+TEST_P(GameServerTest, ScrambledExchangesWhenSwitchedOn) {
     ServerConfig config = TestConfig();
     config.scramble = true;
     config.encryptKey = 1234567;
@@ -518,6 +522,9 @@ TEST_F(GameServerTest, ScrambledExchangesWhenSwitchedOn) {
     ASSERT_TRUE(result);
     EXPECT_EQ(scrambler::UnscrambleAnswer(result->body, config.decryptKey), R"({"ec":-100})");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GameServerTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

@@ -2,6 +2,7 @@
 // and a clock the test moves across the week's end.
 #include "server/GameService.h"
 #include "support/SessionBook.h"
+#include "support/TestStores.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ ServerConfig TestConfig() {
     return config;
 }
 
-class GameServiceTest : public testing::Test {
+class GameServiceTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
@@ -43,20 +44,21 @@ protected:
             (std::filesystem::temp_directory_path() /
              ("honeycomb-service-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
                 .string();
+        _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
         Open();
     }
 
     void TearDown() override {
         _service.reset();
-        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
-            std::filesystem::remove(_dbPath + suffix);
+        _store.reset();
     }
 
     void Open(const ServerConfig& config = TestConfig()) {
         _service.reset();
-        _service = std::make_unique<GameService>(_dbPath, config, _clock);
+        _service = _store->Service(config, _clock);
+        ASSERT_NE(_service, nullptr);
         _service->SetWarningSink([](const std::string&) {});
-        ASSERT_TRUE(_service->ok());
+        ASSERT_TRUE(_service->ok()) << _service->error();
     }
 
     // Handles `request` with the session last issued to its "playerid", as the game sends it.
@@ -122,11 +124,12 @@ protected:
 
     ManualClock _clock{kStartMs};
     std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
     std::unique_ptr<GameService> _service;
     SessionBook _sessionBook;
 };
 
-TEST_F(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
+TEST_P(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
     // Scores with a tie (the lower id places first), a player without WeChat (not on the weekly board)
     // and places beyond the last bracket.
     const std::int64_t scores[] = {300, 900, 500, 500, 100, 700, 50};
@@ -182,7 +185,7 @@ TEST_F(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
     EXPECT_EQ(best["mine"]["rankIndex"], 2);  // behind the unbound player's 5000
 }
 
-TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
+TEST_P(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
     const std::int64_t winner = Player(900);
     const std::int64_t second = Player(800);
     _clock.Set(kWeekEndMs + kHourMs);
@@ -249,7 +252,7 @@ TEST_F(GameServiceTest, ARewardIsPaidOnceOnTopOfTheBalance) {
               300);
 }
 
-TEST_F(GameServiceTest, AFailedRewardPaymentReopensTheReward) {
+TEST_P(GameServiceTest, AFailedRewardPaymentReopensTheReward) {
     ServerConfig config = TestConfig();
     config.payoutFailureRate = 1;
     Open(config);
@@ -278,7 +281,7 @@ TEST_F(GameServiceTest, AFailedRewardPaymentReopensTheReward) {
     EXPECT_EQ(Rewards(winner)[0]["isValid"], 0);
 }
 
-TEST_F(GameServiceTest, ARewardEndsWithItsValidityPeriod) {
+TEST_P(GameServiceTest, ARewardEndsWithItsValidityPeriod) {
     const std::int64_t id = Player(900);
     // Settled a day late (the server was down at the week's end): the claim period starts then.
     const std::int64_t settledMs = kWeekEndMs + kDayMs;
@@ -297,6 +300,9 @@ TEST_F(GameServiceTest, ARewardEndsWithItsValidityPeriod) {
     _clock.Advance(7 * kDayMs);
     EXPECT_TRUE(Rewards(id).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GameServiceTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

@@ -2,6 +2,7 @@
 // a clock the test moves, and the simulated payment provider's own ledger read back with SQLite.
 #include "server/GameService.h"
 #include "support/SessionBook.h"
+#include "support/TestStores.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,7 +33,7 @@ ServerConfig PipelineConfig() {
     return config;
 }
 
-class PayoutTest : public testing::Test {
+class PayoutTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
@@ -40,17 +41,20 @@ protected:
             (std::filesystem::temp_directory_path() /
              ("honeycomb-payout-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
                 .string();
+        _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
     }
 
     void TearDown() override {
         _service.reset();
-        for (const char* suffix : {"", "-wal", "-shm", ".payments", ".payments-journal"})
-            std::filesystem::remove(_dbPath + suffix);
+        _store.reset();
     }
 
     void Open(const ServerConfig& config) {
         _service.reset();
-        _service = std::make_unique<GameService>(_dbPath, config, _clock);
+        // A fresh store again after a TearDown() inside the test.
+        if (!_store) _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
+        _service = _store->Service(config, _clock);
+        ASSERT_NE(_service, nullptr);
         _service->SetWarningSink([this](const std::string& text) {
             std::lock_guard lock(_warningsMutex);
             _warnings.push_back(text);
@@ -122,8 +126,7 @@ protected:
     std::vector<int> Ledger(const std::string& key) {
         std::vector<int> rows;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(GameService::PaymentLedgerPath(_dbPath).c_str(), &db, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(_store->ledgerPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* s = nullptr;
             sqlite3_prepare_v2(db, "SELECT paid FROM payments WHERE order_key = ?1", -1, &s, nullptr);
             sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -141,13 +144,17 @@ protected:
 
     ManualClock _clock{kStartMs};
     std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
     std::unique_ptr<GameService> _service;
     SessionBook _sessionBook;
     std::mutex _warningsMutex;
     std::vector<std::string> _warnings;
 };
 
-TEST_F(PayoutTest, AWithdrawalGoesFromReviewThroughPayingToPaid) {
+// Tests of the SQLite file itself (its old forms, read and written directly).
+class PayoutTestSqlite : public PayoutTest {};
+
+TEST_P(PayoutTest, AWithdrawalGoesFromReviewThroughPayingToPaid) {
     ServerConfig config = PipelineConfig();
     config.payoutDelayMs = 300;  // long enough to see the order paying
     Open(config);
@@ -176,7 +183,7 @@ TEST_F(PayoutTest, AWithdrawalGoesFromReviewThroughPayingToPaid) {
     EXPECT_EQ(Value(id, "withdrawalrecord"), Json({{"cash", {1, 0, 0}}}));
 }
 
-TEST_F(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
+TEST_P(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
     ServerConfig config = PipelineConfig();
     config.payoutFailureRate = 1;
     Open(config);
@@ -211,7 +218,7 @@ TEST_F(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
     EXPECT_EQ(Records(id).back().second, 5);
 }
 
-TEST_F(PayoutTest, BalancesReportedBeforeTheGameReadARefundKeepTheRefund) {
+TEST_P(PayoutTest, BalancesReportedBeforeTheGameReadARefundKeepTheRefund) {
     ServerConfig config = PipelineConfig();
     config.payoutFailureRate = 1;
     Open(config);
@@ -234,7 +241,7 @@ TEST_F(PayoutTest, BalancesReportedBeforeTheGameReadARefundKeepTheRefund) {
     EXPECT_EQ(Value(id, "totalcash"), 310);
 }
 
-TEST_F(PayoutTest, TierCountAndDayBudgetCountEveryWithdrawalThatHasNotFailed) {
+TEST_P(PayoutTest, TierCountAndDayBudgetCountEveryWithdrawalThatHasNotFailed) {
     // Tier 3: 40 fen, three per player, 80 fen a day for everyone.
     struct Case {
         double failureRate;
@@ -271,7 +278,7 @@ TEST_F(PayoutTest, TierCountAndDayBudgetCountEveryWithdrawalThatHasNotFailed) {
     }
 }
 
-TEST_F(PayoutTest, FirstWithdrawalsWaitOutTheHoldLaterOnesDoNot) {
+TEST_P(PayoutTest, FirstWithdrawalsWaitOutTheHoldLaterOnesDoNot) {
     ServerConfig config = PipelineConfig();
     config.firstWithdrawalHoldSeconds = 3600;
     Open(config);
@@ -293,7 +300,7 @@ TEST_F(PayoutTest, FirstWithdrawalsWaitOutTheHoldLaterOnesDoNot) {
     EXPECT_EQ(Value(id, "totalpay"), 120);
 }
 
-TEST_F(PayoutTest, PaymentsOfAnEarlierServerReadAsPaidAndAreNotPaidAgain) {
+TEST_P(PayoutTestSqlite, PaymentsOfAnEarlierServerReadAsPaidAndAreNotPaidAgain) {
     Open(PipelineConfig());
     const std::int64_t id = Player(300);
     _service.reset();
@@ -333,7 +340,7 @@ TEST_F(PayoutTest, PaymentsOfAnEarlierServerReadAsPaidAndAreNotPaidAgain) {
     EXPECT_EQ(Call({{"action", "weekRankWithdrawRecord"}, {"playerid", id}})["ec"], 0);
 }
 
-TEST_F(PayoutTest, AScriptedFarmOfFreshAccountsIsPaidNothingWithinTheHold) {
+TEST_P(PayoutTest, AScriptedFarmOfFreshAccountsIsPaidNothingWithinTheHold) {
     // The default rules: 15 s between counted videos, a day's hold on first withdrawals; tier 1 wants
     // three videos and pays 30 fen.
     ServerConfig config = ServerConfig::Defaults();
@@ -365,7 +372,7 @@ TEST_F(PayoutTest, AScriptedFarmOfFreshAccountsIsPaidNothingWithinTheHold) {
     }
 }
 
-TEST_F(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
+TEST_P(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     ServerConfig config = PipelineConfig();
     config.videoMinIntervalSeconds = 15;
     config.maxRedEnvelope = 100;
@@ -400,6 +407,11 @@ TEST_F(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     EXPECT_EQ(Upload(id, {{"totalcash", 100'000}})["ec"], 0);
     EXPECT_EQ(Value(id, "totalcash"), 5 * 100 + 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, PayoutTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, PayoutTestSqlite, testing::Values(std::string("sqlite")),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

@@ -15,6 +15,7 @@
 #include "rules/assets/RuleAssets.h"
 #include "server/GameService.h"
 #include "support/SessionBook.h"
+#include "support/TestStores.h"
 
 namespace server {
 namespace {
@@ -60,7 +61,7 @@ Played PlayGame(std::uint64_t seed) {
     return played;
 }
 
-class ScoreVerificationTest : public testing::Test {
+class ScoreVerificationTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
@@ -68,16 +69,18 @@ protected:
             (std::filesystem::temp_directory_path() /
              ("honeycomb-verify-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
                 .string();
+        _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
         Open(ServerConfig::Defaults());
     }
     void TearDown() override {
         _service.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+        _store.reset();
     }
     void Open(ServerConfig config) {
         _service.reset();
         config.weekRankBrackets = {{1, 1, 1, 2000, "冠军"}, {2, 2, 3, 500, "亚军"}};
-        _service = std::make_unique<GameService>(_dbPath, std::move(config), _clock);
+        _service = _store->Service(std::move(config), _clock);
+        ASSERT_NE(_service, nullptr);
         _service->SetWarningSink([this](const std::string& w) { _warnings.push_back(w); });
         ASSERT_TRUE(_service->ok());
     }
@@ -115,12 +118,16 @@ protected:
 
     ManualClock _clock{kStartMs};
     std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
     std::unique_ptr<GameService> _service;
     SessionBook _sessionBook;
     std::vector<std::string> _warnings;
 };
 
-TEST_F(ScoreVerificationTest, AVerifiedGameReachesTheBoardsOnceAndForgedUploadsDoNot) {
+// Tests of the SQLite file itself (its old forms, read and written directly).
+class ScoreVerificationTestSqlite : public ScoreVerificationTest {};
+
+TEST_P(ScoreVerificationTest, AVerifiedGameReachesTheBoardsOnceAndForgedUploadsDoNot) {
     const std::int64_t id = Player();
     const Played game = PlayGame(1001);
     ASSERT_GT(game.score, 0);
@@ -149,7 +156,7 @@ TEST_F(ScoreVerificationTest, AVerifiedGameReachesTheBoardsOnceAndForgedUploadsD
     EXPECT_EQ(Mine("bestScore", id).second, std::max(game.score, lower.score));
 }
 
-TEST_F(ScoreVerificationTest, TamperedLogsAreRefusedWithTheirReason) {
+TEST_P(ScoreVerificationTest, TamperedLogsAreRefusedWithTheirReason) {
     const std::int64_t id = Player();
     const Played game = PlayGame(2002);
     size_t place = 0;
@@ -201,7 +208,7 @@ TEST_F(ScoreVerificationTest, TamperedLogsAreRefusedWithTheirReason) {
     EXPECT_EQ(Verify(id, game.log.Write(), game.score)["ec"], 0);
 }
 
-TEST_F(ScoreVerificationTest, TheSettlementPaysOnlyTheVerifiedLeader) {
+TEST_P(ScoreVerificationTest, TheSettlementPaysOnlyTheVerifiedLeader) {
     const std::int64_t honest = Player();
     const std::int64_t forger = Player();
     const Played game = PlayGame(3003);
@@ -216,7 +223,7 @@ TEST_F(ScoreVerificationTest, TheSettlementPaysOnlyTheVerifiedLeader) {
     EXPECT_TRUE(Rewards(forger).empty());
 }
 
-TEST_F(ScoreVerificationTest, UnverifiedValuesRankOnlyWhenConfiguredAndOldDatabasesStopRankingThem) {
+TEST_P(ScoreVerificationTestSqlite, UnverifiedValuesRankOnlyWhenConfiguredAndOldDatabasesStopRankingThem) {
     ServerConfig trusting = ServerConfig::Defaults();
     trusting.rankUnverifiedScores = true;
     Open(trusting);
@@ -235,7 +242,7 @@ TEST_F(ScoreVerificationTest, UnverifiedValuesRankOnlyWhenConfiguredAndOldDataba
     EXPECT_EQ(Mine("weeklyBestScore", id).first, 0);
 }
 
-TEST_F(ScoreVerificationTest, AServerWithoutRulesRefusesEveryLog) {
+TEST_P(ScoreVerificationTest, AServerWithoutRulesRefusesEveryLog) {
     ServerConfig config = ServerConfig::Defaults();
     config.rulesDir = "/nonexistent/rules";
     Open(config);
@@ -244,6 +251,11 @@ TEST_F(ScoreVerificationTest, AServerWithoutRulesRefusesEveryLog) {
     EXPECT_EQ(Verify(id, game.log.Write(), game.score)["ec"], ec::kServerError);
     EXPECT_FALSE(_warnings.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreVerificationTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, ScoreVerificationTestSqlite, testing::Values(std::string("sqlite")),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

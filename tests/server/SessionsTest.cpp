@@ -3,6 +3,8 @@
 #include "server/GameServer.h"
 #include "server/Sessions.h"
 
+#include "support/TestStores.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -23,13 +25,13 @@ struct Login {
     std::string session;
 };
 
-class SessionsTest : public testing::Test {
+class SessionsTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { Start(Config()); }
 
     void TearDown() override {
         _server.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_dbPath + suffix);
+        _store.reset();
     }
 
     static ServerConfig Config() {
@@ -48,8 +50,10 @@ protected:
                        ("honeycomb-sessions-test-" + std::to_string(getpid()) + "-" +
                         std::to_string(counter++) + ".db"))
                           .string();
+            _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
         }
-        _server = std::make_unique<GameServer>(_dbPath, std::move(config), _clock);
+        _server = _store->Server(std::move(config), _clock);
+        ASSERT_NE(_server, nullptr);
         _server->SetLogSink({});
         _server->service().SetWarningSink([](const std::string&) {});
         ASSERT_TRUE(_server->Start("127.0.0.1", 0));
@@ -110,6 +114,7 @@ protected:
 
     ManualClock _clock{kStartMs};
     std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
     std::unique_ptr<GameServer> _server;
 };
 
@@ -142,7 +147,7 @@ TEST(SessionTokens, BearerHeaderReadsOnlyOurTokens) {
     EXPECT_FALSE(sessions::VerifyWechatProof("", "wx", ""));
 }
 
-TEST_F(SessionsTest, EveryActionOnAPlayersDataNeedsThatPlayersSession) {
+TEST_P(SessionsTest, EveryActionOnAPlayersDataNeedsThatPlayersSession) {
     Login owner = LogIn(), other = LogIn();
     ASSERT_EQ(owner.session.size(), 64u);
     const std::string forged = *sessions::NewToken();
@@ -176,7 +181,7 @@ TEST_F(SessionsTest, EveryActionOnAPlayersDataNeedsThatPlayersSession) {
     }
 }
 
-TEST_F(SessionsTest, AnotherPlayersBalanceCanNeitherBeReadNorDestroyed) {
+TEST_P(SessionsTest, AnotherPlayersBalanceCanNeitherBeReadNorDestroyed) {
     Login victim = Victim(), attacker = LogIn();
     EXPECT_EQ(Post(SetCash(victim.id, 0), attacker.session)["ec"], ec::kNoSession);
     Json read =
@@ -191,7 +196,7 @@ TEST_F(SessionsTest, AnotherPlayersBalanceCanNeitherBeReadNorDestroyed) {
     EXPECT_EQ(own["data"]["openid"], nullptr);
 }
 
-TEST_F(SessionsTest, HijackedBindingOfAnUnboundVictimFails) {
+TEST_P(SessionsTest, HijackedBindingOfAnUnboundVictimFails) {
     Login victim = Victim(), attacker = LogIn();
     // Straight at the victim with the attacker's own session.
     EXPECT_EQ(Post(Bind(victim.id, "wx-attacker"), attacker.session)["ec"], ec::kNoSession);
@@ -205,7 +210,7 @@ TEST_F(SessionsTest, HijackedBindingOfAnUnboundVictimFails) {
     EXPECT_EQ(Cash(victim), 150);
 }
 
-TEST_F(SessionsTest, KnowingABoundOpenIdGivesNoSessionWithoutTheWechatProof) {
+TEST_P(SessionsTest, KnowingABoundOpenIdGivesNoSessionWithoutTheWechatProof) {
     ServerConfig config = Config();
     config.sessions.wechatProofKey = kProofKey;
     Start(config);
@@ -242,7 +247,7 @@ TEST_F(SessionsTest, KnowingABoundOpenIdGivesNoSessionWithoutTheWechatProof) {
     }
 }
 
-TEST_F(SessionsTest, ExpiredSessionIsRefusedUntilALoginRenewsIt) {
+TEST_P(SessionsTest, ExpiredSessionIsRefusedUntilALoginRenewsIt) {
     Login player = Victim();
     _clock.Advance(30 * kDayMs);
     EXPECT_EQ(Post(SetCash(player.id, 100), player.session)["ec"], ec::kNoSession);
@@ -259,7 +264,7 @@ TEST_F(SessionsTest, ExpiredSessionIsRefusedUntilALoginRenewsIt) {
     EXPECT_NE(LogIn(player.id, renewed.session).id, player.id);
 }
 
-TEST_F(SessionsTest, ReplayedWithdrawalWithAnotherPlayersSessionPaysNothing) {
+TEST_P(SessionsTest, ReplayedWithdrawalWithAnotherPlayersSessionPaysNothing) {
     Login owner = Victim(), attacker = LogIn();
     ASSERT_EQ(Post(Bind(owner.id, "wx-owner"), owner.session)["oldPlayerid"], owner.id);
     Json paid = Post(Withdraw(owner.id, "wx-owner"), owner.session);
@@ -272,7 +277,7 @@ TEST_F(SessionsTest, ReplayedWithdrawalWithAnotherPlayersSessionPaysNothing) {
     EXPECT_EQ(Cash(owner), 120);
 }
 
-TEST_F(SessionsTest, SessionlessPeersOnlyWhenConfiguredAndNeverWithABadHeader) {
+TEST_P(SessionsTest, SessionlessPeersOnlyWhenConfiguredAndNeverWithABadHeader) {
     Login player = Victim();
     ServerConfig config = Config();
     config.sessions.allowSessionless = true;
@@ -284,6 +289,9 @@ TEST_F(SessionsTest, SessionlessPeersOnlyWhenConfiguredAndNeverWithABadHeader) {
     EXPECT_FALSE(login.contains("session"));  // nothing to hand a peer that cannot send it back
     EXPECT_EQ(Cash(player), 100);             // and the player's own session still holds
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SessionsTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

@@ -1,17 +1,10 @@
-#include "server/RankBoards.h"
+#include "server/boards/RankBoards.h"
 
 #include <mutex>
 
 namespace server {
 
-std::optional<RankBoards::Board> RankBoards::FromName(const std::string& name) {
-    if (name == "weeklyBestScore") return kWeekly;
-    if (name == "bestScore") return kBest;
-    if (name == "totalPay") return kPay;
-    return std::nullopt;
-}
-
-std::int64_t RankBoards::ValueOf(const Row& row, Board board) const {
+std::int64_t RankBoards::ValueOf(const BoardRow& row, Board board) const {
     switch (board) {
         case kWeekly:
             return row.bound && row.weeklyWeek == _week ? row.weeklyBest : 0;
@@ -22,31 +15,39 @@ std::int64_t RankBoards::ValueOf(const Row& row, Board board) const {
     }
 }
 
-void RankBoards::Insert(const Row& row) {
+void RankBoards::Insert(const BoardRow& row) {
     for (int b = 0; b < kBoardCount; ++b) {
         std::int64_t value = ValueOf(row, static_cast<Board>(b));
         if (value > 0) _trees[b].insert({-value, row.id});
     }
 }
 
-void RankBoards::Erase(const Row& row) {
+void RankBoards::Erase(const BoardRow& row) {
     for (int b = 0; b < kBoardCount; ++b) {
         std::int64_t value = ValueOf(row, static_cast<Board>(b));
         if (value > 0) _trees[b].erase({-value, row.id});
     }
 }
 
-void RankBoards::Put(const Row& row) {
-    std::unique_lock lock(_mutex);
+void RankBoards::PutLocked(const BoardRow& row) {
     auto found = _rows.find(row.id);
-    if (found != _rows.end()) Erase(found->second);
+    if (found != _rows.end()) {
+        // Changes committed by several writers may arrive out of order: an older row is stale.
+        if (row.revision < found->second.revision) return;
+        Erase(found->second);
+    }
     _rows[row.id] = row;
     Insert(row);
 }
 
+void RankBoards::Put(const BoardRow& row) {
+    std::unique_lock lock(_mutex);
+    PutLocked(row);
+}
+
 void RankBoards::SetWeek(std::int64_t week) {
     std::unique_lock lock(_mutex);
-    if (week == _week) return;
+    if (week <= _week) return;
     _week = week;
     _trees[kWeekly].clear();
     for (const auto& [id, row] : _rows) {
@@ -65,25 +66,39 @@ bool RankBoards::Has(std::int64_t playerId) const {
     return _rows.count(playerId) != 0;
 }
 
-bool RankBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
-                       Entry& mine, std::vector<Entry>* page) const {
+bool RankBoards::NeedsRebuild() const {
+    std::shared_lock lock(_mutex);
+    return !_built;
+}
+
+bool RankBoards::Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) {
+    std::unique_lock lock(_mutex);
+    _rows.clear();
+    for (Tree& tree : _trees) tree.clear();
+    source([this](const BoardRow& row) { PutLocked(row); });
+    _built = true;
+    return true;
+}
+
+Boards::Found RankBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
+                                Entry& mine, std::vector<Entry>* page) const {
     std::shared_lock lock(_mutex);
     auto found = _rows.find(playerId);
-    if (found == _rows.end()) return false;
+    if (found == _rows.end()) return Found::kUnknownPlayer;
     const Tree& tree = _trees[board];
-    const Row& row = found->second;
+    const BoardRow& row = found->second;
     mine = Entry{row.id, row.nickName, row.avatarUrl, 0, ValueOf(row, board)};
     if (mine.value > 0) mine.index = static_cast<std::int64_t>(tree.order_of_key({-mine.value, row.id})) + 1;
     if (page == nullptr || length <= 0 || begin < 1 || static_cast<size_t>(begin - 1) >= tree.size()) {
-        return true;
+        return Found::kYes;
     }
     std::int64_t index = begin;
     for (auto it = tree.find_by_order(static_cast<size_t>(begin - 1)); it != tree.end() && length > 0;
          ++it, --length) {
-        const Row& other = _rows.at(it->second);
+        const BoardRow& other = _rows.at(it->second);
         page->push_back(Entry{other.id, other.nickName, other.avatarUrl, index++, -it->first});
     }
-    return true;
+    return Found::kYes;
 }
 
 }  // namespace server

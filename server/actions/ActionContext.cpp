@@ -1,0 +1,27 @@
+#include "server/actions/ActionContext.h"
+
+#include <limits>
+
+namespace server {
+
+Json Answer(int code) {
+    Json answer = Json::object();
+    answer["ec"] = code;
+    return answer;
+}
+
+void WriteContext::Remember(Boards& boards, const PlayerRow& player) {
+    BoardRow row;
+    row.id = player.id;
+    row.nickName = player.nickName;
+    row.avatarUrl = player.avatarUrl;
+    row.bound = player.openId.has_value();
+    row.bestScore = player.bestScore.value_or(0);
+    row.weeklyBest = player.weeklyBest.value_or(0);
+    row.weeklyWeek = player.weeklyWeek.value_or(std::numeric_limits<std::int64_t>::min());
+    row.totalPay = player.totalPay;
+    row.revision = player.revision;
+    afterCommit.push_back([&boards, row] { boards.Put(row); });
+}
+
+}  // namespace server

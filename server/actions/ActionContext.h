@@ -1,0 +1,80 @@
+#pragma once
+// What the service's actions share. An action reads its request, asks the store and writes its answer;
+// the service runs it on a writer thread inside the request's savepoint of the group transaction, and
+// keeps its changes only when it answers "ec" 0 (any other answer undoes them). A store failure throws
+// (StoreError, or StoreConflict when the request lost a race and may run again).
+
+#include "server/Calendar.h"
+#include "server/Clock.h"
+#include "server/Json.h"
+#include "server/ServerConfig.h"
+#include "server/boards/Boards.h"
+#include "server/store/Store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+class ScoreVerification;
+
+namespace ec {
+inline constexpr int kOk = 0;
+inline constexpr int kMissing = -1;
+inline constexpr int kNoPlayer = -2;
+inline constexpr int kOpenIdMismatch = -3;
+inline constexpr int kServerError = -4;
+inline constexpr int kNoTier = -5;
+inline constexpr int kRewardTaken = -6;
+inline constexpr int kRewardExpired = -7;
+inline constexpr int kNoReward = -8;
+inline constexpr int kBadBody = -100;
+inline constexpr int kUnknownAction = -101;
+/// The action needs the named player's session and the request did not carry it (or it expired): the
+/// game logs in again.
+inline constexpr int kNoSession = -102;
+}  // namespace ec
+
+/// An answer holding only its result code.
+Json Answer(int code);
+
+/// Nicknames, avatar addresses, channels and dates longer than this are refused.
+inline constexpr size_t kMaxTextMember = 1024;
+/// The one board that is settled weekly.
+inline constexpr const char* kWeeklyBoard = "weeklyBestScore";
+
+// Statuses of a withdrawal record, as the game shows them: in review, paying, paid, failed.
+inline constexpr std::int64_t kRecordInReview = 0;
+inline constexpr std::int64_t kRecordPaid = 4;
+inline constexpr std::int64_t kRecordFailed = 5;
+
+/// The service's parts every action may use; they outlive the actions and are safe across threads.
+struct ServiceContext {
+    const ServerConfig& config;
+    const Calendar& calendar;
+    const Clock& clock;
+    Boards& boards;
+    ScoreVerification& verification;
+    /// Notes about suspicious requests and failures.
+    std::function<void(const std::string&)> warn;
+    /// Tells the payout worker that an order has been recorded.
+    std::function<void()> wakePayouts;
+};
+
+/// One writer's current request: its connection (in the group transaction), the moment the request
+/// started, and what to do once the group has committed.
+struct WriteContext {
+    explicit WriteContext(StoreConnection& connection) : store(connection) {}
+
+    StoreConnection& store;
+    std::int64_t now = 0;
+    std::vector<std::function<void()>> afterCommit;
+
+    /// Queues the player's board values and profile for `boards`, applied after the commit.
+    void Remember(Boards& boards, const PlayerRow& player);
+};
+
+}  // namespace server

@@ -1,0 +1,32 @@
+#pragma once
+// Money leaving through the withdrawal tiers: the tiers' configuration, a withdrawal (checked and
+// recorded with the player's row held, so repeated or racing requests pay at most once, within the
+// tier's count and day budget), the player's records, and the payout worker's two steps. Writer thread
+// only, apart from GetWithdrawConfig (ActionContext.h).
+
+#include "server/PayoutWorker.h"
+#include "server/actions/ActionContext.h"
+
+#include <vector>
+
+namespace server {
+
+class CashActions {
+public:
+    explicit CashActions(const ServiceContext& service) : _s(service) {}
+
+    Json GetWithdrawConfig() const;
+    Json Withdraw(WriteContext& w, const Json& request);
+    Json WithdrawRecord(WriteContext& w, const Json& request);
+
+    /// Moves the due orders from review to paying and lists the paying orders into `orders`.
+    Json ClaimPayouts(WriteContext& w, size_t limit, std::vector<PayoutOrder>& orders);
+    /// Paying to paid, or to failed with the amount returned once; an order that is no longer paying is
+    /// left alone (ec 0).
+    Json SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid);
+
+private:
+    const ServiceContext& _s;
+};
+
+}  // namespace server

@@ -1,0 +1,47 @@
+#include "server/store/OpenStore.h"
+
+#include "server/store/SqliteStore.h"
+
+namespace server {
+
+namespace {
+
+constexpr const char* kPostgresScheme = "postgresql://";
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+bool IsStoreSpec(const std::string& spec, std::string& error) {
+    if (spec == "sqlite") return true;
+    if (StartsWith(spec, kPostgresScheme)) {
+        // A password in the address would show in the process list and in logs; libpq reads it from
+        // PGPASSFILE or ~/.pgpass instead.
+        const std::string rest = spec.substr(std::string(kPostgresScheme).size());
+        const size_t at = rest.find('@');
+        const size_t slash = rest.find('/');
+        if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
+            rest.substr(0, at).find(':') != std::string::npos) {
+            error = "--store: the address must not carry a password; put it in PGPASSFILE or ~/.pgpass";
+            return false;
+        }
+        return true;
+    }
+    error = "--store needs sqlite or postgresql://USER@HOST:PORT/DB";
+    return false;
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options, std::string& error) {
+    if (!IsStoreSpec(spec, error)) return nullptr;
+    if (spec == "sqlite") {
+        return std::make_unique<SqliteStore>(options.dbPath, options.rankUnverifiedScores,
+                                             options.paymentLedger);
+    }
+    // PostgreSQL: PostgresStore opens here once it is built in.
+    error = "this server is built without PostgreSQL stores";
+    return nullptr;
+}
+
+}  // namespace server

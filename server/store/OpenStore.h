@@ -1,0 +1,30 @@
+#pragma once
+// The store a server runs on, chosen by its spec (the --store flag): "sqlite" for the --db file (the
+// default), "postgresql://USER@HOST:PORT/DB" for a database shared by several server instances.
+
+#include "server/store/Store.h"
+
+#include <memory>
+#include <string>
+
+namespace server {
+
+struct StoreOptions {
+    /// The SQLite file ("sqlite" only).
+    std::string dbPath;
+    /// As in the configuration: without it, an old SQLite file has its unverified bests moved to the
+    /// claims at its first open.
+    bool rankUnverifiedScores = false;
+    /// Where the simulated payment provider keeps its ledger; empty for the store's default (beside
+    /// the SQLite file). Every instance of a cluster names the same one.
+    std::string paymentLedger;
+};
+
+/// Whether `spec` names a kind of store this server knows ("sqlite", "postgresql://…"); `error` says
+/// why not.
+bool IsStoreSpec(const std::string& spec, std::string& error);
+/// The store `spec` names; nullptr with `error` for a spec this server cannot open. A store that could
+/// not be opened is returned with its error() set.
+std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options, std::string& error);
+
+}  // namespace server
