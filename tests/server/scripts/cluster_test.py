@@ -120,8 +120,10 @@ class Cluster:
             self.boards = f.read().strip()
 
     def restart(self, *flags):
-        subprocess.run([self.script, "restart", self.folder, "--", "--config", self.config, *flags],
-                       env=self.env, check=True, stdout=subprocess.DEVNULL)
+        """Every instance again on its port: with the configuration and FLAGS, or as it ran."""
+        extra = ["--", "--config", self.config, *flags] if flags else []
+        subprocess.run([self.script, "restart", self.folder, *extra], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
         self.read_urls()
 
     def stop(self):
@@ -176,15 +178,13 @@ class Player:
         if cash is not None:
             self.update(target, info={"totalcash": cash})
 
-    def update(self, target, info=None, rank=None, connection=None):
-        body = {"action": "updatePlayerData", "playerid": self.id}
-        if info is not None:
-            body["info"] = json.dumps(info)
-        if rank is not None:
-            body["rankInfo"] = json.dumps(rank)
-        answer = target.call(body, self.session, connection)
-        check(answer["ec"] == 0, "update failed: %r" % answer)
-        return answer
+    def update(self, target, info=None, rank=None):
+        # The server reads "info" when a request has both: plain and rank values go one at a time.
+        for key, values in (("info", info), ("rankInfo", rank)):
+            if values is not None:
+                body = {"action": "updatePlayerData", "playerid": self.id, key: json.dumps(values)}
+                answer = target.call(body, self.session)
+                check(answer["ec"] == 0, "update failed: %r" % answer)
 
     def withdrawal(self, degree):
         return {"action": "withdraw", "playerid": self.id, "type": "cash", "openid": self.open_id,
@@ -230,7 +230,7 @@ def wait_for(what, condition, seconds):
     raise Failure("waited %d s for %s" % (seconds, what))
 
 
-def test_withdrawals_race(cluster):
+def test_withdrawals_race(cluster, state):
     nginx = cluster.nginx
     player = Player(nginx, open_id="race", cash=5000)
     answers = spread(cluster, 200, player.withdrawal(1), player.session)
@@ -279,7 +279,7 @@ def server_week(unix_seconds):
     return (day + 3) // 7
 
 
-def test_week_settles_once(cluster):
+def test_week_settles_once(cluster, state):
     # Every instance's clock is moved to a few seconds before the end of the week, by one offset from
     # the machine's clock: they reach the new week at the same moment.
     lead = 12
@@ -294,13 +294,14 @@ def test_week_settles_once(cluster):
     players = [Player(nginx, open_id="week") for _ in scores]
     for player, score in zip(players, scores):
         player.update(nginx, rank={"weeklyBestScore": score})
-    check(time.time() < boundary - 1, "the set-up of the week took too long (%.1f s left)" % (boundary - time.time()))
+    spare = boundary - time.time()
+    check(spare > 1, "the set-up of the week took too long (%.1f s left)" % spare)
     settled = cluster.value("SELECT count(*) FROM weeks_settled")
     check(settled == "0", "a week was settled before its end: %s" % settled)
 
     # Everyone looks at the weekly board just after the boundary, at once, on every instance.
     jobs = [(target, {"action": "rankGet", "rankName": "weeklyBestScore", "playerid": players[0].id,
-                      "beginIndex": 1, "length": 10}, None)
+                      "beginIndex": 1, "length": 10, "info": "[]"}, None)
             for target in cluster.targets() for _ in range(8)]
     connections_ready = time.time()
     time.sleep(max(0.0, boundary + 0.3 - connections_ready))
@@ -314,11 +315,13 @@ def test_week_settles_once(cluster):
     expected = [("1", str(players[0].id), "2000"), ("2", str(players[1].id), "500"),
                 ("3", str(players[2].id), "500")]
     check(rewards == expected, "rewards of the week: %r, expected %r" % (rewards, expected))
-    print("week %d: settled once by %d simultaneous first looks, one reward per place" % (week, len(jobs)))
-    return players[0], week
+    print("week %d: settled once by %d simultaneous first looks, one reward per place (set up with %.1f s "
+          "to spare)" % (week, len(jobs), spare))
+    state["winner"], state["week"] = players[0], week
 
 
-def test_weekly_claims_race(cluster, winner, week):
+def test_weekly_claims_race(cluster, state):
+    winner, week = state["winner"], state["week"]
     nginx = cluster.nginx
     listed = nginx.call({"action": "getWeekRankCanWithdrawData", "playerid": winner.id}, winner.session)
     check(listed["ec"] == 0 and len(listed["data"]) == 1, "the winner's rewards: %r" % listed)
@@ -344,16 +347,23 @@ def test_weekly_claims_race(cluster, winner, week):
     print("weekly reward: 1 of 200 racing claims paid, once in the ledger")
 
 
+def first_difference(answers, expected):
+    """The first (answer, expected) pair that differs, or None when the lists are equal."""
+    if len(answers) != len(expected):
+        return ("%d answers" % len(answers), "%d expected" % len(expected))
+    return next(((a, b) for a, b in zip(answers, expected) if a != b), None)
+
+
 def board_answers(cluster, players):
     """Every board's first page, a middle page and the given players' own entries, from every target."""
     requests = []
     for board in BOARDS:
         requests.append({"action": "rankGet", "rankName": board, "playerid": players[0].id, "beginIndex": 1,
                          "length": 100, "info": '["nickname","avatarurl"]'})
-        requests.append({"action": "rankGet", "rankName": board, "playerid": players[1].id, "beginIndex": 3,
+        requests.append({"action": "rankGet", "rankName": board, "playerid": players[1].id, "beginIndex": 3, "info": "[]",
                          "length": 4})
         for p in players:
-            requests.append({"action": "rankGet", "rankName": board, "playerid": p.id})
+            requests.append({"action": "rankGet", "rankName": board, "playerid": p.id, "info": "[]"})
     seen = {}
     for target in cluster.targets():
         connection = target.connect()
@@ -362,7 +372,7 @@ def board_answers(cluster, players):
     return seen
 
 
-def test_boards_agree(cluster):
+def test_boards_agree(cluster, state):
     nginx = cluster.nginx
     # Ties: equal values must come in player id order, the lower id first, whoever answers.
     values = [700, 500, 500, 500, 300, 300, 100]
@@ -374,8 +384,8 @@ def test_boards_agree(cluster):
     seen = board_answers(cluster, players)
     first = seen["nginx"]
     for name, answers in seen.items():
-        check(answers == first, "%s answers the boards differently from nginx: %r" % (
-            name, next((a, b) for a, b in zip(answers, first) if a != b)))
+        difference = first_difference(answers, first)
+        check(difference is None, "%s answers the boards differently from nginx: %r" % (name, difference))
     check(all(a["ec"] == 0 for a in first), "board reads failed: %r" % [a for a in first if a["ec"] != 0][:2])
     expected = [p.id for _, p in sorted(zip(values, players), key=lambda vp: (-vp[0], vp[1].id))]
     for board in ("bestScore", "weeklyBestScore"):
@@ -388,10 +398,11 @@ def test_boards_agree(cluster):
             check(entry["mine"]["rankIndex"] == expected.index(p.id) + 1, "%s own entry of %d: %r" % (
                 board, p.id, entry["mine"]))
     print("boards: pages and own entries agree over %d targets, ties by lower player id" % len(seen))
-    return players, seen
+    state["players"], state["boards"] = players, seen
 
 
-def test_boards_rebuild(cluster, players, before):
+def test_boards_rebuild(cluster, state):
+    players, before = state["players"], state["boards"]
     done = subprocess.run(["redis-cli", "-u", cluster.boards, "FLUSHALL"], capture_output=True, text=True)
     check(done.returncode == 0 and done.stdout.strip() == "OK", "FLUSHALL: %s %s" % (done.stdout, done.stderr))
     rebuild = subprocess.run([cluster.server, "--store", cluster.store, "--boards", cluster.boards, *cluster.flags(),
@@ -399,23 +410,23 @@ def test_boards_rebuild(cluster, players, before):
                              capture_output=True, text=True, timeout=120)
     check(rebuild.returncode == 0, "--rebuild-boards exited %d: %s" % (rebuild.returncode, rebuild.stderr[-500:]))
     # An instance that noticed the flush answers -4 until it has seen the boards filled again.
-    probe = {"action": "rankGet", "rankName": "bestScore", "playerid": players[0].id}
+    probe = {"action": "rankGet", "rankName": "bestScore", "playerid": players[0].id, "info": "[]"}
     wait_for("every instance to read the rebuilt boards",
              lambda: all(t.call(probe)["ec"] == 0 for t in cluster.targets()), 30)
     after = board_answers(cluster, players)
     for name in before:
-        check(after[name] == before[name], "%s reads other boards after the rebuild: %r" % (
-            name, next((a, b) for a, b in zip(after[name], before[name]) if a != b)))
+        difference = first_difference(after[name], before[name])
+        check(difference is None, "%s reads other boards after the rebuild: %r" % (name, difference))
     # A write after the rebuild moves the player alike everywhere: last place to first.
     last = players[-1]
     last.update(cluster.instances[0], rank={"bestScore": 20_000_000})
     for target in cluster.targets():
-        mine = target.call({"action": "rankGet", "rankName": "bestScore", "playerid": last.id})["mine"]
+        mine = target.call({"action": "rankGet", "rankName": "bestScore", "playerid": last.id, "info": "[]"})["mine"]
         check(mine["rankIndex"] == 1 and mine["value"] == 20_000_000, "%s after a write: %r" % (target.name, mine))
     print("boards: the same after FLUSHALL and --rebuild-boards, and writes move them after it")
 
 
-def test_kill_during_writes(cluster):
+def test_kill_during_writes(cluster, state):
     nginx = cluster.nginx
     targets = cluster.targets()
     writers = 16
@@ -486,7 +497,9 @@ def test_kill_during_writes(cluster):
         check(balance == [(str(100_000 - len(rows)), str(len(rows)))], "player %d: %d withdrawals, values %r" % (
             player.id, len(rows), balance))
     ids = ",".join(str(p.id) for p in players)
-    # Orders the dead instance left in review or paying are paid by the others.
+    # The dead instance is started again, as its supervisor would; every order it left in review or
+    # paying is paid, once (by it or by the others once its claim's lease has run out).
+    cluster.restart()
     wait_for("the burst's payouts", lambda: cluster.value(
         "SELECT count(*) FROM withdrawals WHERE status != 4 AND player_id IN (%s)" % ids) == "0", 90)
     stored = int(cluster.value("SELECT count(*) FROM withdrawals WHERE player_id IN (%s)" % ids))
@@ -511,6 +524,14 @@ def cluster_pids(folder):
     return pids
 
 
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return "(gone)"
+
+
 def alive(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -526,17 +547,35 @@ def test_failed_start_leaves_nothing(server, folder):
     done = subprocess.run([os.path.join(REPO, "scripts", "cluster.sh"), "start", folder, "2"],
                           env=dict(os.environ, HONEYCOMB_SERVER="/bin/false"), capture_output=True, text=True)
     check(done.returncode != 0, "a cluster without a working server started")
-    left = [p for p in processes_in(folder) if alive(p[0])]
+    for _ in range(50):
+        left = [p for p in processes_in(folder) if alive(p[0])]
+        if not left:
+            break
+        time.sleep(0.1)
     check(not left, "a failed start left %r" % left)
     check(not os.path.exists(os.path.join(folder, "cluster.url")), "a failed start wrote cluster.url")
     print("a start that fails half way leaves nothing running")
 
 
+def ancestors():
+    """This process and those it runs under (they name the folder in their command lines too)."""
+    found, pid = set(), os.getpid()
+    while pid > 1:
+        found.add(pid)
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                pid = int(f.read().split(") ")[-1].split()[1])
+        except (OSError, ValueError, IndexError):
+            break
+    return found
+
+
 def processes_in(folder):
     """Processes whose command line names the folder (the services and instances of the cluster)."""
     found = []
+    mine = ancestors()
     for pid in os.listdir("/proc"):
-        if not pid.isdigit() or int(pid) == os.getpid():
+        if not pid.isdigit() or int(pid) in mine:
             continue
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
@@ -565,15 +604,17 @@ def main():
     code = 0
     pids = []
     try:
+        state = {}
+        began = time.time()
         cluster.start(3)
-        test_withdrawals_race(cluster)
-        winner, week = test_week_settles_once(cluster)
-        test_weekly_claims_race(cluster, winner, week)
-        players, boards = test_boards_agree(cluster)
-        test_boards_rebuild(cluster, players, boards)
-        test_kill_during_writes(cluster)
-    except (Failure, OSError, subprocess.CalledProcessError) as error:
-        print("cluster_test: FAILED: %s" % error, file=sys.stderr)
+        print("started 3 instances behind nginx in %.1f s" % (time.time() - began))
+        for step in (test_withdrawals_race, test_week_settles_once, test_weekly_claims_race, test_boards_agree,
+                     test_boards_rebuild, test_kill_during_writes):
+            began = time.time()
+            step(cluster, state)
+            print("  (%.1f s)" % (time.time() - began), flush=True)
+    except Exception as error:  # noqa: BLE001 - any failure is reported with the logs, then cleaned up
+        print("cluster_test: FAILED: %s: %s" % (type(error).__name__, error), file=sys.stderr)
         for name in sorted(os.listdir(folder)):
             if name.endswith(".log"):
                 with open(os.path.join(folder, name), errors="replace") as f:
@@ -583,9 +624,15 @@ def main():
     finally:
         pids = cluster_pids(folder)
         cluster.stop()
-    left = [p for p in pids if alive(p)] + [p for p, _ in processes_in(folder) if alive(p)]
+    # A process may take a moment to be gone after its pid file (PostgreSQL removes its own first).
+    for _ in range(100):
+        left = [p for p in pids if alive(p)] + [p for p, _ in processes_in(folder) if alive(p)]
+        if not left:
+            break
+        time.sleep(0.1)
     if left:
-        print("cluster_test: FAILED: processes left after stop: %r" % left, file=sys.stderr)
+        print("cluster_test: FAILED: processes left after stop: %r" % [(p, command_line(p)) for p in left],
+              file=sys.stderr)
         code = 1
     if code == 0:
         try:
