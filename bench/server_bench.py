@@ -329,8 +329,9 @@ def main():
 
         kinds = [("rankGet", "page"), ("updatePlayerData", "update")]
         results = {}
-        print("wrk: %d threads, %d connections, %g s a run, %d rounds; a rankGet page answer is %d bytes" % (
-            args.threads, args.connections, args.seconds, args.rounds, len(sample)))
+        print("wrk: %d threads, %d connections, %g s a run, %d rounds; a rankGet page answer is %d bytes; "
+              "%d cores, load average %.1f" % (args.threads, args.connections, args.seconds, args.rounds,
+                                               len(sample), os.cpu_count(), os.getloadavg()[0]))
         for round_number in range(1, args.rounds + 1):
             for name, url in targets:
                 for label, kind in kinds:
@@ -344,7 +345,7 @@ def main():
         def median(name, label, key):
             return statistics.median(r[key] for r in results[(name, label)])
 
-        print("\nmedians of %d rounds" % args.rounds)
+        print("\nmedians of %d rounds (load average %.1f at the end)" % (args.rounds, os.getloadavg()[0]))
         print("| target | request | req/s | p99 | answers not ec 0 |")
         print("|---|---|---|---|---|")
         for (name, label), runs in results.items():
