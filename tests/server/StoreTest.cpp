@@ -666,6 +666,21 @@ TEST_F(PostgresStoreTest, ADroppedConnectionIsMadeAgainAtTheNextBegin) {
     EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->totalCash, 89);
 }
 
+TEST_F(PostgresStoreTest, ATransactionLeftOpenEndsAtTheNextBeginAndKeepsNothing) {
+    auto c = _opened.store->Connect();
+    const std::int64_t id = NewPlayer(*c, 100);
+    for (const bool failed : {false, true}) {
+        c->Begin();
+        ASSERT_TRUE(c->PayOut(id, 10));
+        if (failed) {
+            EXPECT_THROW(c->InsertWeekWithdrawal(987654, id, kReview, kNowMs), StoreError);
+        }
+        InTransaction(*c, [&] { EXPECT_TRUE(c->AddVideo(id, kNowMs + (failed ? 1000 : 0), 1000)); });
+    }
+    EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->totalCash, 100);
+    EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->videoNum, 2);
+}
+
 TEST_F(PostgresStoreTest, AFailedStatementLeftUndoneFailsTheCommit) {
     auto c = _opened.store->Connect();
     const std::int64_t id = NewPlayer(*c, 100);
