@@ -6,6 +6,7 @@
 #include "server/actions/CashActions.h"
 #include "server/actions/RankingActions.h"
 #include "server/actions/WeekActions.h"
+#include "server/boards/BoardsKeeper.h"
 #include "server/boards/RankBoards.h"
 #include "server/store/SqliteStore.h"
 
@@ -74,6 +75,9 @@ void GameService::Start() {
         }
     }
     _ok = true;
+    _boardsKeeper =
+        std::make_unique<BoardsKeeper>(*_boards, *_store, [this](const std::string& t) { Warn(t); });
+    _boardsKeeper->Start();
     // The payout worker's first look waits in the queue until a writer runs.
     StartPayouts();
     for (auto& connection : _connections) {
@@ -82,6 +86,7 @@ void GameService::Start() {
 }
 
 GameService::~GameService() {
+    if (_boardsKeeper) _boardsKeeper->Stop();
     // The worker asks the writers for its steps, so it stops first.
     if (_payouts) _payouts->Stop();
     {

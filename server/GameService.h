@@ -53,6 +53,7 @@ class CashActions;
 class RankingActions;
 class ScoreVerification;
 class WeekActions;
+class BoardsKeeper;
 
 class GameService {
 public:
@@ -60,7 +61,8 @@ public:
     /// worked. `clock` must outlive the service.
     GameService(const std::string& dbPath, ServerConfig config, const Clock& clock);
     /// Serves from `store` and `boards` (OpenStore, OpenBoards). Boards that need it are filled from
-    /// the store first.
+    /// the store first, and again whenever they need it later (Redis lost its keys, a change could not
+    /// be sent), checked once a second on a thread of their own.
     GameService(std::unique_ptr<Store> store, std::unique_ptr<Boards> boards, ServerConfig config,
                 const Clock& clock);
     ~GameService();
@@ -125,6 +127,7 @@ private:
     Calendar _calendar;
     std::unique_ptr<Store> _store;
     std::unique_ptr<Boards> _boards;
+    std::unique_ptr<BoardsKeeper> _boardsKeeper;
     std::unique_ptr<ScoreVerification> _verification;
     std::unique_ptr<ServiceContext> _context;
     std::unique_ptr<AccountActions> _accounts;

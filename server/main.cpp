@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "honeycomb-server: the store failed: %s\n", failure.what());
         }
         if (!rebuilt) {
-            std::fprintf(stderr, "honeycomb-server: the boards were not rebuilt\n");
+            std::fprintf(stderr, "honeycomb-server: the boards were not rebuilt%s%s\n",
+                         boards->lastError().empty() ? "" : ": ", boards->lastError().c_str());
             return 1;
         }
         std::fprintf(stderr, "honeycomb-server: boards rebuilt from %lld players\n", rows);

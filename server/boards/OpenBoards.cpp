@@ -1,6 +1,7 @@
 #include "server/boards/OpenBoards.h"
 
 #include "server/boards/RankBoards.h"
+#include "server/boards/RedisBoards.h"
 
 namespace server {
 
@@ -13,9 +14,11 @@ bool IsBoardsSpec(const std::string& spec, std::string& error) {
 std::unique_ptr<Boards> OpenBoards(const std::string& spec, std::string& error) {
     if (!IsBoardsSpec(spec, error)) return nullptr;
     if (spec == "memory") return std::make_unique<RankBoards>();
-    // Redis: RedisBoards opens here once it is built in.
-    error = "this server is built without Redis boards";
-    return nullptr;
+    auto options = RedisBoards::ParseUrl(spec, error);
+    if (!options) return nullptr;
+    // A Redis that does not answer yet is no reason to refuse to start: the boards are rebuilt once it
+    // does, and until then a rankGet answers -4.
+    return std::make_unique<RedisBoards>(*options);
 }
 
 }  // namespace server

@@ -30,8 +30,8 @@ if old[5] then redis.call('ZREM', p .. 'pay', old[5]) end
 redis.call('HSET', h, 'rev', ARGV[3], 'bound', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10], 'ww', ARGV[11],
            'pay', ARGV[12])
 local gone = {}
-if ARGV[4] == '1' then redis.call('HSET', h, 'nick', ARGV[5]) else gone[#gone + 1] = 'nick' end
-if ARGV[6] == '1' then redis.call('HSET', h, 'av', ARGV[7]) else gone[#gone + 1] = 'av' end
+if ARGV[4] == '1' then redis.call('HSET', p .. 'names', id, ARGV[5]) else redis.call('HDEL', p .. 'names', id) end
+if ARGV[6] == '1' then redis.call('HSET', p .. 'avatars', id, ARGV[7]) else redis.call('HDEL', p .. 'avatars', id) end
 if ARGV[13] ~= '' then
   redis.call('ZADD', p .. 'best', 0, ARGV[13])
   redis.call('HSET', h, 'mb', ARGV[13])
@@ -54,41 +54,61 @@ else
 end
 if #gone > 0 then redis.call('HDEL', h, unpack(gone)) end
 if ARGV[16] ~= '1' and redis.call('EXISTS', p .. 'rebuild') == 1 then redis.call('SADD', p .. 'touched', id) end
+redis.call('INCR', p .. 'version')
 return 1
 )lua";
 
 // The player's own values and position, and a page. ARGV: prefix, id, board (0 weekly, 1 best, 2 paid),
-// first position, length, this instance's week. Answers {-1} when the boards are not filled, {0} for
-// an unknown player, else {1, week, rank or nil, nickname, avatar, bound, best, weekly best, its week,
-// paid total, then member, nickname, avatar for each entry of the page}.
+// first position, length, this instance's week, the stamp of the page this instance holds. Answers
+// {-1} when the boards are not filled, {0} for an unknown player, else {1, week, rank or nil, bound,
+// best, weekly best, its week, paid total, nickname, avatar, stamp, whether the page follows, then
+// member, nickname, avatar for each entry of the page}. The stamp changes with every change of the
+// boards (and with every rebuild, which writes a new `ready` token), so a page whose stamp the caller
+// holds already is not sent again. Names and pictures come from two hashes by id.
 constexpr const char* kQueryScript = R"lua(
 local p = ARGV[1]
-if redis.call('EXISTS', p .. 'ready') == 0 then return {-1} end
+local ready = redis.call('GET', p .. 'ready')
+if not ready then return {-1} end
 local week = redis.call('GET', p .. 'week') or '0'
 if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
-local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'nick', 'av', 'bound', 'best', 'wb', 'ww', 'pay',
-                     'mb', 'mw', 'mp')
+local stamp = ready .. ':' .. (redis.call('GET', p .. 'version') or '0') .. ':' .. week
+local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'bound', 'best', 'wb', 'ww', 'pay', 'mb', 'mw', 'mp')
 if not f[1] then return {0} end
 local key, member
 if ARGV[3] == '0' then
   key = p .. 'weekly:' .. week
-  if f[7] == week then member = f[10] end
+  if f[5] == week then member = f[8] end
 elseif ARGV[3] == '1' then
-  key, member = p .. 'best', f[9]
+  key, member = p .. 'best', f[7]
 else
-  key, member = p .. 'pay', f[11]
+  key, member = p .. 'pay', f[9]
 end
 local rank = false
 if member then rank = redis.call('ZRANK', key, member) end
-local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], f[7], f[8]}
 local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
-if n > 0 and b >= 1 then
-  for _, m in ipairs(redis.call('ZRANGE', key, b - 1, b + n - 2)) do
-    local o = redis.call('HMGET', p .. 'p:' .. string.sub(m, 21), 'nick', 'av')
-    out[#out + 1] = m
-    out[#out + 1] = o[1]
-    out[#out + 1] = o[2]
+local members = {}
+local paged = 0
+if n > 0 and b >= 1 and ARGV[7] ~= stamp then
+  members = redis.call('ZRANGE', key, b - 1, b + n - 2)
+  paged = 1
+end
+local ids = {ARGV[2]}
+for i, m in ipairs(members) do ids[i + 1] = string.sub(m, 21) end
+local names, avatars = {}, {}
+for first = 1, #ids, 200 do
+  local last = math.min(first + 199, #ids)
+  local some = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
+  local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
+  for i = first, last do
+    names[i] = some[i - first + 1]
+    avatars[i] = pictures[i - first + 1]
   end
+end
+local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], names[1], avatars[1], stamp, paged}
+for i, m in ipairs(members) do
+  out[#out + 1] = m
+  out[#out + 1] = names[i + 1]
+  out[#out + 1] = avatars[i + 1]
 end
 return out
 )lua";
@@ -98,6 +118,7 @@ constexpr const char* kWeekScript = R"lua(
 local p, w = ARGV[1], tonumber(ARGV[2])
 if w <= tonumber(redis.call('GET', p .. 'week') or '0') then return 0 end
 redis.call('SET', p .. 'week', ARGV[2])
+redis.call('INCR', p .. 'version')
 for _, old in ipairs(redis.call('SMEMBERS', p .. 'weeks')) do
   if tonumber(old) < w then
     redis.call('UNLINK', p .. 'weekly:' .. old)
@@ -117,7 +138,10 @@ local old = redis.call('HMGET', h, 'mb', 'mw', 'ww', 'mp')
 if old[1] then redis.call('ZREM', p .. 'best', old[1]) end
 if old[2] then redis.call('ZREM', p .. 'weekly:' .. old[3], old[2]) end
 if old[4] then redis.call('ZREM', p .. 'pay', old[4]) end
+redis.call('HDEL', p .. 'names', id)
+redis.call('HDEL', p .. 'avatars', id)
 redis.call('DEL', h)
+redis.call('INCR', p .. 'version')
 return 1
 )lua";
 
@@ -128,12 +152,12 @@ redis.call('PEXPIRE', ARGV[1] .. 'rebuild', ARGV[3])
 return 1
 )lua";
 
-// Ends a rebuild: marks the boards filled, if the lock is still this rebuild's (a FLUSHALL meanwhile
-// took it away with half the rows). ARGV: prefix, token.
+// Ends a rebuild: marks the boards filled with the rebuild's token, if the lock is still this
+// rebuild's (a FLUSHALL meanwhile took it away with half the rows). ARGV: prefix, token.
 constexpr const char* kFinishScript = R"lua(
 local p = ARGV[1]
 if redis.call('GET', p .. 'rebuild') ~= ARGV[2] then return 0 end
-redis.call('SET', p .. 'ready', '1')
+redis.call('SET', p .. 'ready', ARGV[2])
 redis.call('DEL', p .. 'rebuild', p .. 'touched')
 return 1
 )lua";
@@ -501,12 +525,19 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
     // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
     constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
     if (page == nullptr || begin < 1 || begin > kFarEnd || length > kFarEnd) length = 0;
+    // The page as last fetched, sent again by Redis only when the boards changed since.
+    const PageKey key{static_cast<int>(board), begin, length};
+    CachedPage held;
+    if (length > 0) {
+        std::lock_guard lock(_pagesMutex);
+        if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
+    }
     Lease lease(*this);
     if (!lease) return Found::kFailed;
     Reply reply =
         lease.Eval(QueryScript(), {_options.prefix, Padded(playerId), std::to_string(static_cast<int>(board)),
                                    std::to_string(begin), std::to_string(std::max<std::int64_t>(length, 0)),
-                                   std::to_string(_week.load())});
+                                   std::to_string(_week.load()), held.stamp});
     if (!reply) return Found::kFailed;
     std::int64_t status = 0;
     if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 || !IntOf(reply->element[0], status)) {
@@ -514,29 +545,44 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
         return Found::kFailed;
     }
     if (status == 0) return Found::kUnknownPlayer;
-    if (status != 1 || reply->elements < 10 || (reply->elements - 10) % 3 != 0) return Found::kFailed;
+    if (status != 1 || reply->elements < 12 || (reply->elements - 12) % 3 != 0) return Found::kFailed;
 
     redisReply** e = reply->element;
     std::int64_t week = 0, best = 0, weeklyBest = 0, weeklyWeek = 0, paid = 0, rank = -1;
-    if (!IntOf(e[1], week) || !IntOf(e[6], best) || !IntOf(e[7], weeklyBest) || !IntOf(e[8], weeklyWeek) ||
-        !IntOf(e[9], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
+    if (!IntOf(e[1], week) || !IntOf(e[4], best) || !IntOf(e[5], weeklyBest) || !IntOf(e[6], weeklyWeek) ||
+        !IntOf(e[7], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
         return Found::kFailed;
     }
-    const bool bound = TextOf(e[5]).value_or("0") == "1";
-    mine = Entry{playerId, TextOf(e[3]), TextOf(e[4]), 0, 0};
+    const bool bound = TextOf(e[3]).value_or("0") == "1";
+    mine = Entry{playerId, TextOf(e[8]), TextOf(e[9]), 0, 0};
     mine.value = board == kWeekly ? (bound && weeklyWeek == week ? weeklyBest : 0)
                  : board == kBest ? best
                                   : paid;
     if (mine.value > 0 && rank >= 0) mine.index = rank + 1;
 
-    for (size_t i = 10; i + 2 < reply->elements && page != nullptr; i += 3) {
+    if (length <= 0) return Found::kYes;
+    std::optional<std::string> stamp = TextOf(e[10]);
+    std::int64_t paged = 0;
+    if (!stamp || !IntOf(e[11], paged)) return Found::kFailed;
+    if (paged == 0) {
+        if (*stamp != held.stamp) return Found::kFailed;
+        page->insert(page->end(), held.entries.begin(), held.entries.end());
+        return Found::kYes;
+    }
+    CachedPage fetched;
+    fetched.stamp = std::move(*stamp);
+    for (size_t i = 12; i + 2 < reply->elements; i += 3) {
         Entry entry;
         if (!ParseMember(e[i], entry.value, entry.playerId)) return Found::kFailed;
         entry.nickName = TextOf(e[i + 1]);
         entry.avatarUrl = TextOf(e[i + 2]);
-        entry.index = begin + static_cast<std::int64_t>((i - 10) / 3);
-        page->push_back(std::move(entry));
+        entry.index = begin + static_cast<std::int64_t>((i - 12) / 3);
+        fetched.entries.push_back(std::move(entry));
     }
+    page->insert(page->end(), fetched.entries.begin(), fetched.entries.end());
+    std::lock_guard lock(_pagesMutex);
+    if (_pages.size() >= kHeldPages) _pages.clear();
+    _pages[key] = std::move(fetched);
     return Found::kYes;
 }
 

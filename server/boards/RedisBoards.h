@@ -9,12 +9,17 @@
 //
 // Every change is one Lua script run atomically by Redis: it compares the row's revision with the one
 // held (an older row, sent late by another instance, is dropped), takes the player's old members out
-// and puts the new ones in. Queries are one script too, so a page costs one round trip.
+// and puts the new ones in, and counts the change in `version`. A query is one script too, one round
+// trip. Each instance keeps the pages it fetched with the boards' stamp at that moment (rebuild token,
+// version, week); Redis sends a page again only when the stamp has moved, so every answer is as fresh
+// as Redis and an unchanged page costs Redis only the player's own lookup.
 //
-// Keys, all under the prefix (`honeycomb:` unless told): `ready` (set by a finished rebuild; missing
-// after FLUSHALL or a restart, since Redis runs without persistence), `week`, `weeks` (weeks that have
-// a weekly set), `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the player's hash) and `rebuild`
-// (the lock that keeps two instances from rebuilding at once).
+// Keys, all under the prefix (`honeycomb:` unless told): `ready` (the finished rebuild's token;
+// missing after FLUSHALL or a restart, since Redis runs without persistence), `week`, `weeks` (weeks
+// that have a weekly set), `version`, `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the
+// player's hash: revision, binding, ranked values, members), `names` and `avatars` (by id, so that a
+// page's names are two commands, not one per entry) and `rebuild` (the lock that keeps two instances
+// from rebuilding at once).
 //
 // Failures: connecting and every command have time-outs, and after a failure no connection is tried
 // for `retryAfterMs`, so a dead Redis answers at once: a query fails (the service answers -4), and a
@@ -27,10 +32,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct redisContext;
@@ -72,7 +79,7 @@ public:
     bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) override;
 
     /// The last failure's text, for the log.
-    std::string lastError() const;
+    std::string lastError() const override;
 
     /// The member text of a value and player id (exposed for the tests of the order).
     static std::string Member(std::int64_t value, std::int64_t playerId);
@@ -88,6 +95,14 @@ private:
     void Give(Context context) const;
     void Failed(const std::string& why) const;
 
+    // A page as Redis last sent it, with the boards' stamp at that moment.
+    struct CachedPage {
+        std::string stamp;
+        std::vector<Entry> entries;
+    };
+    using PageKey = std::tuple<int, std::int64_t, std::int64_t>;  // board, first position, length
+    static constexpr size_t kHeldPages = 512;
+
     Options _options;
     std::atomic<std::int64_t> _week{0};
     mutable std::atomic<bool> _missed{false};
@@ -95,6 +110,8 @@ private:
     mutable std::vector<Context> _idle;
     mutable std::chrono::steady_clock::time_point _retryAt{};
     mutable std::string _lastError;
+    mutable std::mutex _pagesMutex;
+    mutable std::map<PageKey, CachedPage> _pages;
 };
 
 }  // namespace server

@@ -1,5 +1,6 @@
 // Every kind of boards against a plain model of the same rows: positions, pages, ties, revisions sent
 // out of order, players who unbind or drop, and the week turning.
+#include "server/boards/RankBoards.h"
 #include "server/boards/RedisBoards.h"
 #include "support/TestServices.h"
 
@@ -50,6 +51,12 @@ struct Kind {
     std::unique_ptr<Boards> (*make)();
 };
 
+std::unique_ptr<Boards> MakeMemory() {
+    auto boards = std::make_unique<RankBoards>();
+    boards->Rebuild([](const auto&) {});
+    return boards;
+}
+
 std::unique_ptr<Boards> MakeRedis() {
     static int made = 0;
     std::string error;
@@ -74,6 +81,7 @@ void PrintTo(const Kind& kind, std::ostream* out) {
 }
 
 const Kind kKinds[] = {
+    {"memory", &MakeMemory},
     {"redis", &MakeRedis},
 };
 

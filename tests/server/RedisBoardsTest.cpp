@@ -1,6 +1,7 @@
 // The Redis boards beyond what every kind of boards does: filled again from the store after Redis lost
 // everything, shared by several instances, and failing at once (never hanging) when Redis is gone.
 #include "server/boards/RedisBoards.h"
+#include "support/PrivateRedis.h"
 #include "support/TestServices.h"
 
 #include <gtest/gtest.h>
@@ -21,57 +22,6 @@ namespace server {
 namespace {
 
 using Source = std::function<void(const std::function<void(const BoardRow&)>&)>;
-
-// A Redis of the test's own, so that it may be flushed or stopped.
-class PrivateRedis {
-public:
-    PrivateRedis() {
-        char pattern[] = "/tmp/honeycomb-redis-XXXXXX";
-        _dir = mkdtemp(pattern);
-        if (std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " start " + _dir + " >/dev/null").c_str()) ==
-            0) {
-            std::ifstream in(_dir + "/redis.url");
-            std::getline(in, _url);
-        }
-    }
-    ~PrivateRedis() {
-        Stop();
-        std::filesystem::remove_all(_dir);
-    }
-    void Stop() { std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " stop " + _dir).c_str()); }
-    const std::string& url() const { return _url; }
-
-    /// Runs one command; its answer's text or integer, or "error ..." .
-    std::string Command(const std::vector<std::string>& args) const {
-        std::string error;
-        auto options = RedisBoards::ParseUrl(_url, error);
-        if (!options) return "error " + error;
-        redisContext* context = redisConnect(options->host.c_str(), options->port);
-        if (context == nullptr || context->err != 0) {
-            if (context != nullptr) redisFree(context);
-            return "error connect";
-        }
-        std::vector<const char*> argv;
-        std::vector<size_t> lengths;
-        for (const auto& arg : args) {
-            argv.push_back(arg.c_str());
-            lengths.push_back(arg.size());
-        }
-        auto* reply = static_cast<redisReply*>(
-            redisCommandArgv(context, static_cast<int>(args.size()), argv.data(), lengths.data()));
-        std::string text = reply == nullptr                     ? "error io"
-                           : reply->type == REDIS_REPLY_INTEGER ? std::to_string(reply->integer)
-                           : reply->str != nullptr              ? std::string(reply->str, reply->len)
-                                                                : "";
-        if (reply != nullptr && reply->type == REDIS_REPLY_ERROR) text = "error " + text;
-        if (reply != nullptr) freeReplyObject(reply);
-        redisFree(context);
-        return text;
-    }
-
-private:
-    std::string _dir, _url;
-};
 
 RedisBoards::Options OptionsFor(const std::string& url, const std::string& prefix) {
     std::string error;
@@ -231,6 +181,56 @@ TEST(RedisBoardsTest, AStoreFailingMidRebuildLeavesTheLockFreeAndTheBoardsMarked
     EXPECT_EQ(page.size(), 5u);
     ASSERT_TRUE(boards.Rebuild(SourceOf(store)));
     EXPECT_FALSE(boards.NeedsRebuild());
+}
+
+TEST(RedisBoardsTest, APageAnInstanceHoldsChangesWithAnotherInstancesChange) {
+    const std::string url = testsupport::TestServiceUrl("redis.url");
+    RedisBoards first(OptionsFor(url, SharedPrefix("pages")));
+    RedisBoards second(OptionsFor(url, SharedPrefix("pages")));
+    first.SetWeek(3);
+    std::vector<BoardRow> store = RandomRows(60, 3, 21);
+    ASSERT_TRUE(first.Rebuild(SourceOf(store))) << first.lastError();
+    auto page = [&](const RedisBoards& boards, Boards::Board board) {
+        Boards::Entry mine;
+        std::vector<Boards::Entry> entries;
+        EXPECT_EQ(boards.Query(board, 1, 1, 20, mine, &entries), Boards::Found::kYes);
+        std::string text;
+        for (const auto& e : entries) {
+            text += std::to_string(e.playerId) + "=" + std::to_string(e.value) + ":" +
+                    e.nickName.value_or("-") + " ";
+        }
+        return text;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a best raised to the top",
+         [&] {
+             store[30].revision += 1;
+             store[30].bestScore = 999999;
+             second.Put(store[30]);
+         }},
+        {"a ranked player renamed",
+         [&] {
+             store[30].revision += 1;
+             store[30].nickName = "新名字";
+             second.Put(store[30]);
+         }},
+        {"the week moved on", [&] { second.SetWeek(4); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string best = page(first, Boards::kBest), weekly = page(first, Boards::kWeekly);
+        EXPECT_EQ(page(first, Boards::kBest), best);  // unchanged, from the held page
+        change.apply();
+        EXPECT_EQ(page(first, Boards::kBest), page(second, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(second, Boards::kWeekly));
+        EXPECT_TRUE(page(first, Boards::kBest) != best || page(first, Boards::kWeekly) != weekly);
+        RedisBoards fresh(OptionsFor(url, SharedPrefix("pages")));  // holds no pages
+        EXPECT_EQ(page(first, Boards::kBest), page(fresh, Boards::kBest));
+        EXPECT_EQ(page(first, Boards::kWeekly), page(fresh, Boards::kWeekly));
+    }
 }
 
 TEST(RedisBoardsTest, InstancesRebuildingAtOnceAgree) {
