@@ -29,6 +29,7 @@ bench: setup
 	@echo "bench: the project is built RelWithDebInfo; libbenchmark's own DEBUG warning below is about the library"
 	@$(BUILD)/bin/honeycomb-bench --benchmark_min_time=1
 	@$(BUILD)/bin/honeycomb_boards_bench --benchmark_min_time=1
+	@$(BUILD)/bin/honeycomb_store_bench --benchmark_min_time=1
 
 # Each performance figure of the game paired with its plain SDL reference program: medians and ratios.
 bench-compare: setup

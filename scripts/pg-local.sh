@@ -62,6 +62,14 @@ start)
   fi
   mkdir -p "$run"
   chmod 0700 "$run"
+  if [ "$(id -u)" -eq 0 ]; then
+    # The server's user only needs to pass through DIR (its own folders are inside), not to list it.
+    chmod o+x "$dir"
+    if ! runuser -u postgres -- test -x "$dir"; then
+      echo "pg-local: the user postgres cannot reach $dir (a folder above it is closed to others)" >&2
+      exit 1
+    fi
+  fi
   if [ ! -f "$data/PG_VERSION" ]; then
     rm -rf "$data"
     mkdir -p "$data"

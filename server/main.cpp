@@ -10,6 +10,7 @@
 #include "server/store/OpenStore.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -72,8 +73,12 @@ int main(int argc, char** argv) {
     }
     // Demo players are seeded above, before the store is opened: a SQLite file is this process's alone.
     const std::string storeName = sqlite ? options->dbPath : options->store;
+    char hostName[256] = {};
+    gethostname(hostName, sizeof hostName - 1);
+    const std::string instance = std::string(hostName) + ":" + std::to_string(options->port);
     auto store = server::OpenStore(
-        options->store, {options->dbPath, config->rankUnverifiedScores, options->paymentLedger}, error);
+        options->store, {options->dbPath, config->rankUnverifiedScores, options->paymentLedger, instance},
+        error);
     auto boards = store ? server::OpenBoards(options->boards, error) : nullptr;
     if (!store || !boards) {
         std::fprintf(stderr, "honeycomb-server: %s\n", error.c_str());
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "honeycomb-server: the store failed: %s\n", failure.what());
         }
         if (!rebuilt) {
-            std::fprintf(stderr, "honeycomb-server: the boards were not rebuilt\n");
+            std::fprintf(stderr, "honeycomb-server: the boards were not rebuilt%s%s\n",
+                         boards->lastError().empty() ? "" : ": ", boards->lastError().c_str());
             return 1;
         }
         std::fprintf(stderr, "honeycomb-server: boards rebuilt from %lld players\n", rows);

@@ -51,6 +51,8 @@ public:
     virtual bool NeedsRebuild() const = 0;
     /// Empties the boards and fills them with every row `source` visits.
     virtual bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) = 0;
+    /// Why the last call that failed did, for the log; empty when none has.
+    virtual std::string lastError() const { return {}; }
 };
 
 }  // namespace server

@@ -23,8 +23,11 @@ bool RebuildBoards(Boards& boards, Store& store, std::string& error) {
         }
     });
     if (rebuilt) return true;
-    error = readError.empty() ? "the boards could not be filled"
-                              : "the store's rows could not be read: " + readError;
+    if (!readError.empty()) {
+        error = "the store's rows could not be read: " + readError;
+    } else {
+        error = boards.lastError().empty() ? "the boards could not be filled" : boards.lastError();
+    }
     return false;
 }
 

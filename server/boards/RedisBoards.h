@@ -79,7 +79,7 @@ public:
     bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) override;
 
     /// The last failure's text, for the log.
-    std::string lastError() const;
+    std::string lastError() const override;
 
     /// The member text of a value and player id (exposed for the tests of the order).
     static std::string Member(std::int64_t value, std::int64_t playerId);

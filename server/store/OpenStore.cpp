@@ -1,6 +1,9 @@
 #include "server/store/OpenStore.h"
 
+#include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
+
+#include <utility>
 
 namespace server {
 
@@ -39,9 +42,12 @@ std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& op
         return std::make_unique<SqliteStore>(options.dbPath, options.rankUnverifiedScores,
                                              options.paymentLedger);
     }
-    // PostgreSQL: PostgresStore opens here once it is built in.
-    error = "this server is built without PostgreSQL stores";
-    return nullptr;
+    PostgresStore::Options postgres;
+    postgres.url = spec;
+    postgres.paymentLedgerPath =
+        options.paymentLedger.empty() ? SqliteStore::LedgerPathFor(options.dbPath) : options.paymentLedger;
+    postgres.claimer = options.instance;
+    return std::make_unique<PostgresStore>(std::move(postgres));
 }
 
 }  // namespace server

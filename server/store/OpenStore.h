@@ -18,6 +18,10 @@ struct StoreOptions {
     /// Where the simulated payment provider keeps its ledger; empty for the store's default (beside
     /// the SQLite file). Every instance of a cluster names the same one.
     std::string paymentLedger;
+    /// Names this server instance among those sharing a store (host:port), the same across its
+    /// restarts: a restarted instance resumes the payouts it left paying at once, where another one
+    /// waits until their lease has run out. Empty: a name of its own for every start.
+    std::string instance;
 };
 
 /// Whether `spec` names a kind of store this server knows ("sqlite", "postgresql://…"); `error` says

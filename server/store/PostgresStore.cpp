@@ -456,6 +456,8 @@ public:
 
     void Begin() override {
         if (PQstatus(_conn) != CONNECTION_OK) Reconnect();
+        // A transaction an earlier caller left open (or failed) ends here, kept nowhere.
+        if (PQtransactionStatus(_conn) != PQTRANS_IDLE) TryCommand("ROLLBACK");
         if (!TryCommand("BEGIN ISOLATION LEVEL READ COMMITTED")) {
             // The server may have dropped the idle connection: one new one, then give up.
             if (PQstatus(_conn) == CONNECTION_OK) Fail(nullptr, false);
@@ -725,7 +727,11 @@ private:
         _prepared.fill(false);
         if (PQstatus(_conn) != CONNECTION_OK) return;
         // Every commit waits for its flush to disk, whatever the server's default.
-        Command("SET synchronous_commit = on; SET client_min_messages = warning");
+        // A transaction left idle that long belongs to a hung instance: the server ends it and frees its
+        // locks for the others.
+        Command(
+            "SET synchronous_commit = on; SET client_min_messages = warning; "
+            "SET idle_in_transaction_session_timeout = 30000");
     }
 
     void Reconnect() {

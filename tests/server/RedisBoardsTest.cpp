@@ -1,6 +1,7 @@
 // The Redis boards beyond what every kind of boards does: filled again from the store after Redis lost
 // everything, shared by several instances, and failing at once (never hanging) when Redis is gone.
 #include "server/boards/RedisBoards.h"
+#include "support/PrivateRedis.h"
 #include "support/TestServices.h"
 
 #include <gtest/gtest.h>
@@ -21,57 +22,6 @@ namespace server {
 namespace {
 
 using Source = std::function<void(const std::function<void(const BoardRow&)>&)>;
-
-// A Redis of the test's own, so that it may be flushed or stopped.
-class PrivateRedis {
-public:
-    PrivateRedis() {
-        char pattern[] = "/tmp/honeycomb-redis-XXXXXX";
-        _dir = mkdtemp(pattern);
-        if (std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " start " + _dir + " >/dev/null").c_str()) ==
-            0) {
-            std::ifstream in(_dir + "/redis.url");
-            std::getline(in, _url);
-        }
-    }
-    ~PrivateRedis() {
-        Stop();
-        std::filesystem::remove_all(_dir);
-    }
-    void Stop() { std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " stop " + _dir).c_str()); }
-    const std::string& url() const { return _url; }
-
-    /// Runs one command; its answer's text or integer, or "error ..." .
-    std::string Command(const std::vector<std::string>& args) const {
-        std::string error;
-        auto options = RedisBoards::ParseUrl(_url, error);
-        if (!options) return "error " + error;
-        redisContext* context = redisConnect(options->host.c_str(), options->port);
-        if (context == nullptr || context->err != 0) {
-            if (context != nullptr) redisFree(context);
-            return "error connect";
-        }
-        std::vector<const char*> argv;
-        std::vector<size_t> lengths;
-        for (const auto& arg : args) {
-            argv.push_back(arg.c_str());
-            lengths.push_back(arg.size());
-        }
-        auto* reply = static_cast<redisReply*>(
-            redisCommandArgv(context, static_cast<int>(args.size()), argv.data(), lengths.data()));
-        std::string text = reply == nullptr                     ? "error io"
-                           : reply->type == REDIS_REPLY_INTEGER ? std::to_string(reply->integer)
-                           : reply->str != nullptr              ? std::string(reply->str, reply->len)
-                                                                : "";
-        if (reply != nullptr && reply->type == REDIS_REPLY_ERROR) text = "error " + text;
-        if (reply != nullptr) freeReplyObject(reply);
-        redisFree(context);
-        return text;
-    }
-
-private:
-    std::string _dir, _url;
-};
 
 RedisBoards::Options OptionsFor(const std::string& url, const std::string& prefix) {
     std::string error;

@@ -3,6 +3,7 @@
 // storage fails under it. Each test has its own folder, database and free loopback port.
 #include "server/GameService.h"
 #include "server/Json.h"
+#include "support/PostgresTestSchema.h"
 #include "support/SessionBook.h"
 
 #include <gtest/gtest.h>
@@ -117,16 +118,18 @@ protected:
         fs::remove_all(_dir);
     }
 
-    // Starts the server on a fresh port with `config` and waits until it answers.
+    // Starts the server on a fresh port (or the last one, with _samePort) with `config` and waits until
+    // it answers.
     void Start(const Json& config, std::function<void()> inChild = {}) {
         _server.reset();
         const fs::path configPath = _dir / "config.json";
         std::ofstream(configPath) << json::Write(config);
-        _port = FreePort();
+        if (!_samePort || _port == 0) _port = FreePort();
+        std::vector<std::string> args = {"--port",   std::to_string(_port), "--db", _db,
+                                         "--config", configPath.string()};
+        args.insert(args.end(), _extraArgs.begin(), _extraArgs.end());
         _server = std::make_unique<ServerProcess>(
-            std::vector<std::string>{"--port", std::to_string(_port), "--db", _db, "--config",
-                                     configPath.string()},
-            _dir / ("server-" + std::to_string(++_starts) + ".log"), std::move(inChild));
+            args, _dir / ("server-" + std::to_string(++_starts) + ".log"), std::move(inChild));
         for (int i = 0; i < 500; ++i) {
             if (Post({{"action", "serverTimeStamp"}, {"playerid", 0}}).is_object()) return;
             ASSERT_TRUE(_server->Alive()) << _server->Log();
@@ -192,6 +195,8 @@ protected:
 
     fs::path _dir;
     std::string _db;
+    std::vector<std::string> _extraArgs;  ///< after the port, the database and the configuration
+    bool _samePort = false;               ///< a restart keeps the port (the same instance again)
     int _port = 0;
     int _starts = 0;
     std::unique_ptr<ServerProcess> _server;
@@ -256,6 +261,68 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
         Start(config);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(Values(id), values);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        _server.reset();
+    }
+}
+
+TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestartOnPostgres) {
+    // The same as on SQLite, with the store in PostgreSQL: the instance started again on its port
+    // resumes the order it left paying, and the provider's first decision stands.
+    struct Case {
+        double failureRate, restartFailureRate;
+        int status;
+        std::int64_t totalCash, totalPay;
+    };
+    const Case cases[] = {{1.0, 0.0, 5, 300, 0}, {0.0, 1.0, 4, 270, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        testsupport::PostgresSchema schema;
+        ASSERT_FALSE(schema.url().empty());
+        const std::string ledger = (_dir / ("ledger-" + std::to_string(c.status) + ".payments")).string();
+        _extraArgs = {"--store", schema.url(), "--payment-ledger", ledger};
+        _samePort = true;
+        _port = 0;
+        Json config = {{"firstWithdrawalHoldSeconds", 0},
+                       {"videoMinIntervalSeconds", 0},
+                       {"payoutDelayMs", 60'000},
+                       {"payoutFailureRate", c.failureRate},
+                       {"tiers", Json::array({Json{{"cash", 30}}})}};
+        Start(config);
+        const std::int64_t id = Player(300);
+        Json answer = Post({{"action", "withdraw"},
+                            {"playerid", id},
+                            {"type", "cash"},
+                            {"openid", "wx-" + std::to_string(id)},
+                            {"packagename", "p"},
+                            {"degree", 1}});
+        ASSERT_EQ(answer["status"], 0) << answer;
+        const std::string order = answer["orderid"].get<std::string>();
+        const std::string key = "cash-" + order;
+        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
+        for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(Query(ledger, decided, key), c.failureRate == 0 ? 1 : 0);
+        _server->Signal(SIGKILL);
+        ASSERT_EQ(_server->Wait(), 128 + SIGKILL);
+        ASSERT_EQ(
+            schema.Value("SELECT status FROM " + schema.name() + ".withdrawals WHERE orderid = " + order),
+            "3");
+
+        config["payoutDelayMs"] = 0;
+        config["payoutFailureRate"] = c.restartFailureRate;
+        Start(config);
+        Json records;
+        for (int i = 0; i < 500; ++i) {
+            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
+            if (records.size() == 1 && records[0]["status"] != 3) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["status"], c.status);
+        Json values = Values(id);
+        EXPECT_EQ(values["totalcash"], c.totalCash);
+        EXPECT_EQ(values["totalpay"], c.totalPay);
         EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
         _server.reset();
     }

@@ -2,8 +2,9 @@
 // count and day budget hold, a reward is paid once, a paying order settles once and a failure refunds
 // once, a week settles once. Then PostgreSQL alone: several instances racing for the same money, payout
 // claims with their lease, a dropped connection, an address with a password.
+#include "server/store/OpenStore.h"
 #include "server/store/PostgresStore.h"
-#include "tests/server/PostgresTestSchema.h"
+#include "support/PostgresTestSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,15 +111,33 @@ std::int64_t Withdraw(StoreConnection& c, std::int64_t playerId, std::int64_t de
 class StoreContractTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        _opened = OpenPostgres();
+        if (GetParam() == "sqlite") {
+            static std::atomic<int> counter{0};
+            _sqlitePath = (std::filesystem::temp_directory_path() /
+                           ("honeycomb-store-test-" + std::to_string(getpid()) + "-" +
+                            std::to_string(counter++) + ".db"))
+                              .string();
+            std::string error;
+            _opened.store = OpenStore("sqlite", {_sqlitePath, false, ":memory:", {}}, error);
+        } else {
+            _opened = OpenPostgres();
+        }
         ASSERT_TRUE(_opened.store) << "no store";
         ASSERT_EQ(_opened.store->error(), "");
         _c = _opened.store->Connect();
         ASSERT_TRUE(_c) << _opened.store->error();
     }
 
+    void TearDown() override {
+        _c.reset();
+        _opened.store.reset();
+        if (_sqlitePath.empty()) return;
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(_sqlitePath + suffix);
+    }
+
     StoreConnection& c() { return *_c; }
 
+    std::string _sqlitePath;
     OpenedStore _opened;
     std::unique_ptr<StoreConnection> _c;
 };
@@ -380,7 +400,7 @@ TEST_P(StoreContractTest, AccountsSessionsAndScoresReadBackAsWritten) {
     EXPECT_FALSE(rows[1].bound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::Values("postgresql"),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // PostgreSQL alone: several instances (stores) and connections at once.
@@ -644,6 +664,21 @@ TEST_F(PostgresStoreTest, ADroppedConnectionIsMadeAgainAtTheNextBegin) {
     c->Rollback();
     InTransaction(*c, [&] { EXPECT_TRUE(c->PayOut(id, 1)); });
     EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->totalCash, 89);
+}
+
+TEST_F(PostgresStoreTest, ATransactionLeftOpenEndsAtTheNextBeginAndKeepsNothing) {
+    auto c = _opened.store->Connect();
+    const std::int64_t id = NewPlayer(*c, 100);
+    for (const bool failed : {false, true}) {
+        c->Begin();
+        ASSERT_TRUE(c->PayOut(id, 10));
+        if (failed) {
+            EXPECT_THROW(c->InsertWeekWithdrawal(987654, id, kReview, kNowMs), StoreError);
+        }
+        InTransaction(*c, [&] { EXPECT_TRUE(c->AddVideo(id, kNowMs + (failed ? 1000 : 0), 1000)); });
+    }
+    EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->totalCash, 100);
+    EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->videoNum, 2);
 }
 
 TEST_F(PostgresStoreTest, AFailedStatementLeftUndoneFailsTheCommit) {

@@ -5,14 +5,14 @@
 // TestStore in its set-up, which gives the test a store of its own that starts empty, and opens
 // services and servers over it as often as the test restarts them.
 //
-// "sqlite" is always there. A store shared by several server instances joins the list here once its
-// kind is built into the server: the test set-up starts its service and writes the address into the
-// folder HONEYCOMB_TEST_SERVICES names.
+// "sqlite" is always there; "postgresql" runs in the private PostgreSQL the test set-up starts (its
+// address in the folder HONEYCOMB_TEST_SERVICES names), each test in an empty schema of its own.
 
 #include "server/GameServer.h"
 #include "server/GameService.h"
 #include "server/boards/OpenBoards.h"
 #include "server/store/OpenStore.h"
+#include "support/PostgresTestSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace testsupport {
 
 /// The stores every suite over stores runs with.
 inline std::vector<std::string> StoreNames() {
-    return {"sqlite"};
+    return {"sqlite", "postgresql"};
 }
 
 /// The test's name suffix for a store name ("sqlite").
@@ -42,8 +42,11 @@ inline std::string StoreTestName(const testing::TestParamInfo<std::string>& info
 /// ledger beside it (`dbPath`.payments), so a test may read the ledger whatever the store.
 class TestStore {
 public:
+    /// A store shared by several instances (PostgreSQL) gets a database of its own for the test here,
+    /// and Spec() names it.
     TestStore(std::string name, std::string dbPath) : _name(std::move(name)), _dbPath(std::move(dbPath)) {
         Remove();
+        if (_name == "postgresql") _schema = std::make_unique<PostgresSchema>();
     }
     ~TestStore() { Remove(); }
     TestStore(const TestStore&) = delete;
@@ -55,12 +58,15 @@ public:
     std::string ledgerPath() const { return _dbPath + ".payments"; }
 
     /// The store's spec for OpenStore.
-    std::string Spec() const { return _name; }
+    std::string Spec() const { return _schema ? _schema->url() : _name; }
+    /// The PostgreSQL schema of the test; null for SQLite.
+    PostgresSchema* schema() const { return _schema.get(); }
 
     /// A new connection to the store (null with a failure reported when it does not open).
     std::unique_ptr<server::Store> OpenStore(const server::ServerConfig& config) const {
         std::string error;
-        auto store = server::OpenStore(Spec(), {_dbPath, config.rankUnverifiedScores, ledgerPath()}, error);
+        auto store =
+            server::OpenStore(Spec(), {_dbPath, config.rankUnverifiedScores, ledgerPath(), {}}, error);
         EXPECT_NE(store, nullptr) << error;
         return store;
     }
@@ -96,6 +102,7 @@ private:
 
     std::string _name;
     std::string _dbPath;
+    std::unique_ptr<PostgresSchema> _schema;
 };
 
 }  // namespace testsupport

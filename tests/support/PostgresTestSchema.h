@@ -47,7 +47,7 @@ public:
             ADD_FAILURE() << "the test PostgreSQL does not answer: " << PQerrorMessage(_admin);
             return;
         }
-        if (!Exec("CREATE SCHEMA " + _name)) return;
+        if (!Exec("SET client_min_messages = warning") || !Exec("CREATE SCHEMA " + _name)) return;
         _url = base + "?options=-c%20search_path%3D" + _name + "&application_name=" + _name;
     }
     ~PostgresSchema() {
