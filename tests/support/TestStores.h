@@ -42,6 +42,8 @@ inline std::string StoreTestName(const testing::TestParamInfo<std::string>& info
 /// ledger beside it (`dbPath`.payments), so a test may read the ledger whatever the store.
 class TestStore {
 public:
+    /// A store shared by several instances (PostgreSQL) gets a database of its own for the test here,
+    /// and Spec() names it.
     TestStore(std::string name, std::string dbPath) : _name(std::move(name)), _dbPath(std::move(dbPath)) {
         Remove();
     }
