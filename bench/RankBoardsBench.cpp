@@ -11,7 +11,7 @@
 #include <memory>
 #include <random>
 
-#include "server/RankBoards.h"
+#include "server/boards/RankBoards.h"
 #include "server/boards/RedisBoards.h"
 
 namespace {
@@ -76,10 +76,10 @@ server::RankBoards& Memory() {
     static server::RankBoards* boards = [] {
         auto* made = new server::RankBoards();
         made->SetWeek(1);
-        for (const auto& row : Rows()) {
-            made->Put(server::RankBoards::Row{row.id, row.nickName, row.avatarUrl, row.bound, row.bestScore,
-                                              row.weeklyBest, row.weeklyWeek, row.totalPay});
-        }
+        auto rows = Rows();
+        made->Rebuild([&](const auto& visit) {
+            for (const auto& row : rows) visit(row);
+        });
         return made;
     }();
     return *boards;
@@ -89,10 +89,10 @@ void BM_QueryMemory(benchmark::State& state) {
     server::RankBoards& boards = Memory();
     std::mt19937 random(static_cast<unsigned>(state.thread_index()));
     for (auto _ : state) {
-        server::RankBoards::Entry mine;
-        std::vector<server::RankBoards::Entry> page;
-        boards.Query(server::RankBoards::kBest, 1 + static_cast<std::int64_t>(random() % kPlayers), 1, 50,
-                     mine, &page);
+        server::Boards::Entry mine;
+        std::vector<server::Boards::Entry> page;
+        boards.Query(server::Boards::kBest, 1 + static_cast<std::int64_t>(random() % kPlayers), 1, 50, mine,
+                     &page);
         benchmark::DoNotOptimize(page.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -13,7 +13,9 @@
 // size the write-ahead log (server.db-wal) reached, which the checkpoint must keep under 64 MB.
 //
 //     honeycomb_server_load [--players N] [--connections N] [--seconds S] [--idle N] [--drip N]
-//                           [--wal-seconds S] [--server PATH]
+//                           [--wal-seconds S] [--server PATH] [--boards memory|redis://HOST:PORT[/N]]
+//
+// With --boards redis://… the server ranks in that Redis (flushed by nobody: give it an empty one).
 
 #include "server/Clock.h"
 #include "server/GameService.h"
@@ -57,6 +59,7 @@ struct Options {
     int idle = 10'000;
     int drip = 100;
     std::string serverPath;
+    std::string boards = "memory";  ///< the server's --boards
 };
 
 // The session token of a seeded player: fixed per id, so the load threads can send it.
@@ -243,7 +246,7 @@ pid_t StartServer(const Options& options, const std::string& dbPath, int port) {
         if (null != nullptr) dup2(fileno(null), STDERR_FILENO);
         std::string portText = std::to_string(port);
         execl(options.serverPath.c_str(), options.serverPath.c_str(), "--port", portText.c_str(), "--db",
-              dbPath.c_str(), static_cast<char*>(nullptr));
+              dbPath.c_str(), "--boards", options.boards.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -331,6 +334,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.drip = std::max(0, std::atoi(value.c_str()));
         } else if (flag == "--server") {
             options.serverPath = value;
+        } else if (flag == "--boards") {
+            options.boards = value;
         } else {
             return false;
         }
@@ -355,7 +360,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--idle N] "
                      "[--drip N]\n"
-                     "                             [--wal-seconds S] [--server PATH]\n");
+                     "                             [--wal-seconds S] [--server PATH] [--boards SPEC]\n");
         return 2;
     }
     const auto folder =

@@ -255,6 +255,7 @@ void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group
             if (settledWeek && (!_settledWeek || *_settledWeek < *settledWeek)) _settledWeek = settledWeek;
         }
         for (auto& apply : w.afterCommit) apply();
+        w.ApplyBoardRows(*_boards);
     } else {
         // Nothing of the group is stored, so none of it is answered as done.
         for (Json& answer : answers) answer = Answer(ec::kServerError);

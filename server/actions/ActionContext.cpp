@@ -10,7 +10,7 @@ Json Answer(int code) {
     return answer;
 }
 
-void WriteContext::Remember(Boards& boards, const PlayerRow& player) {
+void WriteContext::Remember([[maybe_unused]] Boards& boards, const PlayerRow& player) {
     BoardRow row;
     row.id = player.id;
     row.nickName = player.nickName;
@@ -21,7 +21,14 @@ void WriteContext::Remember(Boards& boards, const PlayerRow& player) {
     row.weeklyWeek = player.weeklyWeek.value_or(std::numeric_limits<std::int64_t>::min());
     row.totalPay = player.totalPay;
     row.revision = player.revision;
-    afterCommit.push_back([&boards, row] { boards.Put(row); });
+    // Collected rather than sent one by one (ApplyBoardRows): a request undone drops its afterCommit
+    // entries, and with them its rows.
+    afterCommit.push_back([this, row] { boardRows.push_back(row); });
+}
+
+void WriteContext::ApplyBoardRows(Boards& boards) {
+    if (!boardRows.empty()) boards.PutAll(boardRows);
+    boardRows.clear();
 }
 
 }  // namespace server

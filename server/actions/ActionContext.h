@@ -75,6 +75,12 @@ struct WriteContext {
 
     /// Queues the player's board values and profile for `boards`, applied after the commit.
     void Remember(Boards& boards, const PlayerRow& player);
+    /// After the commit, once afterCommit has run: hands `boards` the rows it collected, all at once
+    /// (for boards in Redis one round trip for the group instead of one per row).
+    void ApplyBoardRows(Boards& boards);
+
+    /// The rows the group's kept requests remembered, in order (filled by afterCommit).
+    std::vector<BoardRow> boardRows;
 };
 
 }  // namespace server

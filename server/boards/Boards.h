@@ -39,6 +39,10 @@ public:
     /// Adds or replaces a player's row; a row older (lower revision) than the one held is ignored, as
     /// changes committed by several writers may arrive out of order.
     virtual void Put(const BoardRow& row) = 0;
+    /// Put for each row in order; boards elsewhere send them together.
+    virtual void PutAll(const std::vector<BoardRow>& rows) {
+        for (const BoardRow& row : rows) Put(row);
+    }
     /// Makes `week` the weekly board's week (never an earlier one): only bests of that week rank there.
     virtual void SetWeek(std::int64_t week) = 0;
     virtual std::int64_t week() const = 0;

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -502,6 +503,39 @@ void RedisBoards::Put(const BoardRow& row) {
     if (Succeeded(reply)) return;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
+}
+
+void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
+    if (rows.size() == 1) return Put(rows.front());
+    if (rows.empty()) return;
+    Lease lease(*this);
+    if (!lease) {
+        _missed = true;
+        return;
+    }
+    // Redis may have lost its scripts (a restart): load it first on this connection, as a pipeline of
+    // EVALSHA cannot fall back to EVAL one by one.
+    Reply loaded = lease.Command({"SCRIPT", "LOAD", PutScript().body});
+    if (!Succeeded(loaded)) {
+        if (loaded) Failed(ErrorOf(loaded, ""));
+        _missed = true;
+        return;
+    }
+    size_t queued = 0;
+    for (const BoardRow& row : rows) {
+        if (row.id <= 0) continue;
+        if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(_options.prefix, row, false), true))) break;
+        ++queued;
+    }
+    bool ok = queued == static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
+                                                          [](const BoardRow& row) { return row.id > 0; }));
+    for (; queued > 0; --queued) {
+        Reply reply = lease.Read();
+        if (Succeeded(reply)) continue;
+        if (reply) Failed(ErrorOf(reply, ""));
+        ok = false;
+    }
+    if (!ok) _missed = true;
 }
 
 void RedisBoards::SetWeek(std::int64_t week) {

@@ -69,6 +69,8 @@ public:
     bool Ping(std::string& error);
 
     void Put(const BoardRow& row) override;
+    /// One pipeline for all the rows: one round trip.
+    void PutAll(const std::vector<BoardRow>& rows) override;
     void SetWeek(std::int64_t week) override;
     std::int64_t week() const override;
     Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,

@@ -198,6 +198,31 @@ TEST_P(BoardsTest, PositionsAndPagesMatchTheModelOverRandomChanges) {
     }
 }
 
+TEST_P(BoardsTest, ABatchOfRowsAppliesAsItsRowsOneByOne) {
+    // A group's rows as a writer sends them after its commit: several of one player, late ones among
+    // them, batches of one and of many.
+    std::mt19937 random(11);
+    SetWeek(40);
+    std::map<std::int64_t, std::int64_t> revisions;
+    for (size_t size : {size_t{1}, size_t{2}, size_t{300}, size_t{1}, size_t{57}, size_t{700}}) {
+        std::vector<BoardRow> batch;
+        for (size_t i = 0; i < size; ++i) {
+            const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 120);
+            std::int64_t& revision = revisions[id];
+            revision += 1;
+            const std::int64_t sent = random() % 4 == 0 && revision > 2 ? revision - 2 : revision;  // late
+            batch.push_back(Row(id, sent, static_cast<std::int64_t>(random() % 9) * 10,
+                                static_cast<std::int64_t>(random() % 9) * 10,
+                                39 + static_cast<std::int64_t>(random() % 2),
+                                static_cast<std::int64_t>(random() % 3) * 5, random() % 3 != 0));
+        }
+        boards->PutAll(batch);
+        for (const BoardRow& row : batch) model.Put(row);
+        SCOPED_TRACE("batch of " + std::to_string(size));
+        ExpectAsModel();
+    }
+}
+
 TEST_P(BoardsTest, EqualValuesRankByLowerPlayerIdAtEveryWidth) {
     // Ids and values of every digit count, and values apart by less than a double can tell.
     const std::int64_t big = (std::int64_t{1} << 53) + 1;
