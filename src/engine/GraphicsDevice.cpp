@@ -492,18 +492,21 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
     return true;
 }
 
+soft::IntRect GraphicsDevice::ClipPixels() const {
+    if (_clips.empty()) return {0, 0, _width, _height};
+    // Rounded as ApplyClip rounds it for SDL.
+    const Rect& r = _clips.back();
+    const int x = int(r.x + 0.5f), y = int(r.y + 0.5f);
+    return {x, y, x + int(r.w + 0.5f), y + int(r.h + 0.5f)};
+}
+
 bool GraphicsDevice::SoftDraw(const Texture& level, const soft::Draw& draw) {
     auto* surface = static_cast<SDL_Surface*>(_surface);
     SDL_Renderer* renderer = R(_renderer);
     if (!surface || SDL_GetRenderTarget(renderer)) return false;
     // Whatever SDL still holds in its queue lands first.
     SDL_RenderFlush(renderer);
-    soft::IntRect clip{0, 0, _width, _height};
-    if (!_clips.empty()) {
-        const Rect& r = _clips.back();
-        clip = {int(r.x + 0.5f), int(r.y + 0.5f), int(r.x + 0.5f) + int(r.w + 0.5f),
-                int(r.y + 0.5f) + int(r.h + 0.5f)};
-    }
+    const soft::IntRect clip = ClipPixels();
     soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
     soft::DrawPicture(target, clip, level._softPixels, level._softPitch, draw);
     return true;
@@ -565,6 +568,21 @@ void GraphicsDevice::FillRect(Rect dst, uint32_t argb, Color tint, BlendMode ble
             ApplyPendingClear();
     }
     SDL_Renderer* renderer = R(_renderer);
+    // A see-through fill (a dimming mask) is blended here: SDL's software fill blends pixel by pixel
+    // generically.
+    if (!opaque && blend != BlendMode::Multiply && _surface && !SDL_GetRenderTarget(renderer)) {
+        SDL_RenderFlush(renderer);
+        auto* surface = static_cast<SDL_Surface*>(_surface);
+        soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                            surface->pitch / 4};
+        soft::IntRect area{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + dst.w)),
+                           int(std::lround(dst.y + dst.h))};
+        uint32_t argbTinted =
+            uint32_t(ToByte(alpha)) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+        soft::FillRect(target, ClipPixels(), area, argbTinted,
+                       blend == BlendMode::Additive ? soft::Blend::Additive : soft::Blend::Alpha);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer, r, g, b, ToByte(alpha));
     SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};

@@ -15,7 +15,8 @@
 
 namespace engine::soft {
 struct Draw;
-}
+struct IntRect;
+}  // namespace engine::soft
 
 namespace engine {
 
@@ -106,6 +107,8 @@ private:
     /// Draws with the engine's own blitter straight into the headless surface; false when it cannot (not
     /// headless, or drawing into a texture), and the caller draws through SDL.
     bool SoftDraw(const Texture& level, const soft::Draw& draw);
+    /// The current clip in whole pixels, as SDL is given it (the whole output when there is none).
+    soft::IntRect ClipPixels() const;
     /// A copy of the part of `level` that `draw` shows (upright), made at the drawn `width` × `height`,
     /// tinted and mirrored as drawn, so that SDL copies it straight. Made for a draw repeated exactly the
     /// frame after (a steady picture, not one that animates); nullptr until then.

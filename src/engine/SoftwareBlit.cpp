@@ -34,6 +34,8 @@ enum class Tint {
 template <Blend kBlend, Tint kTint>
 inline void Put(uint32_t& out, uint32_t c, uint32_t tint) {
     uint32_t a = c >> 24;
+    if constexpr (kBlend != Blend::None)
+        if (a == 0) return;
     if constexpr (kTint == Tint::Alpha) a = Div255(a * (tint >> 24));
     if constexpr (kTint == Tint::Colour) {
         a = Div255(a * (tint >> 24));
@@ -215,6 +217,42 @@ int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* texels, 
         drawn += xe - xs;
     }
     return drawn;
+}
+
+void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, Blend blend) {
+    const int x0 = std::max({clip.x0, rect.x0, 0}), x1 = std::min({clip.x1, rect.x1, target.width});
+    const int y0 = std::max({clip.y0, rect.y0, 0}), y1 = std::min({clip.y1, rect.y1, target.height});
+    if (x0 >= x1 || y0 >= y1) return;
+    const uint32_t a = argb >> 24;
+    if (blend == Blend::None || (blend == Blend::Alpha && a == 255)) {
+        const uint32_t value = blend == Blend::None ? argb : argb | 0xFF000000;
+        for (int y = y0; y < y1; ++y)
+            std::fill_n(target.data + size_t(y) * size_t(target.pitch) + x0, x1 - x0, value);
+        return;
+    }
+    if (a == 0) return;
+    if (blend == Blend::Additive) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = target.data + size_t(y) * size_t(target.pitch);
+            for (int x = x0; x < x1; ++x) Put<Blend::Additive, Tint::None>(row[x], argb, 0xFFFFFFFF);
+        }
+        return;
+    }
+    // The colour's share is the same for every pixel: worked out once, in the lanes Put uses.
+    const uint32_t k = 255 - a;
+    const uint32_t colourRb = (argb & 0x00FF00FF) * a + 0x00800080;
+    const uint32_t colourAg = (0x00FF0000 | ((argb >> 8) & 0xFF)) * a + 0x00800080;
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = target.data + size_t(y) * size_t(target.pitch);
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t d = row[x];
+            uint32_t rb = (d & 0x00FF00FF) * k + colourRb;
+            uint32_t ag = ((d >> 8) & 0x00FF00FF) * k + colourAg;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+            ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+            row[x] = rb | ag;
+        }
+    }
 }
 
 }  // namespace engine::soft

@@ -49,4 +49,8 @@ struct Draw {
 int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* source, int sourcePitch,
                     const Draw& draw);
 
+/// Fills `rect` (inside `clip`, clamped to the target) with one colour, 0xAARRGGBB, laid down as `blend`
+/// says.
+void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, Blend blend);
+
 }  // namespace engine::soft
