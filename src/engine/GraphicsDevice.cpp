@@ -475,15 +475,23 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
         const int width = int(std::lround(dst.w)), height = int(std::lround(dst.h));
         if (upright && _surface)
             if (const Texture* ready = Prepared(*level, draw, width, height)) {
+                const bool opaque = ready->_opaque && blend == BlendMode::Alpha;
+                const int x = int(std::lround(dst.x)), y = int(std::lround(dst.y));
+                if (blend == BlendMode::Alpha && SoftCopy(*ready, {0, 0, width, height}, x, y, opaque))
+                    return true;
                 auto* copy = static_cast<SDL_Texture*>(ready->_native);
-                SDL_SetTextureBlendMode(
-                    copy, ready->_opaque && blend == BlendMode::Alpha ? SDL_BLENDMODE_NONE : ToSdl(blend));
-                SDL_Rect at{int(std::lround(dst.x)), int(std::lround(dst.y)), width, height};
+                SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
+                SDL_Rect at{x, y, width, height};
                 SDL_RenderCopy(R(_renderer), copy, nullptr, &at);
                 return true;
             }
         if (SoftDraw(*level, draw)) return true;
     }
+    // A plain copy at the picture's own size on whole pixels.
+    if (upright && !flip && !scaled && blend == BlendMode::Alpha && dst.x == std::round(dst.x) &&
+        dst.y == std::round(dst.y) &&
+        SoftCopy(*level, {src.x, src.y, src.x + src.w, src.y + src.h}, int(dst.x), int(dst.y), noBlend))
+        return true;
     if (flip || !upright)
         SDL_RenderCopyExF(R(_renderer), native, &src, &dst, upright ? 0 : angle, nullptr,
                           SDL_RendererFlip(flip));
@@ -509,6 +517,17 @@ bool GraphicsDevice::SoftDraw(const Texture& level, const soft::Draw& draw) {
     const soft::IntRect clip = ClipPixels();
     soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
     soft::DrawPicture(target, clip, level._softPixels, level._softPitch, draw);
+    return true;
+}
+
+bool GraphicsDevice::SoftCopy(const Texture& level, soft::IntRect from, int x, int y, bool opaque) {
+    auto* surface = static_cast<SDL_Surface*>(_surface);
+    SDL_Renderer* renderer = R(_renderer);
+    if (!surface || !level._softPixels || SDL_GetRenderTarget(renderer)) return false;
+    SDL_RenderFlush(renderer);
+    soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
+    soft::CopyPicture(target, ClipPixels(), x, y, level._softPixels, level._softPitch, from,
+                      opaque ? soft::Blend::None : soft::Blend::Alpha);
     return true;
 }
 

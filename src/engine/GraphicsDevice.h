@@ -107,6 +107,9 @@ private:
     /// Draws with the engine's own blitter straight into the headless surface; false when it cannot (not
     /// headless, or drawing into a texture), and the caller draws through SDL.
     bool SoftDraw(const Texture& level, const soft::Draw& draw);
+    /// Copies the texels `from` of `level` upright and unscaled to (x, y) of the headless surface, straight
+    /// when `opaque`, else by their alpha; false when it cannot (as SoftDraw).
+    bool SoftCopy(const Texture& level, soft::IntRect from, int x, int y, bool opaque);
     /// The current clip in whole pixels, as SDL is given it (the whole output when there is none).
     soft::IntRect ClipPixels() const;
     /// A copy of the part of `level` that `draw` shows (upright), made at the drawn `width` × `height`,

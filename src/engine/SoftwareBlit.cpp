@@ -1,7 +1,10 @@
 #include "engine/SoftwareBlit.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace engine::soft {
@@ -69,6 +72,55 @@ inline void Put(uint32_t& out, uint32_t c, uint32_t tint) {
     out = rb | ag;
 }
 
+// Two pixels at a time, a channel to each 16-bit lane (GCC and Clang vector extensions: SSE2 on x86, NEON on
+// ARM). Little-endian: a pixel's bytes are blue, green, red, alpha.
+static_assert(std::endian::native == std::endian::little);
+using Lanes = uint16_t __attribute__((vector_size(16)));
+using Bytes = uint8_t __attribute__((vector_size(8)));
+
+inline Lanes Load2(const uint32_t* p) {
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline void Store2(uint32_t* p, Lanes v) {
+    const Bytes b = __builtin_convertvector(v, Bytes);
+    std::memcpy(p, &b, sizeof b);
+}
+
+// x / 255 rounded in each lane, for x up to 255 × 255 (as Div255).
+inline Lanes Div255(Lanes v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// Two texels laid over two pixels by their alpha, exactly as Put<Blend::Alpha, Tint::None> lays each.
+inline void Over2(uint32_t* out, const uint32_t* in) {
+    const Lanes s = Load2(in), d = Load2(out);
+    const Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    // The texel's alpha lane counts as 255, so that the alpha beneath becomes a + alpha × (1 - a).
+    const Lanes c = s | Lanes{0, 0, 0, 255, 0, 0, 0, 255};
+    Store2(out, Div255(c * a + d * (255 - a)));
+}
+
+// A row of texels laid over a row of pixels by their alpha. Runs of four opaque texels are copied and runs
+// of four transparent ones skipped without reading the pixels beneath.
+void OverRow(uint32_t* out, const uint32_t* in, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t all = in[i] & in[i + 1] & in[i + 2] & in[i + 3];
+        const uint32_t any = in[i] | in[i + 1] | in[i + 2] | in[i + 3];
+        if (all >> 24 == 255) {
+            std::memcpy(out + i, in + i, 4 * sizeof(uint32_t));
+        } else if (any >> 24 != 0) {
+            Over2(out + i, in + i);
+            Over2(out + i + 2, in + i + 2);
+        }
+    }
+    for (; i < count; ++i) Put<Blend::Alpha, Tint::None>(out[i], in[i], 0xFFFFFFFF);
+}
+
 struct Source {
     const uint32_t* texels;
     int pitch;
@@ -97,23 +149,47 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
         int i = 0;
         for (; i < count; ++i, u += du) Put<kBlend, kTint>(out[i], row[std::clamp(u >> 16, x0, x1)], tint);
     } else {
-        // The two source rows mixed once per texel column, then each pixel mixes two columns.
+        // The two source rows mixed once per texel column, then each pixel mixes two neighbouring columns.
+        // The columns are padded with a copy of the first and of the last, so that a pixel past either end
+        // mixes the end column with itself.
         u -= 0x8000;
         v -= 0x8000;
         const uint32_t* ra = src.RowAt(v >> 16);
         const uint32_t* rb = src.RowAt((v >> 16) + 1);
-        const uint32_t wy = (uint32_t(v) >> 8) & 0xFF;
+        const auto wy = uint16_t((uint32_t(v) >> 8) & 0xFF);
         const int32_t last = u + du * (count - 1);
         const int c0 = std::clamp(std::min(u, last) >> 16, x0, x1);
         const int c1 = std::clamp((std::max(u, last) >> 16) + 1, x0, x1);
-        scratch.resize(size_t(c1 - c0 + 1));
-        for (int x = c0; x <= c1; ++x) scratch[size_t(x - c0)] = Lerp(ra[x], rb[x], wy);
-        const uint32_t* column = scratch.data() - c0;
-        for (int i = 0; i < count; ++i, u += du) {
+        scratch.resize(size_t(c1 - c0 + 4));
+        uint32_t* column = scratch.data() + 1 - c0;  // column[c0 - 1] .. column[c1 + 1]
+        int x = c0;
+        for (; x + 2 <= c1 + 1; x += 2)
+            Store2(column + x, (Load2(ra + x) * uint16_t(256 - wy) + Load2(rb + x) * wy) >> 8);
+        for (; x <= c1; ++x) column[x] = Lerp(ra[x], rb[x], wy);
+        column[c0 - 1] = column[c0];
+        column[c1 + 1] = column[c1];
+        auto mix = [&](int32_t at) {
+            const int xa = std::clamp(at >> 16, c0 - 1, c1);
+            const auto wx = uint16_t((uint32_t(at) >> 8) & 0xFF);
+            return Load2(column + xa) * Lanes{uint16_t(256 - wx), uint16_t(256 - wx), uint16_t(256 - wx),
+                                              uint16_t(256 - wx), wx, wx, wx, wx};
+        };
+        int i = 0;
+        for (; i + 2 <= count; i += 2, u += 2 * du) {
+            const Lanes p = mix(u), q = mix(u + du);
+            const Lanes mixed = (__builtin_shufflevector(p, q, 0, 1, 2, 3, 8, 9, 10, 11) +
+                                 __builtin_shufflevector(p, q, 4, 5, 6, 7, 12, 13, 14, 15)) >>
+                                8;
+            uint32_t two[2];
+            Store2(two, mixed);
+            Put<kBlend, kTint>(out[i], two[0], tint);
+            Put<kBlend, kTint>(out[i + 1], two[1], tint);
+        }
+        if (i < count) {
             const int xa = u >> 16;
             const uint32_t wx = (uint32_t(u) >> 8) & 0xFF;
-            const uint32_t left = column[std::clamp(xa, c0, c1)], right = column[std::clamp(xa + 1, c0, c1)];
-            Put<kBlend, kTint>(out[i], Lerp(left, right, wx), tint);
+            Put<kBlend, kTint>(out[i], Lerp(column[std::clamp(xa, c0, c1)], column[std::clamp(xa + 1, c0, c1)], wx),
+                               tint);
         }
     }
 }
@@ -219,6 +295,23 @@ int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* texels, 
     return drawn;
 }
 
+int64_t CopyPicture(const Pixels& target, IntRect clip, int x, int y, const uint32_t* source, int sourcePitch,
+                    IntRect from, Blend blend) {
+    const int x0 = std::max({clip.x0, x, 0}), x1 = std::min({clip.x1, x + from.x1 - from.x0, target.width});
+    const int y0 = std::max({clip.y0, y, 0}), y1 = std::min({clip.y1, y + from.y1 - from.y0, target.height});
+    if (x0 >= x1 || y0 >= y1 || !source) return 0;
+    for (int row = y0; row < y1; ++row) {
+        uint32_t* out = target.data + size_t(row) * size_t(target.pitch) + size_t(x0);
+        const uint32_t* in =
+            source + size_t(from.y0 + row - y) * size_t(sourcePitch) + size_t(from.x0 + x0 - x);
+        if (blend == Blend::None)
+            std::memcpy(out, in, size_t(x1 - x0) * sizeof(uint32_t));
+        else
+            OverRow(out, in, x1 - x0);
+    }
+    return int64_t(x1 - x0) * (y1 - y0);
+}
+
 void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, Blend blend) {
     const int x0 = std::max({clip.x0, rect.x0, 0}), x1 = std::min({clip.x1, rect.x1, target.width});
     const int y0 = std::max({clip.y0, rect.y0, 0}), y1 = std::min({clip.y1, rect.y1, target.height});
@@ -238,20 +331,18 @@ void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, B
         }
         return;
     }
-    // The colour's share is the same for every pixel: worked out once, in the lanes Put uses.
-    const uint32_t k = 255 - a;
-    const uint32_t colourRb = (argb & 0x00FF00FF) * a + 0x00800080;
-    const uint32_t colourAg = (0x00FF0000 | ((argb >> 8) & 0xFF)) * a + 0x00800080;
+    // The colour's share is the same for every pixel: worked out once, two pixels at a time as Over2 does.
+    const Lanes c = Load2(std::array<uint32_t, 2>{argb | 0xFF000000, argb | 0xFF000000}.data());
+    const Lanes share = c * uint16_t(a) + 128;
+    const auto k = uint16_t(255 - a);
     for (int y = y0; y < y1; ++y) {
         uint32_t* row = target.data + size_t(y) * size_t(target.pitch);
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t d = row[x];
-            uint32_t rb = (d & 0x00FF00FF) * k + colourRb;
-            uint32_t ag = ((d >> 8) & 0x00FF00FF) * k + colourAg;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
-            row[x] = rb | ag;
+        int x = x0;
+        for (; x + 2 <= x1; x += 2) {
+            Lanes v = Load2(row + x) * k + share;
+            Store2(row + x, (v + (v >> 8)) >> 8);
         }
+        if (x < x1) Put<Blend::Alpha, Tint::None>(row[x], argb, 0xFFFFFFFF);
     }
 }
 

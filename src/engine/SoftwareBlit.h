@@ -49,6 +49,12 @@ struct Draw {
 int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* source, int sourcePitch,
                     const Draw& draw);
 
+/// Copies the texels `from` of `source` upright and unscaled with their top left corner at (x, y) of
+/// `target`, only inside `clip` (clamped to the target), laid down as `blend` says (None or Alpha). Returns
+/// the number of pixels drawn over.
+int64_t CopyPicture(const Pixels& target, IntRect clip, int x, int y, const uint32_t* source, int sourcePitch,
+                    IntRect from, Blend blend);
+
 /// Fills `rect` (inside `clip`, clamped to the target) with one colour, 0xAARRGGBB, laid down as `blend`
 /// says.
 void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, Blend blend);
