@@ -104,6 +104,27 @@ inline void Over2(uint32_t* out, const uint32_t* in) {
     Store2(out, Div255(c * a + d * (255 - a)));
 }
 
+// Two texels `s` (tinted as `kTint` says by `tint`) laid on two pixels as `kBlend` says, exactly as Put lays
+// each. With their alpha lane counted as 255, the over formula also gives the texel for alpha 255 and the
+// pixel beneath for alpha 0: no case of its own.
+template <Blend kBlend, Tint kTint>
+inline void PutTwo(uint32_t* out, Lanes s, uint32_t tint) {
+    if constexpr (kTint == Tint::Colour || kBlend == Blend::Additive) {
+        uint32_t two[2];
+        Store2(two, s);
+        Put<kBlend, kTint>(out[0], two[0], tint);
+        Put<kBlend, kTint>(out[1], two[1], tint);
+    } else {
+        Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+        if constexpr (kTint == Tint::Alpha) a = Div255(a * uint16_t(tint >> 24));
+        constexpr Lanes kAlpha{0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+        if constexpr (kBlend == Blend::None)
+            Store2(out, (s & ~kAlpha) | (a & kAlpha));
+        else
+            Store2(out, Div255((s | (kAlpha & 255)) * a + Load2(out) * (255 - a)));
+    }
+}
+
 // A row of texels laid over a row of pixels by their alpha. Runs of four opaque texels are copied and runs
 // of four transparent ones skipped without reading the pixels beneath.
 void OverRow(uint32_t* out, const uint32_t* in, int count) {
@@ -134,8 +155,17 @@ template <Blend kBlend, Tint kTint>
 void TurnedRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, int32_t dv, const Source& src,
                uint32_t tint) {
     const Source local = src;
-    for (int i = 0; i < count; ++i, u += du, v += dv)
-        Put<kBlend, kTint>(out[i], local.RowAt(v >> 16)[std::clamp(u >> 16, local.x0, local.x1)], tint);
+    auto texel = [&local](int32_t tu, int32_t tv) {
+        return local.RowAt(tv >> 16)[std::clamp(tu >> 16, local.x0, local.x1)];
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2, u += 2 * du, v += 2 * dv) {
+        const uint32_t two[2] = {texel(u, v), texel(u + du, v + dv)};
+        if constexpr (kBlend != Blend::None)
+            if ((two[0] | two[1]) >> 24 == 0) continue;  // both transparent
+        PutTwo<kBlend, kTint>(out + i, Load2(two), tint);
+    }
+    if (i < count) Put<kBlend, kTint>(out[i], texel(u, v), tint);
 }
 
 // One target row of an upright picture: v is the same all along it.
@@ -147,7 +177,13 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
         const int y = src.RowIndex(v >> 16);
         const uint32_t* row = src.texels + size_t(y) * size_t(src.pitch);
         int i = 0;
-        for (; i < count; ++i, u += du) Put<kBlend, kTint>(out[i], row[std::clamp(u >> 16, x0, x1)], tint);
+        for (; i + 2 <= count; i += 2, u += 2 * du) {
+            const uint32_t two[2] = {row[std::clamp(u >> 16, x0, x1)], row[std::clamp((u + du) >> 16, x0, x1)]};
+            if constexpr (kBlend != Blend::None)
+                if ((two[0] | two[1]) >> 24 == 0) continue;  // both transparent
+            PutTwo<kBlend, kTint>(out + i, Load2(two), tint);
+        }
+        if (i < count) Put<kBlend, kTint>(out[i], row[std::clamp(u >> 16, x0, x1)], tint);
     } else {
         // The two source rows mixed once per texel column, then each pixel mixes two neighbouring columns.
         // The columns are padded with a copy of the first and of the last, so that a pixel past either end
@@ -180,10 +216,7 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
             const Lanes mixed = (__builtin_shufflevector(p, q, 0, 1, 2, 3, 8, 9, 10, 11) +
                                  __builtin_shufflevector(p, q, 4, 5, 6, 7, 12, 13, 14, 15)) >>
                                 8;
-            uint32_t two[2];
-            Store2(two, mixed);
-            Put<kBlend, kTint>(out[i], two[0], tint);
-            Put<kBlend, kTint>(out[i + 1], two[1], tint);
+            PutTwo<kBlend, kTint>(out + i, mixed, tint);
         }
         if (i < count) {
             const int xa = u >> 16;
