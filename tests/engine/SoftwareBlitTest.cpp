@@ -118,38 +118,43 @@ TEST(SoftwareBlit, CopiesAndFillsStayInsideTheClipAndTheTarget) {
     }
 }
 
-TEST(SoftwareBlit, MirroredPicturesRunBackwards) {
+TEST(SoftwareBlit, MirroredAndTurnedPicturesLandWhereTheirCornersSay) {
     const uint32_t a = 0xFF0000A0, b = 0xFF0000B0, c = 0xFF0000C0, d = 0xFF0000D0, e = 0xFF0000E0,
                    f = 0xFF0000F0, bg = 0xFF000000;
     const uint32_t picture[] = {a, b, c, d, e, f};
     const std::vector<std::pair<uint32_t, char>> names = {{a, 'a'}, {b, 'b'}, {c, 'c'},
                                                           {d, 'd'}, {e, 'e'}, {f, 'f'}};
+    // The picture's corners a (top left), b (top right) and d (bottom left) on the target.
     struct Case {
         const char* name;
+        Vec2 a, b, d;
         float u0, v0, u1, v1;
+        int width, height;
         const char* expected;
     };
     const Case cases[] = {
-        {"upright", 0, 0, 3, 2, "abc/def/"},
-        {"left to right", 3, 0, 0, 2, "cba/fed/"},
-        {"upside down", 0, 2, 3, 0, "def/abc/"},
-        {"both", 3, 2, 0, 0, "fed/cba/"},
+        {"upright", {0, 0}, {3, 0}, {0, 2}, 0, 0, 3, 2, 3, 2, "abc/def/"},
+        {"left to right", {0, 0}, {3, 0}, {0, 2}, 3, 0, 0, 2, 3, 2, "cba/fed/"},
+        {"upside down", {0, 0}, {3, 0}, {0, 2}, 0, 2, 3, 0, 3, 2, "def/abc/"},
+        {"both", {0, 0}, {3, 0}, {0, 2}, 3, 2, 0, 0, 3, 2, "fed/cba/"},
+        {"a quarter turn", {2, 0}, {2, 3}, {0, 0}, 0, 0, 3, 2, 2, 3, "da/eb/fc/"},
+        {"a quarter turn back", {0, 3}, {0, 0}, {2, 3}, 0, 0, 3, 2, 2, 3, "cf/be/ad/"},
     };
     for (const Case& k : cases)
         for (Blend blend : {Blend::None, Blend::Alpha}) {
             SCOPED_TRACE(k.name);
-            Target t(3, 2, bg);
+            Target t(k.width, k.height, bg);
             Draw draw;
-            draw.a = {0, 0};
-            draw.b = {3, 0};
-            draw.d = {0, 2};
+            draw.a = k.a;
+            draw.b = k.b;
+            draw.d = k.d;
             draw.u0 = k.u0;
             draw.v0 = k.v0;
             draw.u1 = k.u1;
             draw.v1 = k.v1;
             draw.bounds = {0, 0, 3, 2};
             draw.blend = blend;
-            EXPECT_EQ(DrawPicture(t.pixels(), {0, 0, 3, 2}, picture, 3, draw), 6);
+            EXPECT_EQ(DrawPicture(t.pixels(), {0, 0, k.width, k.height}, picture, 3, draw), 6);
             EXPECT_EQ(Letters(t, bg, names), k.expected);
         }
 }
@@ -180,5 +185,36 @@ TEST(SoftwareBlit, FilteredPicturesMixNeighbouringTexelsAndHoldTheirEdges) {
         draw.linear = true;
         DrawPicture(t.pixels(), {0, 0, k.width, 1}, picture, 2, draw);
         EXPECT_EQ(t.data, k.expected);
+    }
+}
+
+TEST(SoftwareBlit, ATintMultipliesTheTexelBeforeItIsLaidDown) {
+    struct Case {
+        uint32_t tint;
+        Blend blend;
+        uint32_t texel, beneath, expected;
+    };
+    const Case cases[] = {
+        {0x80FFFFFF, Blend::Alpha, 0xFFFF0000, 0xFF0000FF, 0xFF80007F},  // half see-through red over blue
+        {0x80FFFFFF, Blend::None, 0xFFFF0000, 0xFF0000FF, 0x80FF0000},   // replaces, alpha and all
+        {0x00FFFFFF, Blend::Alpha, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF},  // invisible
+        {0xFF808080, Blend::Alpha, 0xFFFFFFFF, 0xFF000000, 0xFF808080},  // grey
+        {0xFFFFFFFF, Blend::Additive, 0x80404040, 0xFF102030, 0xFF304050},
+    };
+    // One texel stretched over five pixels: two pairs and one more.
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.tint << " " << k.texel);
+        Target t(5, 1, k.beneath);
+        Draw draw;
+        draw.a = {0, 0};
+        draw.b = {5, 0};
+        draw.d = {0, 1};
+        draw.u1 = 1;
+        draw.v1 = 1;
+        draw.bounds = {0, 0, 1, 1};
+        draw.tint = k.tint;
+        draw.blend = k.blend;
+        DrawPicture(t.pixels(), {0, 0, 5, 1}, &k.texel, 1, draw);
+        EXPECT_EQ(t.data, std::vector<uint32_t>(5, k.expected));
     }
 }
