@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/SoftwareBlit.h"
 
 namespace engine {
 
@@ -102,6 +103,7 @@ void GraphicsDevice::Init() {
 
 GraphicsDevice::~GraphicsDevice() {
     _variants.clear();
+    _prepared.clear();
     _keptFiles.clear();
     _fileCache.clear();
     _white.reset();
@@ -132,13 +134,20 @@ std::shared_ptr<Texture> GraphicsDevice::CreateTexture(int width, int height, co
 std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, const void* argb, int pitch,
                                                         std::string name, float pictureScale) {
     // ARGB8888 is the headless surface's own format, so the software renderer blits without converting.
+    // On the software renderer a streaming texture is the same surface as a static one, and lends its pixels
+    // to the engine's own blitter.
+    const bool soft = _surface != nullptr;
     SDL_Texture* native =
-        SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+        SDL_CreateTexture(R(_renderer), SDL_PIXELFORMAT_ARGB8888,
+                          soft ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
     if (!native) {
         log::Error("texture {0} ({1}x{2}): {3}", name, width, height, SDL_GetError());
         return nullptr;
     }
     SDL_UpdateTexture(native, nullptr, argb, pitch);
+    void* softPixels = nullptr;
+    int softPitch = 0;
+    if (soft && SDL_LockTexture(native, nullptr, &softPixels, &softPitch) == 0) SDL_UnlockTexture(native);
     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     static uint64_t serials = 0;
     auto t = std::shared_ptr<Texture>(new Texture());
@@ -149,6 +158,10 @@ std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, c
     t->_height = std::max(1, int(std::lround(float(height) * pictureScale)));
     t->_name = std::move(name);
     t->_serial = ++serials;
+    if (softPixels && softPitch % 4 == 0) {
+        t->_softPixels = static_cast<const uint32_t*>(softPixels);
+        t->_softPitch = softPitch / 4;
+    }
     t->_opaque = true;
     bool uniform = true;
     const uint32_t first = width > 0 && height > 0 ? *static_cast<const uint32_t*>(argb) : 0;
@@ -427,12 +440,135 @@ bool GraphicsDevice::CopyQuad(const Texture* tex, const Vertex& a, const Vertex&
             ApplyPendingClear();
     }
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    const bool scaled = std::abs(dst.w - float(src.w)) > 0.01f || std::abs(dst.h - float(src.h)) > 0.01f;
+    const bool tinted = !(col.r >= 1 && col.g >= 1 && col.b >= 1 && col.a >= 1);
+    // SDL copies plain rectangles fastest; turned, mirrored, scaled and tinted ones are drawn here in one
+    // pass.
+    if ((!upright || flip || scaled || tinted) && blend != BlendMode::Multiply && level->_softPixels) {
+        soft::Draw draw;
+        if (upright) {
+            draw.a = {dst.x, dst.y};
+            draw.b = {dst.x + dst.w, dst.y};
+            draw.d = {dst.x, dst.y + dst.h};
+            draw.u0 = float(src.x);
+            draw.u1 = float(src.x + src.w);
+            draw.v0 = float(src.y);
+            draw.v1 = float(src.y + src.h);
+            if (flipX) std::swap(draw.u0, draw.u1);
+            if (flipY) std::swap(draw.v0, draw.v1);
+        } else {
+            draw.a = a.position;
+            draw.b = b.position;
+            draw.d = d.position;
+            draw.u0 = u0 * tw / float(factor);
+            draw.u1 = u1 * tw / float(factor);
+            draw.v0 = v0 * th / float(factor);
+            draw.v1 = v1 * th / float(factor);
+        }
+        draw.bounds = {src.x, src.y, src.x + src.w, src.y + src.h};
+        draw.tint = uint32_t(ToByte(col.a)) << 24 | uint32_t(ToByte(col.r)) << 16 |
+                    uint32_t(ToByte(col.g)) << 8 | uint32_t(ToByte(col.b));
+        draw.blend = noBlend                        ? soft::Blend::None
+                     : blend == BlendMode::Additive ? soft::Blend::Additive
+                                                    : soft::Blend::Alpha;
+        draw.linear = filtered;
+        const int width = int(std::lround(dst.w)), height = int(std::lround(dst.h));
+        if (upright && _surface)
+            if (const Texture* ready = Prepared(*level, draw, width, height)) {
+                const bool opaque = ready->_opaque && blend == BlendMode::Alpha;
+                const int x = int(std::lround(dst.x)), y = int(std::lround(dst.y));
+                if (blend == BlendMode::Alpha && SoftCopy(*ready, {0, 0, width, height}, x, y, opaque))
+                    return true;
+                auto* copy = static_cast<SDL_Texture*>(ready->_native);
+                SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
+                SDL_Rect at{x, y, width, height};
+                SDL_RenderCopy(R(_renderer), copy, nullptr, &at);
+                return true;
+            }
+        if (SoftDraw(*level, draw)) return true;
+    }
+    // A plain copy at the picture's own size on whole pixels.
+    if (upright && !flip && !scaled && blend == BlendMode::Alpha && dst.x == std::round(dst.x) &&
+        dst.y == std::round(dst.y) &&
+        SoftCopy(*level, {src.x, src.y, src.x + src.w, src.y + src.h}, int(dst.x), int(dst.y), noBlend))
+        return true;
     if (flip || !upright)
         SDL_RenderCopyExF(R(_renderer), native, &src, &dst, upright ? 0 : angle, nullptr,
                           SDL_RendererFlip(flip));
     else
         SDL_RenderCopyF(R(_renderer), native, &src, &dst);
     return true;
+}
+
+soft::IntRect GraphicsDevice::ClipPixels() const {
+    if (_clips.empty()) return {0, 0, _width, _height};
+    // Rounded as ApplyClip rounds it for SDL.
+    const Rect& r = _clips.back();
+    const int x = int(r.x + 0.5f), y = int(r.y + 0.5f);
+    return {x, y, x + int(r.w + 0.5f), y + int(r.h + 0.5f)};
+}
+
+bool GraphicsDevice::SoftDraw(const Texture& level, const soft::Draw& draw) {
+    auto* surface = static_cast<SDL_Surface*>(_surface);
+    SDL_Renderer* renderer = R(_renderer);
+    if (!surface || SDL_GetRenderTarget(renderer)) return false;
+    // Whatever SDL still holds in its queue lands first.
+    SDL_RenderFlush(renderer);
+    const soft::IntRect clip = ClipPixels();
+    soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
+    soft::DrawPicture(target, clip, level._softPixels, level._softPitch, draw);
+    return true;
+}
+
+bool GraphicsDevice::SoftCopy(const Texture& level, soft::IntRect from, int x, int y, bool opaque) {
+    auto* surface = static_cast<SDL_Surface*>(_surface);
+    SDL_Renderer* renderer = R(_renderer);
+    if (!surface || !level._softPixels || SDL_GetRenderTarget(renderer)) return false;
+    SDL_RenderFlush(renderer);
+    soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
+    soft::CopyPicture(target, ClipPixels(), x, y, level._softPixels, level._softPitch, from,
+                      opaque ? soft::Blend::None : soft::Blend::Alpha);
+    return true;
+}
+
+const Texture* GraphicsDevice::Prepared(const Texture& level, const soft::Draw& draw, int width, int height) {
+    constexpr size_t kBudgetBytes = size_t(8) << 20;
+    if (width <= 0 || height <= 0 || !level._softPixels) return nullptr;
+    PreparedKey key{level._serial,  draw.bounds.x0,    draw.bounds.y0,    draw.bounds.x1,
+                    draw.bounds.y1, draw.u1 < draw.u0, draw.v1 < draw.v0, width,
+                    height,         draw.tint,         draw.linear};
+    auto [it, added] = _prepared.try_emplace(key);
+    PreparedEntry& entry = it->second;
+    const uint64_t seen = entry.lastFrame;
+    entry.lastFrame = _frame;
+    if (entry.texture) return entry.texture.get();
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (added || seen + 1 != _frame || _preparedBytes + bytes > kBudgetBytes) return nullptr;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+    soft::Draw at = draw;
+    at.a = {0, 0};
+    at.b = {float(width), 0};
+    at.d = {0, float(height)};
+    at.blend = soft::Blend::None;
+    soft::DrawPicture({pixels.data(), width, height, width}, {0, 0, width, height}, level._softPixels,
+                      level._softPitch, at);
+    entry.texture = CreateFromArgb(width, height, pixels.data(), width * 4, level._name + "~", 1);
+    if (!entry.texture) return nullptr;
+    _preparedBytes += bytes;
+    return entry.texture.get();
+}
+
+void GraphicsDevice::SweepPrepared() {
+    constexpr uint64_t kKeepFrames = 90;
+    for (auto it = _prepared.begin(); it != _prepared.end();) {
+        const PreparedEntry& entry = it->second;
+        bool keep = entry.texture ? entry.lastFrame + kKeepFrames >= _frame : entry.lastFrame + 1 >= _frame;
+        if (!keep && entry.texture) {
+            _preparedBytes -= size_t(entry.texture->_texelWidth) * size_t(entry.texture->_texelHeight) * 4;
+            _uniform.erase(entry.texture->_serial);
+        }
+        it = keep ? std::next(it) : _prepared.erase(it);
+    }
 }
 
 void GraphicsDevice::FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend) {
@@ -451,6 +587,21 @@ void GraphicsDevice::FillRect(Rect dst, uint32_t argb, Color tint, BlendMode ble
             ApplyPendingClear();
     }
     SDL_Renderer* renderer = R(_renderer);
+    // A see-through fill (a dimming mask) is blended here: SDL's software fill blends pixel by pixel
+    // generically.
+    if (!opaque && blend != BlendMode::Multiply && _surface && !SDL_GetRenderTarget(renderer)) {
+        SDL_RenderFlush(renderer);
+        auto* surface = static_cast<SDL_Surface*>(_surface);
+        soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                            surface->pitch / 4};
+        soft::IntRect area{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + dst.w)),
+                           int(std::lround(dst.y + dst.h))};
+        uint32_t argbTinted =
+            uint32_t(ToByte(alpha)) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+        soft::FillRect(target, ClipPixels(), area, argbTinted,
+                       blend == BlendMode::Additive ? soft::Blend::Additive : soft::Blend::Alpha);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer, r, g, b, ToByte(alpha));
     SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
@@ -572,6 +723,7 @@ bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
 void GraphicsDevice::Present() {
     ApplyPendingClear();
     SDL_RenderPresent(R(_renderer));
+    if (++_frame % 30 == 0) SweepPrepared();
     _drawCalls = 0;
 }
 

@@ -6,11 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/Material.h"
 #include "engine/Math.h"
 #include "engine/Texture.h"
+
+namespace engine::soft {
+struct Draw;
+struct IntRect;
+}  // namespace engine::soft
 
 namespace engine {
 
@@ -98,6 +104,20 @@ private:
     /// `factor` receives the reduction (1, 2, 4, ...).
     const Texture* LevelFor(const Texture* texture, float texels, float pixels, int& factor);
     void FlushTriangles(const Texture* texture, BlendMode blend);
+    /// Draws with the engine's own blitter straight into the headless surface; false when it cannot (not
+    /// headless, or drawing into a texture), and the caller draws through SDL.
+    bool SoftDraw(const Texture& level, const soft::Draw& draw);
+    /// Copies the texels `from` of `level` upright and unscaled to (x, y) of the headless surface, straight
+    /// when `opaque`, else by their alpha; false when it cannot (as SoftDraw).
+    bool SoftCopy(const Texture& level, soft::IntRect from, int x, int y, bool opaque);
+    /// The current clip in whole pixels, as SDL is given it (the whole output when there is none).
+    soft::IntRect ClipPixels() const;
+    /// A copy of the part of `level` that `draw` shows (upright), made at the drawn `width` × `height`,
+    /// tinted and mirrored as drawn, so that SDL copies it straight. Made for a draw repeated exactly the
+    /// frame after (a steady picture, not one that animates); nullptr until then.
+    const Texture* Prepared(const Texture& level, const soft::Draw& draw, int width, int height);
+    /// Forgets prepared copies not drawn for a while.
+    void SweepPrepared();
     /// An upright rectangle in one colour (`argb` × `tint`), for pictures that are all one colour.
     void FillRect(Rect dst, uint32_t argb, Color tint, BlendMode blend);
     /// Carries out a Clear that is still pending.
@@ -128,6 +148,16 @@ private:
         std::shared_ptr<Texture> variant;
     };
     std::map<VariantKey, VariantEntry> _variants;
+    // Prepared copies (see Prepared), by what they show: texture serial, texel bounds, mirroring, drawn size,
+    // tint and filter. An entry without a texture is a draw seen once, waiting for its repeat.
+    using PreparedKey = std::tuple<uint64_t, int, int, int, int, bool, bool, int, int, uint32_t, bool>;
+    struct PreparedEntry {
+        std::shared_ptr<Texture> texture;
+        uint64_t lastFrame = 0;
+    };
+    std::map<PreparedKey, PreparedEntry> _prepared;
+    size_t _preparedBytes = 0;
+    uint64_t _frame = 0;
     std::vector<Rect> _clips;
     mutable std::optional<Color> _pendingClear;
     // Textures whose pixels are all one colour (ARGB), by serial: drawn as filled rectangles, the software

@@ -48,6 +48,10 @@ private:
     std::string _name;
     bool _opaque = false;
     uint64_t _serial = 0;
+    // On the software renderer: the renderer's own copy of the stored pixels (ARGB8888, `_softPitch` pixels a
+    // row), valid while the texture lives, read by the engine's own blitter. Null on other renderers.
+    const uint32_t* _softPixels = nullptr;
+    int _softPitch = 0;
     // The pixels live on the renderer only; variants and reduced copies read them back when first needed.
     // Half-size copies, so that a picture drawn at half its size or less is copied nearly pixel for pixel:
     // sharper than a scaled copy, and the software renderer's fast path.
