@@ -183,27 +183,27 @@ std::string GameServer::TooLargeAnswer() {
 }
 
 std::string GameServer::Answer(const std::string& body, const std::string& authorization) {
-    Json answer;
+    GameService::Written answer;
     std::string action = "-", playerId = "-";
+    auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
     if (body.size() > kMaxBody) {
-        answer = Json{{"ec", ec::kBadBody}};
+        refuse();
     } else {
         std::string text = _config.scramble ? scrambler::ScrambleRequest(body, _config.encryptKey) : body;
         auto request = json::Parse(text);
         if (!request || !request->is_object()) {
-            answer = Json{{"ec", ec::kBadBody}};
+            refuse();
         } else {
             if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
             if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.Handle(*request, sessions::BearerToken(authorization));
+            answer = _service.HandleWritten(*request, sessions::BearerToken(authorization));
         }
     }
-    std::string line =
-        "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.value("ec", 0));
-    if (auto status = json::Int(answer, "status")) line += " status=" + std::to_string(*status);
+    std::string line = "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.ec);
+    if (answer.status) line += " status=" + std::to_string(*answer.status);
     Log(line);
-    std::string text = json::Write(answer);
-    return _config.scramble ? scrambler::ScrambleAnswer(text, _config.decryptKey) : text;
+    return _config.scramble ? scrambler::ScrambleAnswer(answer.text, _config.decryptKey)
+                            : std::move(answer.text);
 }
 
 bool GameServer::Start(const std::string& host, int port) {

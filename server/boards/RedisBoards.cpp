@@ -554,7 +554,7 @@ std::int64_t RedisBoards::week() const {
 }
 
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
-                                 Entry& mine, std::vector<Entry>* page) const {
+                                 Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
     // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
     constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
@@ -562,7 +562,9 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
     // The page as last fetched, sent again by Redis only when the boards changed since.
     const PageKey key{static_cast<int>(board), begin, length};
     CachedPage held;
-    if (length > 0) {
+    if (stamp != nullptr) {
+        held.stamp = *stamp;
+    } else if (length > 0) {
         std::lock_guard lock(_pagesMutex);
         if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
     }
@@ -594,17 +596,19 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
                                   : paid;
     if (mine.value > 0 && rank >= 0) mine.index = rank + 1;
 
+    std::optional<std::string> now = TextOf(e[10]);
+    if (!now) return Found::kFailed;
+    if (stamp != nullptr) *stamp = *now;
     if (length <= 0) return Found::kYes;
-    std::optional<std::string> stamp = TextOf(e[10]);
     std::int64_t paged = 0;
-    if (!stamp || !IntOf(e[11], paged)) return Found::kFailed;
+    if (!IntOf(e[11], paged)) return Found::kFailed;
     if (paged == 0) {
-        if (*stamp != held.stamp) return Found::kFailed;
-        page->insert(page->end(), held.entries.begin(), held.entries.end());
+        if (*now != held.stamp) return Found::kFailed;
+        if (stamp == nullptr) page->insert(page->end(), held.entries.begin(), held.entries.end());
         return Found::kYes;
     }
     CachedPage fetched;
-    fetched.stamp = std::move(*stamp);
+    fetched.stamp = std::move(*now);
     for (size_t i = 12; i + 2 < reply->elements; i += 3) {
         Entry entry;
         if (!ParseMember(e[i], entry.value, entry.playerId)) return Found::kFailed;
@@ -614,6 +618,7 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
         fetched.entries.push_back(std::move(entry));
     }
     page->insert(page->end(), fetched.entries.begin(), fetched.entries.end());
+    if (stamp != nullptr) return Found::kYes;  // the caller keeps the page
     std::lock_guard lock(_pagesMutex);
     if (_pages.size() >= kHeldPages) _pages.clear();
     _pages[key] = std::move(fetched);

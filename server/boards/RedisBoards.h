@@ -73,8 +73,10 @@ public:
     void PutAll(const std::vector<BoardRow>& rows) override;
     void SetWeek(std::int64_t week) override;
     std::int64_t week() const override;
+    /// Without a `stamp`, the page comes from this object's own copies, sent again only when the
+    /// boards moved.
     Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
-                std::vector<Entry>* page) const override;
+                std::vector<Entry>* page, std::string* stamp = nullptr) const override;
     bool NeedsRebuild() const override;
     /// Fills Redis with every row of `source` (a newer row sent meanwhile by an instance is kept) and
     /// drops the players `source` does not have, under the rebuild lock; the boards answer all along.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -309,6 +310,59 @@ TEST_P(BoardsTest, TheWeeklyBoardHoldsOnlyTheCurrentWeeksBests) {
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].playerId, 2);
     EXPECT_EQ(page[1].playerId, 1);
+}
+
+TEST_P(BoardsTest, AHeldStampSkipsThePageOnlyWhileNothingItShowsChanged) {
+    SetWeek(20);
+    Put(Row(1, 1, 300, 300, 20));
+    Put(Row(2, 1, 200, 200, 20));
+    // Each step changes the boards (or not) and says whether a page held from before is still the page.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool same;
+    } steps[] = {
+        {"nothing", [] {}, true},
+        {"a new best", [&] { Put(Row(2, 2, 400, 200, 20)); }, false},
+        {"a new player", [&] { Put(Row(3, 1, 100, 100, 20)); }, false},
+        {"a new name only",
+         [&] {
+             BoardRow row = Row(3, 2, 100, 100, 20);
+             row.nickName = "renamed";
+             Put(row);
+         },
+         false},
+        {"a row older than the one held", [&] { boards->Put(Row(3, 1, 900, 900, 20)); }, true},
+        {"the week turning", [&] { SetWeek(21); }, false},
+        {"the week not going back", [&] { SetWeek(19); }, true},
+    };
+    Boards::Entry mine;
+    std::vector<Boards::Entry> page;
+    std::string stamp;
+    ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &page, &stamp), Boards::Found::kYes);
+    ASSERT_FALSE(stamp.empty());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::string held = stamp;
+        page.clear();
+        ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &page, &stamp), Boards::Found::kYes);
+        EXPECT_EQ(stamp == held, step.same);
+        // A page skipped is the one held; a page sent is the boards' page now.
+        EXPECT_EQ(page.empty(), step.same);
+        if (!step.same) {
+            std::vector<Boards::Entry> now;
+            ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &now), Boards::Found::kYes);
+            ASSERT_EQ(page.size(), now.size());
+            for (size_t i = 0; i < now.size(); ++i) {
+                EXPECT_EQ(page[i].playerId, now[i].playerId);
+                EXPECT_EQ(page[i].nickName, now[i].nickName);
+            }
+        }
+        // The own entry is answered either way.
+        EXPECT_EQ(mine.playerId, 1);
+        EXPECT_GT(mine.index, 0);
+    }
 }
 
 TEST_P(BoardsTest, AnUnknownPlayerIsNotFound) {
