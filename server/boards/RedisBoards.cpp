@@ -31,24 +31,36 @@ if old[5] then redis.call('ZREM', p .. 'pay', old[5]) end
 redis.call('HSET', h, 'rev', ARGV[3], 'bound', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10], 'ww', ARGV[11],
            'pay', ARGV[12])
 local gone = {}
-if ARGV[4] == '1' then redis.call('HSET', p .. 'names', id, ARGV[5]) else redis.call('HDEL', p .. 'names', id) end
-if ARGV[6] == '1' then redis.call('HSET', p .. 'avatars', id, ARGV[7]) else redis.call('HDEL', p .. 'avatars', id) end
+if ARGV[4] == '1' then
+  redis.call('HSET', p .. 'names', id, ARGV[5])
+  redis.call('HSET', h, 'nn', ARGV[5])
+else
+  redis.call('HDEL', p .. 'names', id)
+  gone[#gone + 1] = 'nn'
+end
+if ARGV[6] == '1' then
+  redis.call('HSET', p .. 'avatars', id, ARGV[7])
+  redis.call('HSET', h, 'av', ARGV[7])
+else
+  redis.call('HDEL', p .. 'avatars', id)
+  gone[#gone + 1] = 'av'
+end
 if ARGV[13] ~= '' then
-  redis.call('ZADD', p .. 'best', 0, ARGV[13])
+  redis.call('ZADD', p .. 'best', '-' .. ARGV[9], ARGV[13])
   redis.call('HSET', h, 'mb', ARGV[13])
 else
   gone[#gone + 1] = 'mb'
 end
 local week = tonumber(redis.call('GET', p .. 'week') or '0')
 if ARGV[14] ~= '' and tonumber(ARGV[11]) >= week then
-  redis.call('ZADD', p .. 'weekly:' .. ARGV[11], 0, ARGV[14])
+  redis.call('ZADD', p .. 'weekly:' .. ARGV[11], '-' .. ARGV[10], ARGV[14])
   redis.call('SADD', p .. 'weeks', ARGV[11])
   redis.call('HSET', h, 'mw', ARGV[14])
 else
   gone[#gone + 1] = 'mw'
 end
 if ARGV[15] ~= '' then
-  redis.call('ZADD', p .. 'pay', 0, ARGV[15])
+  redis.call('ZADD', p .. 'pay', '-' .. ARGV[12], ARGV[15])
   redis.call('HSET', h, 'mp', ARGV[15])
 else
   gone[#gone + 1] = 'mp'
@@ -64,52 +76,58 @@ return 1
 // {-1} when the boards are not filled, {0} for an unknown player, else {1, week, rank or nil, bound,
 // best, weekly best, its week, paid total, nickname, avatar, stamp, whether the page follows, then
 // member, nickname, avatar for each entry of the page}. The stamp changes with every change of the
-// boards (and with every rebuild, which writes a new `ready` token), so a page whose stamp the caller
-// holds already is not sent again. Names and pictures come from two hashes by id.
+// boards (and with every rebuild, which writes a new `filled` token), so a page whose stamp the caller
+// holds already is not sent again. Of the values, only the asked board's are read (the others answer
+// 0). This runs for every rankGet of every instance on Redis's one thread, so it asks as little as it
+// can: the stamp's three keys in one MGET, the player's fields of that board and their own name and
+// picture (which the hash holds too) in one HMGET, and the position; only a page not held reads the
+// board and the two hashes of names and pictures by id.
 constexpr const char* kQueryScript = R"lua(
 local p = ARGV[1]
-local ready = redis.call('GET', p .. 'ready')
-if not ready then return {-1} end
-local week = redis.call('GET', p .. 'week') or '0'
+local s = redis.call('MGET', p .. 'filled', p .. 'week', p .. 'version')
+if not s[1] then return {-1} end
+local week = s[2] or '0'
 if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
-local stamp = ready .. ':' .. (redis.call('GET', p .. 'version') or '0') .. ':' .. week
-local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'bound', 'best', 'wb', 'ww', 'pay', 'mb', 'mw', 'mp')
-if not f[1] then return {0} end
-local key, member
+local stamp = s[1] .. ':' .. (s[3] or '0') .. ':' .. week
+local h = p .. 'p:' .. ARGV[2]
+-- Only the asked board's fields; the others answer 0.
+local out, f, key, member
 if ARGV[3] == '0' then
+  f = redis.call('HMGET', h, 'bound', 'nn', 'av', 'wb', 'ww', 'mw')
+  if not f[1] then return {0} end
   key = p .. 'weekly:' .. week
-  if f[5] == week then member = f[8] end
+  if f[5] == week then member = f[6] end
+  out = {1, week, false, f[1], '0', f[4], f[5], '0'}
 elseif ARGV[3] == '1' then
-  key, member = p .. 'best', f[7]
+  f = redis.call('HMGET', h, 'best', 'nn', 'av', 'mb')
+  if not f[1] then return {0} end
+  key, member = p .. 'best', f[4]
+  out = {1, week, false, '0', f[1], '0', '0', '0'}
 else
-  key, member = p .. 'pay', f[9]
+  f = redis.call('HMGET', h, 'pay', 'nn', 'av', 'mp')
+  if not f[1] then return {0} end
+  key, member = p .. 'pay', f[4]
+  out = {1, week, false, '0', '0', '0', '0', f[1]}
 end
-local rank = false
-if member then rank = redis.call('ZRANK', key, member) end
+if member then out[3] = redis.call('ZRANK', key, member) end
+out[9], out[10] = f[2], f[3]
+out[11], out[12] = stamp, 0
 local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
-local members = {}
-local paged = 0
 if n > 0 and b >= 1 and ARGV[7] ~= stamp then
-  members = redis.call('ZRANGE', key, b - 1, b + n - 2)
-  paged = 1
-end
-local ids = {ARGV[2]}
-for i, m in ipairs(members) do ids[i + 1] = string.sub(m, 21) end
-local names, avatars = {}, {}
-for first = 1, #ids, 200 do
-  local last = math.min(first + 199, #ids)
-  local some = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
-  local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
-  for i = first, last do
-    names[i] = some[i - first + 1]
-    avatars[i] = pictures[i - first + 1]
+  out[12] = 1
+  local members = redis.call('ZRANGE', key, b - 1, b + n - 2)
+  local ids = {}
+  for i, m in ipairs(members) do ids[i] = string.sub(m, 21) end
+  for first = 1, #ids, 200 do
+    local last = math.min(first + 199, #ids)
+    local names = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
+    local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
+    for i = first, last do
+      out[#out + 1] = members[i]
+      out[#out + 1] = names[i - first + 1]
+      out[#out + 1] = pictures[i - first + 1]
+    end
   end
-end
-local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], names[1], avatars[1], stamp, paged}
-for i, m in ipairs(members) do
-  out[#out + 1] = m
-  out[#out + 1] = names[i + 1]
-  out[#out + 1] = avatars[i + 1]
 end
 return out
 )lua";
@@ -158,7 +176,7 @@ return 1
 constexpr const char* kFinishScript = R"lua(
 local p = ARGV[1]
 if redis.call('GET', p .. 'rebuild') ~= ARGV[2] then return 0 end
-redis.call('SET', p .. 'ready', ARGV[2])
+redis.call('SET', p .. 'filled', ARGV[2])
 redis.call('DEL', p .. 'rebuild', p .. 'touched')
 return 1
 )lua";
@@ -628,7 +646,7 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
 bool RedisBoards::NeedsRebuild() const {
     if (_missed) return true;
     Lease lease(*this);
-    Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "ready"}) : nullptr;
+    Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "filled"}) : nullptr;
     return !reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1;
 }
 
