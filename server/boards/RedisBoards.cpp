@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -571,6 +572,50 @@ std::int64_t RedisBoards::week() const {
     return _week.load();
 }
 
+void RedisBoards::Ask(Asked& asked) const {
+    std::unique_lock lock(_batchMutex);
+    _batch.push_back(&asked);
+    while (!asked.done) {
+        if (_batchesOut >= kBatchesOut || _batch.empty()) {
+            _batchDone.wait(lock);
+            continue;
+        }
+        // Room for another batch: this thread sends every query waiting (its own among them, unless a
+        // batch already out carries it).
+        ++_batchesOut;
+        std::vector<Asked*> batch;
+        batch.swap(_batch);
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        for (Asked* each : batch) each->done = true;
+        --_batchesOut;
+        _batchDone.notify_all();
+    }
+}
+
+void RedisBoards::RunBatch(const std::vector<Asked*>& batch) const {
+    Lease lease(*this);
+    if (!lease) return;
+    size_t sent = 0;
+    for (const Asked* asked : batch) {
+        if (!lease.Append(Lease::EvalArgs(QueryScript(), asked->args, true))) break;
+        ++sent;
+    }
+    for (size_t i = 0; i < sent; ++i) batch[i]->reply = lease.Read().release();
+    // Redis lost the script (a restart): each query whose answer says so is asked again on its own,
+    // which sends the script's text.
+    for (size_t i = 0; i < sent; ++i) {
+        redisReply*& reply = batch[i]->reply;
+        if (reply == nullptr || reply->type != REDIS_REPLY_ERROR ||
+            std::string_view(reply->str, reply->len).rfind("NOSCRIPT", 0) != 0) {
+            continue;
+        }
+        freeReplyObject(reply);
+        reply = lease ? lease.Eval(QueryScript(), batch[i]->args).release() : nullptr;
+    }
+}
+
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
                                  Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
@@ -586,12 +631,16 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
         std::lock_guard lock(_pagesMutex);
         if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
     }
-    Lease lease(*this);
-    if (!lease) return Found::kFailed;
-    Reply reply =
-        lease.Eval(QueryScript(), {_options.prefix, Padded(playerId), std::to_string(static_cast<int>(board)),
-                                   std::to_string(begin), std::to_string(std::max<std::int64_t>(length, 0)),
-                                   std::to_string(_week.load()), held.stamp});
+    Asked asked;
+    asked.args = {_options.prefix,
+                  Padded(playerId),
+                  std::to_string(static_cast<int>(board)),
+                  std::to_string(begin),
+                  std::to_string(std::max<std::int64_t>(length, 0)),
+                  std::to_string(_week.load()),
+                  held.stamp};
+    Ask(asked);
+    Reply reply(asked.reply);
     if (!reply) return Found::kFailed;
     std::int64_t status = 0;
     if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 || !IntOf(reply->element[0], status)) {

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@
 #include <vector>
 
 struct redisContext;
+struct redisReply;
 
 namespace server {
 
@@ -99,6 +101,17 @@ private:
     using Context = std::unique_ptr<redisContext, ContextFree>;
     class Lease;
 
+    // One query waiting for its answer in the batch.
+    struct Asked {
+        std::vector<std::string> args;
+        redisReply* reply = nullptr;  // owned by the asker once done
+        bool done = false;
+    };
+    /// Runs the query script with `asked.args` in one pipeline with the queries other threads ask
+    /// meanwhile; the reply stays null when the connection failed.
+    void Ask(Asked& asked) const;
+    void RunBatch(const std::vector<Asked*>& batch) const;
+
     Context Take() const;
     void Give(Context context) const;
     void Failed(const std::string& why) const;
@@ -118,6 +131,13 @@ private:
     mutable std::vector<Context> _idle;
     mutable std::chrono::steady_clock::time_point _retryAt{};
     mutable std::string _lastError;
+    // Queries wait here while a few threads send batches and read their answers: concurrent queries
+    // share Redis's reads and writes instead of each costing a round trip of its own.
+    mutable std::mutex _batchMutex;
+    mutable std::condition_variable _batchDone;
+    mutable std::vector<Asked*> _batch;
+    mutable int _batchesOut = 0;
+    static constexpr int kBatchesOut = 4;  // batches in flight at once, so Redis never waits for one
     mutable std::mutex _pagesMutex;
     mutable std::map<PageKey, CachedPage> _pages;
 };
