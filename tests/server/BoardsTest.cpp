@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace server {
 namespace {
@@ -363,6 +366,49 @@ TEST_P(BoardsTest, AHeldStampSkipsThePageOnlyWhileNothingItShowsChanged) {
         EXPECT_EQ(mine.playerId, 1);
         EXPECT_GT(mine.index, 0);
     }
+}
+
+TEST_P(BoardsTest, QueriesFromManyThreadsAtOnceEachGetTheirOwnAnswer) {
+    // Redis boards send the queries that wait together as one pipeline: every thread must still get
+    // the answer to its own query, position and page alike.
+    for (std::int64_t id = 1; id <= 60; ++id) Put(Row(id, 1, 1000 - id * 7 % 400, 0, 0, id % 5 * 10));
+    std::map<std::pair<int, std::int64_t>, std::int64_t> positions;  // (board, id) -> position
+    for (Boards::Board board : {Boards::kBest, Boards::kPay}) {
+        auto sorted = model.Sorted(board);
+        for (size_t i = 0; i < sorted.size(); ++i)
+            positions[{board, sorted[i].second}] = static_cast<std::int64_t>(i) + 1;
+    }
+    constexpr int kThreads = 16, kQueries = 150;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int q = 0; q < kQueries; ++q) {
+                const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 60);
+                const auto board = random() % 2 == 0 ? Boards::kBest : Boards::kPay;
+                const std::int64_t begin = 1 + static_cast<std::int64_t>(random() % 50);
+                Boards::Entry mine;
+                std::vector<Boards::Entry> page;
+                if (boards->Query(board, id, begin, 5, mine, &page) != Boards::Found::kYes) {
+                    ++wrong;
+                    continue;
+                }
+                auto at = positions.find({board, id});
+                const std::int64_t position = at == positions.end() ? 0 : at->second;
+                bool right = mine.playerId == id && mine.index == position;
+                for (size_t i = 0; i < page.size(); ++i) {
+                    auto entry = positions.find({board, page[i].playerId});
+                    right = right && entry != positions.end() &&
+                            entry->second == begin + static_cast<std::int64_t>(i) &&
+                            page[i].index == entry->second;
+                }
+                if (!right) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_P(BoardsTest, AnUnknownPlayerIsNotFound) {
