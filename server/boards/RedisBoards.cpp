@@ -577,7 +577,7 @@ void RedisBoards::Ask(Asked& asked) const {
     _batch.push_back(&asked);
     while (!asked.done) {
         if (_batchesOut >= kBatchesOut || _batch.empty()) {
-            _batchDone.wait(lock);
+            asked.woken.wait(lock);
             continue;
         }
         // Room for another batch: this thread sends every query waiting (its own among them, unless a
@@ -588,9 +588,13 @@ void RedisBoards::Ask(Asked& asked) const {
         lock.unlock();
         RunBatch(batch);
         lock.lock();
-        for (Asked* each : batch) each->done = true;
         --_batchesOut;
-        _batchDone.notify_all();
+        // Only the askers of this batch wake, and the first of those waiting since, to send theirs.
+        for (Asked* each : batch) {
+            each->done = true;
+            if (each != &asked) each->woken.notify_one();
+        }
+        if (!_batch.empty()) _batch.front()->woken.notify_one();
     }
 }
 

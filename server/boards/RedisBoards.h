@@ -106,6 +106,7 @@ private:
         std::vector<std::string> args;
         redisReply* reply = nullptr;  // owned by the asker once done
         bool done = false;
+        std::condition_variable woken;  // when done, or to send the next batch
     };
     /// Runs the query script with `asked.args` in one pipeline with the queries other threads ask
     /// meanwhile; the reply stays null when the connection failed.
@@ -134,7 +135,6 @@ private:
     // Queries wait here while a few threads send batches and read their answers: concurrent queries
     // share Redis's reads and writes instead of each costing a round trip of its own.
     mutable std::mutex _batchMutex;
-    mutable std::condition_variable _batchDone;
     mutable std::vector<Asked*> _batch;
     mutable int _batchesOut = 0;
     static constexpr int kBatchesOut = 4;  // batches in flight at once, so Redis never waits for one
