@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -135,7 +136,7 @@ int BoundPort(int fd) {
 
 GameServer::GameServer(const std::string& dbPath, ServerConfig config, const Clock& clock)
     : _config(config), _clock(clock), _service(dbPath, std::move(config), clock) {
-    _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    _logWriter = std::thread([this] { WriteLogs(); });
     if (!_service.ok()) _error = "cannot open the database " + dbPath;
 }
 
@@ -144,22 +145,54 @@ GameServer::GameServer(std::unique_ptr<Store> store, std::unique_ptr<Boards> boa
     : _config(config),
       _clock(clock),
       _service(std::move(store), std::move(boards), std::move(config), clock) {
-    _logSink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    _logWriter = std::thread([this] { WriteLogs(); });
     if (!_service.ok()) _error = "cannot open the store " + storeName + ": " + _service.error();
 }
 
 GameServer::~GameServer() {
     Stop();
+    {
+        std::lock_guard lock(_logMutex);
+        _logStopping = true;
+    }
+    _logWake.notify_one();
+    _logWriter.join();
 }
 
 void GameServer::SetLogSink(std::function<void(const std::string&)> sink) {
     std::lock_guard lock(_logMutex);
     _logSink = std::move(sink);
+    _logToStderr = false;
 }
 
 void GameServer::Log(const std::string& line) {
     std::lock_guard lock(_logMutex);
-    if (_logSink) _logSink(line);
+    if (!_logToStderr) {
+        if (_logSink) _logSink(line);
+        return;
+    }
+    _logBatch += line;
+    _logBatch += '\n';
+    if (_logBatch.size() >= kLogBatch) _logWake.notify_one();
+}
+
+void GameServer::WriteLogs() {
+    std::string lines;
+    std::unique_lock lock(_logMutex);
+    for (;;) {
+        _logWake.wait_for(lock, std::chrono::milliseconds(kLogFlushMs),
+                          [this] { return _logStopping || _logBatch.size() >= kLogBatch; });
+        lines.swap(_logBatch);
+        const bool stopping = _logStopping;
+        lock.unlock();
+        if (!lines.empty()) {
+            std::fwrite(lines.data(), 1, lines.size(), stderr);
+            std::fflush(stderr);
+            lines.clear();
+        }
+        if (stopping) return;
+        lock.lock();
+    }
 }
 
 std::uint64_t GameServer::RaiseFileLimit() {
@@ -183,27 +216,27 @@ std::string GameServer::TooLargeAnswer() {
 }
 
 std::string GameServer::Answer(const std::string& body, const std::string& authorization) {
-    Json answer;
+    GameService::Written answer;
     std::string action = "-", playerId = "-";
+    auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
     if (body.size() > kMaxBody) {
-        answer = Json{{"ec", ec::kBadBody}};
+        refuse();
     } else {
         std::string text = _config.scramble ? scrambler::ScrambleRequest(body, _config.encryptKey) : body;
         auto request = json::Parse(text);
         if (!request || !request->is_object()) {
-            answer = Json{{"ec", ec::kBadBody}};
+            refuse();
         } else {
             if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
             if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.Handle(*request, sessions::BearerToken(authorization));
+            answer = _service.HandleWritten(*request, sessions::BearerToken(authorization));
         }
     }
-    std::string line =
-        "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.value("ec", 0));
-    if (auto status = json::Int(answer, "status")) line += " status=" + std::to_string(*status);
+    std::string line = "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.ec);
+    if (answer.status) line += " status=" + std::to_string(*answer.status);
     Log(line);
-    std::string text = json::Write(answer);
-    return _config.scramble ? scrambler::ScrambleAnswer(text, _config.decryptKey) : text;
+    return _config.scramble ? scrambler::ScrambleAnswer(answer.text, _config.decryptKey)
+                            : std::move(answer.text);
 }
 
 bool GameServer::Start(const std::string& host, int port) {

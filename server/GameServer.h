@@ -8,7 +8,9 @@
 // The protocol side: POST /api carries one JSON object per request and per answer
 // (scrambled both ways when the configuration says so); any GET answers 200 with a "Date" header, so the
 // server doubles as the game's network-time host. A bad body never gives an HTTP error: it gets an answer
-// whose "ec" is negative. Logs one line per request: action, player id and "ec", never open ids.
+// whose "ec" is negative. Logs one line per request: action, player id and "ec", never open ids. The
+// lines go to stderr in batches, written by a thread of their own every kLogFlushMs (sooner when
+// kLogBatch bytes wait), so a request costs an append to a buffer rather than a write of its own.
 
 #include "server/Clock.h"
 #include "server/GameService.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct MHD_Daemon;
 
@@ -76,8 +79,13 @@ public:
 
     /// The "Date" header value of an answer leaving now.
     std::string DateNow() const { return HttpDate(_clock.NowMs()); }
-    /// Writes one request line to the log sink.
+    /// Writes one request line to the log sink (to stderr's batch when no sink was set).
     void Log(const std::string& line);
+
+    /// How long a request line waits at most before it is written to stderr.
+    static constexpr int kLogFlushMs = 50;
+    /// Bytes of waiting lines that have them written at once.
+    static constexpr size_t kLogBatch = 64 * 1024;
 
 private:
     ServerConfig _config;
@@ -88,8 +96,15 @@ private:
     std::condition_variable _stopped;
     int _port = 0;
     std::string _error;
+    void WriteLogs();
+
     std::mutex _logMutex;
     std::function<void(const std::string&)> _logSink;
+    bool _logToStderr = true;  // until SetLogSink
+    std::string _logBatch;     // lines waiting for the log writer
+    bool _logStopping = false;
+    std::condition_variable _logWake;
+    std::thread _logWriter;  // last: it stops before the members it uses go
 };
 
 }  // namespace server

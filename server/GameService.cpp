@@ -196,6 +196,23 @@ Json GameService::Handle(const Json& request, std::string_view bearer) {
     return Answer(ec::kUnknownAction);
 }
 
+GameService::Written GameService::HandleWritten(const Json& request, std::string_view bearer) {
+    if (_ok && request.is_object()) {
+        if (const Json* action = json::Find(request, "action");
+            action != nullptr && action->is_string() && action->get_ref<const std::string&>() == "rankGet") {
+            try {
+                RankingActions::Written written = _rankings->RankGetWritten(request);
+                return {std::move(written.text), written.ec, std::nullopt};
+            } catch (const std::exception& error) {
+                Warn(std::string("action failed: ") + error.what());
+                return {json::Write(Answer(ec::kServerError)), ec::kServerError, std::nullopt};
+            }
+        }
+    }
+    Json answer = Handle(request, bearer);
+    return {json::Write(answer), answer.value("ec", 0), json::Int(answer, "status")};
+}
+
 Json GameService::Submit(const Json* request, std::string_view bearer,
                          std::function<Json(WriteContext&)> task) {
     Job job;

@@ -75,6 +75,14 @@ public:
     /// Answers one request; never throws. The answer always has "ec" first. `bearer` is the session token
     /// the request carried (empty for none).
     Json Handle(const Json& request, std::string_view bearer = {});
+    /// Handle's answer written out (as json::Write writes it), with its "ec" and "status" (when it has
+    /// one) for the log. Leaderboard pages are written from the text kept of them.
+    struct Written {
+        std::string text;
+        int ec = 0;
+        std::optional<std::int64_t> status;
+    };
+    Written HandleWritten(const Json& request, std::string_view bearer = {});
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 

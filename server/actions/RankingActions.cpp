@@ -1,63 +1,125 @@
 #include "server/actions/RankingActions.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace server {
+namespace {
+
+constexpr int kWithNickName = 1, kWithAvatar = 2;
+
+Json EntryJson(const Boards::Entry& e, int members) {
+    Json item = Json::object();
+    item["playerid"] = e.playerId;
+    if (members & kWithNickName) item["nickname"] = e.nickName ? Json(*e.nickName) : Json(nullptr);
+    if (members & kWithAvatar) item["avatarurl"] = e.avatarUrl ? Json(*e.avatarUrl) : Json(nullptr);
+    item["rankIndex"] = e.index;
+    item["value"] = e.value;
+    return item;
+}
+
+// A text member's value as the JSON writer writes it.
+void AppendText(std::string& out, const std::optional<std::string>& text) {
+    out += text ? json::Write(Json(*text)) : "null";
+}
+
+// EntryJson(e, members) written out, without building it.
+void AppendEntry(std::string& out, const Boards::Entry& e, int members) {
+    out += "{\"playerid\":";
+    out += std::to_string(e.playerId);
+    if (members & kWithNickName) {
+        out += ",\"nickname\":";
+        AppendText(out, e.nickName);
+    }
+    if (members & kWithAvatar) {
+        out += ",\"avatarurl\":";
+        AppendText(out, e.avatarUrl);
+    }
+    out += ",\"rankIndex\":";
+    out += std::to_string(e.index);
+    out += ",\"value\":";
+    out += std::to_string(e.value);
+    out += '}';
+}
+
+RankingActions::Written Refused(int code) {
+    return {json::Write(Answer(code)), code};
+}
+
+}  // namespace
 
 Json RankingActions::RankGet(const Json& request) const {
+    return json::Parse(RankGetWritten(request).text).value_or(Answer(ec::kServerError));
+}
+
+RankingActions::Written RankingActions::RankGetWritten(const Json& request) const {
     auto rankName = json::String(request, "rankName");
     auto playerId = json::Int(request, "playerid");
-    auto info = json::String(request, "info");
-    if (!rankName || !playerId || !info) return Answer(ec::kMissing);
+    const Json* info = json::Find(request, "info");
+    if (!rankName || !playerId || info == nullptr || !info->is_string()) return Refused(ec::kMissing);
     auto beginIndex = json::Int(request, "beginIndex");
     auto length = json::Int(request, "length");
     const bool wantsPage =
         json::Find(request, "beginIndex") != nullptr || json::Find(request, "length") != nullptr;
-    if (wantsPage && (!beginIndex || !length || *beginIndex < 1 || *length < 0)) return Answer(ec::kMissing);
-    bool withNickName = false, withAvatar = false;
-    if (!info->empty()) {
-        auto keys = json::Parse(*info);
-        if (!keys || !keys->is_array()) return Answer(ec::kMissing);
+    if (wantsPage && (!beginIndex || !length || *beginIndex < 1 || *length < 0)) return Refused(ec::kMissing);
+    int members = 0;
+    if (const std::string& keysText = info->get_ref<const std::string&>(); !keysText.empty()) {
+        auto keys = json::Parse(keysText);
+        if (!keys || !keys->is_array()) return Refused(ec::kMissing);
         for (const Json& key : *keys) {
-            if (key == "nickname") withNickName = true;
-            if (key == "avatarurl") withAvatar = true;
+            if (key == "nickname") members |= kWithNickName;
+            if (key == "avatarurl") members |= kWithAvatar;
         }
     }
     auto board = Boards::FromName(*rankName);
-    if (!board) return Answer(ec::kNoTier);
+    if (!board) return Refused(ec::kNoTier);
     // The first look at a new week settles the last one, through the writer, before answering.
     if (_s.boards.week() != _s.calendar.WeekOf(_s.clock.NowMs())) {
         Json caughtUp = _catchUp();
-        if (caughtUp["ec"] != ec::kOk) return caughtUp;
+        if (caughtUp["ec"] != ec::kOk) return {json::Write(caughtUp), caughtUp.value("ec", ec::kServerError)};
     }
+
+    const std::int64_t begin = wantsPage ? *beginIndex : 0;
+    const std::int64_t count = wantsPage ? std::min(*length, kMaxPage) : 0;
+    const PageKey key{static_cast<int>(*board), begin, count, members};
+    std::shared_ptr<const Page> held;
+    std::string stamp;
+    if (wantsPage) {
+        std::shared_lock lock(_pagesMutex);
+        if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
+    }
+    if (held) stamp = held->stamp;
 
     Boards::Entry mine;
     std::vector<Boards::Entry> entries;
-    switch (_s.boards.Query(*board, *playerId, wantsPage ? *beginIndex : 0,
-                            wantsPage ? std::min(*length, kMaxPage) : 0, mine,
-                            wantsPage ? &entries : nullptr)) {
+    switch (_s.boards.Query(*board, *playerId, begin, count, mine, wantsPage ? &entries : nullptr,
+                            wantsPage ? &stamp : nullptr)) {
         case Boards::Found::kYes:
             break;
         case Boards::Found::kUnknownPlayer:
-            return Answer(ec::kNoPlayer);
+            return Refused(ec::kNoPlayer);
         default:
-            return Answer(ec::kServerError);
+            return Refused(ec::kServerError);
     }
-    auto entry = [&](const Boards::Entry& e) {
-        Json item = Json::object();
-        item["playerid"] = e.playerId;
-        if (withNickName) item["nickname"] = e.nickName ? Json(*e.nickName) : Json(nullptr);
-        if (withAvatar) item["avatarurl"] = e.avatarUrl ? Json(*e.avatarUrl) : Json(nullptr);
-        item["rankIndex"] = e.index;
-        item["value"] = e.value;
-        return item;
-    };
-    Json answer = Answer(ec::kOk);
-    answer["mine"] = entry(mine);
-    if (!wantsPage) return answer;
-    Json page = Json::array();
-    for (const Boards::Entry& e : entries) page.push_back(entry(e));
-    answer["data"] = std::move(page);
+    Written answer;
+    answer.text.reserve(held ? held->text.size() + 256 : 256);
+    answer.text += "{\"ec\":0,\"mine\":";
+    AppendEntry(answer.text, mine, members);
+    if (wantsPage) {
+        if (!held || held->stamp != stamp) {
+            Json page = Json::array();
+            for (const Boards::Entry& e : entries) page.push_back(EntryJson(e, members));
+            auto written = std::make_shared<const Page>(Page{stamp, json::Write(page)});
+            std::unique_lock lock(_pagesMutex);
+            if (_pages.size() >= kHeldPages) _pages.clear();
+            _pages[key] = written;
+            held = std::move(written);
+        }
+        answer.text += ",\"data\":";
+        answer.text += held->text;
+    }
+    answer.text += '}';
     return answer;
 }
 

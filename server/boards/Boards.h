@@ -48,8 +48,13 @@ public:
     virtual std::int64_t week() const = 0;
 
     /// The player's own entry and, when `length` > 0, the entries at positions `begin`.. in order.
+    ///
+    /// `stamp`, when given, names what the boards held: on entry the stamp of the page the caller keeps
+    /// from an earlier answer (empty: none), on return the boards' stamp at this answer. When the two
+    /// are equal the page is not filled, since the caller's copy is the page: equal stamps of one
+    /// boards object mean the same page for the same board, `begin` and `length`.
     virtual Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
-                        Entry& mine, std::vector<Entry>* page) const = 0;
+                        Entry& mine, std::vector<Entry>* page, std::string* stamp = nullptr) const = 0;
 
     /// Whether the boards must be filled from the store (empty, or known to have missed changes).
     virtual bool NeedsRebuild() const = 0;

@@ -38,6 +38,7 @@ void RankBoards::PutLocked(const BoardRow& row) {
     }
     _rows[row.id] = row;
     Insert(row);
+    ++_changes;
 }
 
 void RankBoards::Put(const BoardRow& row) {
@@ -49,6 +50,7 @@ void RankBoards::SetWeek(std::int64_t week) {
     std::unique_lock lock(_mutex);
     if (week <= _week) return;
     _week = week;
+    ++_changes;
     _trees[kWeekly].clear();
     for (const auto& [id, row] : _rows) {
         std::int64_t value = ValueOf(row, kWeekly);
@@ -75,13 +77,14 @@ bool RankBoards::Rebuild(const std::function<void(const std::function<void(const
     std::unique_lock lock(_mutex);
     _rows.clear();
     for (Tree& tree : _trees) tree.clear();
+    ++_changes;
     source([this](const BoardRow& row) { PutLocked(row); });
     _built = true;
     return true;
 }
 
 Boards::Found RankBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
-                                Entry& mine, std::vector<Entry>* page) const {
+                                Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     std::shared_lock lock(_mutex);
     auto found = _rows.find(playerId);
     if (found == _rows.end()) return Found::kUnknownPlayer;
@@ -89,6 +92,12 @@ Boards::Found RankBoards::Query(Board board, std::int64_t playerId, std::int64_t
     const BoardRow& row = found->second;
     mine = Entry{row.id, row.nickName, row.avatarUrl, 0, ValueOf(row, board)};
     if (mine.value > 0) mine.index = static_cast<std::int64_t>(tree.order_of_key({-mine.value, row.id})) + 1;
+    if (stamp != nullptr) {
+        std::string now = std::to_string(_changes);
+        const bool held = *stamp == now;
+        *stamp = std::move(now);
+        if (held) return Found::kYes;
+    }
     if (page == nullptr || length <= 0 || begin < 1 || static_cast<size_t>(begin - 1) >= tree.size()) {
         return Found::kYes;
     }

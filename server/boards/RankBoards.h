@@ -26,8 +26,9 @@ public:
     std::int64_t week() const override;
     bool Has(std::int64_t playerId) const;
 
+    /// The stamp is the count of changes since the boards were made.
     Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
-                std::vector<Entry>* page) const override;
+                std::vector<Entry>* page, std::string* stamp = nullptr) const override;
 
     /// True until the first Rebuild(): memory starts empty.
     bool NeedsRebuild() const override;
@@ -49,6 +50,7 @@ private:
     std::array<Tree, kBoardCount> _trees;
     std::int64_t _week = std::numeric_limits<std::int64_t>::min();
     bool _built = false;
+    std::uint64_t _changes = 0;  // raised by every change of what a page shows
 };
 
 }  // namespace server

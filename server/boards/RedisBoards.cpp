@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -31,24 +32,36 @@ if old[5] then redis.call('ZREM', p .. 'pay', old[5]) end
 redis.call('HSET', h, 'rev', ARGV[3], 'bound', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10], 'ww', ARGV[11],
            'pay', ARGV[12])
 local gone = {}
-if ARGV[4] == '1' then redis.call('HSET', p .. 'names', id, ARGV[5]) else redis.call('HDEL', p .. 'names', id) end
-if ARGV[6] == '1' then redis.call('HSET', p .. 'avatars', id, ARGV[7]) else redis.call('HDEL', p .. 'avatars', id) end
+if ARGV[4] == '1' then
+  redis.call('HSET', p .. 'names', id, ARGV[5])
+  redis.call('HSET', h, 'nn', ARGV[5])
+else
+  redis.call('HDEL', p .. 'names', id)
+  gone[#gone + 1] = 'nn'
+end
+if ARGV[6] == '1' then
+  redis.call('HSET', p .. 'avatars', id, ARGV[7])
+  redis.call('HSET', h, 'av', ARGV[7])
+else
+  redis.call('HDEL', p .. 'avatars', id)
+  gone[#gone + 1] = 'av'
+end
 if ARGV[13] ~= '' then
-  redis.call('ZADD', p .. 'best', 0, ARGV[13])
+  redis.call('ZADD', p .. 'best', '-' .. ARGV[9], ARGV[13])
   redis.call('HSET', h, 'mb', ARGV[13])
 else
   gone[#gone + 1] = 'mb'
 end
 local week = tonumber(redis.call('GET', p .. 'week') or '0')
 if ARGV[14] ~= '' and tonumber(ARGV[11]) >= week then
-  redis.call('ZADD', p .. 'weekly:' .. ARGV[11], 0, ARGV[14])
+  redis.call('ZADD', p .. 'weekly:' .. ARGV[11], '-' .. ARGV[10], ARGV[14])
   redis.call('SADD', p .. 'weeks', ARGV[11])
   redis.call('HSET', h, 'mw', ARGV[14])
 else
   gone[#gone + 1] = 'mw'
 end
 if ARGV[15] ~= '' then
-  redis.call('ZADD', p .. 'pay', 0, ARGV[15])
+  redis.call('ZADD', p .. 'pay', '-' .. ARGV[12], ARGV[15])
   redis.call('HSET', h, 'mp', ARGV[15])
 else
   gone[#gone + 1] = 'mp'
@@ -64,52 +77,58 @@ return 1
 // {-1} when the boards are not filled, {0} for an unknown player, else {1, week, rank or nil, bound,
 // best, weekly best, its week, paid total, nickname, avatar, stamp, whether the page follows, then
 // member, nickname, avatar for each entry of the page}. The stamp changes with every change of the
-// boards (and with every rebuild, which writes a new `ready` token), so a page whose stamp the caller
-// holds already is not sent again. Names and pictures come from two hashes by id.
+// boards (and with every rebuild, which writes a new `filled` token), so a page whose stamp the caller
+// holds already is not sent again. Of the values, only the asked board's are read (the others answer
+// 0). This runs for every rankGet of every instance on Redis's one thread, so it asks as little as it
+// can: the stamp's three keys in one MGET, the player's fields of that board and their own name and
+// picture (which the hash holds too) in one HMGET, and the position; only a page not held reads the
+// board and the two hashes of names and pictures by id.
 constexpr const char* kQueryScript = R"lua(
 local p = ARGV[1]
-local ready = redis.call('GET', p .. 'ready')
-if not ready then return {-1} end
-local week = redis.call('GET', p .. 'week') or '0'
+local s = redis.call('MGET', p .. 'filled', p .. 'week', p .. 'version')
+if not s[1] then return {-1} end
+local week = s[2] or '0'
 if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
-local stamp = ready .. ':' .. (redis.call('GET', p .. 'version') or '0') .. ':' .. week
-local f = redis.call('HMGET', p .. 'p:' .. ARGV[2], 'rev', 'bound', 'best', 'wb', 'ww', 'pay', 'mb', 'mw', 'mp')
-if not f[1] then return {0} end
-local key, member
+local stamp = s[1] .. ':' .. (s[3] or '0') .. ':' .. week
+local h = p .. 'p:' .. ARGV[2]
+-- Only the asked board's fields; the others answer 0.
+local out, f, key, member
 if ARGV[3] == '0' then
+  f = redis.call('HMGET', h, 'bound', 'nn', 'av', 'wb', 'ww', 'mw')
+  if not f[1] then return {0} end
   key = p .. 'weekly:' .. week
-  if f[5] == week then member = f[8] end
+  if f[5] == week then member = f[6] end
+  out = {1, week, false, f[1], '0', f[4], f[5], '0'}
 elseif ARGV[3] == '1' then
-  key, member = p .. 'best', f[7]
+  f = redis.call('HMGET', h, 'best', 'nn', 'av', 'mb')
+  if not f[1] then return {0} end
+  key, member = p .. 'best', f[4]
+  out = {1, week, false, '0', f[1], '0', '0', '0'}
 else
-  key, member = p .. 'pay', f[9]
+  f = redis.call('HMGET', h, 'pay', 'nn', 'av', 'mp')
+  if not f[1] then return {0} end
+  key, member = p .. 'pay', f[4]
+  out = {1, week, false, '0', '0', '0', '0', f[1]}
 end
-local rank = false
-if member then rank = redis.call('ZRANK', key, member) end
+if member then out[3] = redis.call('ZRANK', key, member) end
+out[9], out[10] = f[2], f[3]
+out[11], out[12] = stamp, 0
 local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
-local members = {}
-local paged = 0
 if n > 0 and b >= 1 and ARGV[7] ~= stamp then
-  members = redis.call('ZRANGE', key, b - 1, b + n - 2)
-  paged = 1
-end
-local ids = {ARGV[2]}
-for i, m in ipairs(members) do ids[i + 1] = string.sub(m, 21) end
-local names, avatars = {}, {}
-for first = 1, #ids, 200 do
-  local last = math.min(first + 199, #ids)
-  local some = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
-  local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
-  for i = first, last do
-    names[i] = some[i - first + 1]
-    avatars[i] = pictures[i - first + 1]
+  out[12] = 1
+  local members = redis.call('ZRANGE', key, b - 1, b + n - 2)
+  local ids = {}
+  for i, m in ipairs(members) do ids[i] = string.sub(m, 21) end
+  for first = 1, #ids, 200 do
+    local last = math.min(first + 199, #ids)
+    local names = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
+    local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
+    for i = first, last do
+      out[#out + 1] = members[i]
+      out[#out + 1] = names[i - first + 1]
+      out[#out + 1] = pictures[i - first + 1]
+    end
   end
-end
-local out = {1, week, rank, f[2], f[3], f[4], f[5], f[6], names[1], avatars[1], stamp, paged}
-for i, m in ipairs(members) do
-  out[#out + 1] = m
-  out[#out + 1] = names[i + 1]
-  out[#out + 1] = avatars[i + 1]
 end
 return out
 )lua";
@@ -158,7 +177,7 @@ return 1
 constexpr const char* kFinishScript = R"lua(
 local p = ARGV[1]
 if redis.call('GET', p .. 'rebuild') ~= ARGV[2] then return 0 end
-redis.call('SET', p .. 'ready', ARGV[2])
+redis.call('SET', p .. 'filled', ARGV[2])
 redis.call('DEL', p .. 'rebuild', p .. 'touched')
 return 1
 )lua";
@@ -553,8 +572,56 @@ std::int64_t RedisBoards::week() const {
     return _week.load();
 }
 
+void RedisBoards::Ask(Asked& asked) const {
+    std::unique_lock lock(_batchMutex);
+    _batch.push_back(&asked);
+    while (!asked.done) {
+        if (_batchesOut >= kBatchesOut || _batch.empty()) {
+            asked.woken.wait(lock);
+            continue;
+        }
+        // Room for another batch: this thread sends every query waiting (its own among them, unless a
+        // batch already out carries it).
+        ++_batchesOut;
+        std::vector<Asked*> batch;
+        batch.swap(_batch);
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        --_batchesOut;
+        // Only the askers of this batch wake, and the first of those waiting since, to send theirs.
+        for (Asked* each : batch) {
+            each->done = true;
+            if (each != &asked) each->woken.notify_one();
+        }
+        if (!_batch.empty()) _batch.front()->woken.notify_one();
+    }
+}
+
+void RedisBoards::RunBatch(const std::vector<Asked*>& batch) const {
+    Lease lease(*this);
+    if (!lease) return;
+    size_t sent = 0;
+    for (const Asked* asked : batch) {
+        if (!lease.Append(Lease::EvalArgs(QueryScript(), asked->args, true))) break;
+        ++sent;
+    }
+    for (size_t i = 0; i < sent; ++i) batch[i]->reply = lease.Read().release();
+    // Redis lost the script (a restart): each query whose answer says so is asked again on its own,
+    // which sends the script's text.
+    for (size_t i = 0; i < sent; ++i) {
+        redisReply*& reply = batch[i]->reply;
+        if (reply == nullptr || reply->type != REDIS_REPLY_ERROR ||
+            std::string_view(reply->str, reply->len).rfind("NOSCRIPT", 0) != 0) {
+            continue;
+        }
+        freeReplyObject(reply);
+        reply = lease ? lease.Eval(QueryScript(), batch[i]->args).release() : nullptr;
+    }
+}
+
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
-                                 Entry& mine, std::vector<Entry>* page) const {
+                                 Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
     // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
     constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
@@ -562,16 +629,22 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
     // The page as last fetched, sent again by Redis only when the boards changed since.
     const PageKey key{static_cast<int>(board), begin, length};
     CachedPage held;
-    if (length > 0) {
+    if (stamp != nullptr) {
+        held.stamp = *stamp;
+    } else if (length > 0) {
         std::lock_guard lock(_pagesMutex);
         if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
     }
-    Lease lease(*this);
-    if (!lease) return Found::kFailed;
-    Reply reply =
-        lease.Eval(QueryScript(), {_options.prefix, Padded(playerId), std::to_string(static_cast<int>(board)),
-                                   std::to_string(begin), std::to_string(std::max<std::int64_t>(length, 0)),
-                                   std::to_string(_week.load()), held.stamp});
+    Asked asked;
+    asked.args = {_options.prefix,
+                  Padded(playerId),
+                  std::to_string(static_cast<int>(board)),
+                  std::to_string(begin),
+                  std::to_string(std::max<std::int64_t>(length, 0)),
+                  std::to_string(_week.load()),
+                  held.stamp};
+    Ask(asked);
+    Reply reply(asked.reply);
     if (!reply) return Found::kFailed;
     std::int64_t status = 0;
     if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 || !IntOf(reply->element[0], status)) {
@@ -594,17 +667,19 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
                                   : paid;
     if (mine.value > 0 && rank >= 0) mine.index = rank + 1;
 
+    std::optional<std::string> now = TextOf(e[10]);
+    if (!now) return Found::kFailed;
+    if (stamp != nullptr) *stamp = *now;
     if (length <= 0) return Found::kYes;
-    std::optional<std::string> stamp = TextOf(e[10]);
     std::int64_t paged = 0;
-    if (!stamp || !IntOf(e[11], paged)) return Found::kFailed;
+    if (!IntOf(e[11], paged)) return Found::kFailed;
     if (paged == 0) {
-        if (*stamp != held.stamp) return Found::kFailed;
-        page->insert(page->end(), held.entries.begin(), held.entries.end());
+        if (*now != held.stamp) return Found::kFailed;
+        if (stamp == nullptr) page->insert(page->end(), held.entries.begin(), held.entries.end());
         return Found::kYes;
     }
     CachedPage fetched;
-    fetched.stamp = std::move(*stamp);
+    fetched.stamp = std::move(*now);
     for (size_t i = 12; i + 2 < reply->elements; i += 3) {
         Entry entry;
         if (!ParseMember(e[i], entry.value, entry.playerId)) return Found::kFailed;
@@ -614,6 +689,7 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
         fetched.entries.push_back(std::move(entry));
     }
     page->insert(page->end(), fetched.entries.begin(), fetched.entries.end());
+    if (stamp != nullptr) return Found::kYes;  // the caller keeps the page
     std::lock_guard lock(_pagesMutex);
     if (_pages.size() >= kHeldPages) _pages.clear();
     _pages[key] = std::move(fetched);
@@ -623,7 +699,7 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
 bool RedisBoards::NeedsRebuild() const {
     if (_missed) return true;
     Lease lease(*this);
-    Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "ready"}) : nullptr;
+    Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "filled"}) : nullptr;
     return !reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1;
 }
 

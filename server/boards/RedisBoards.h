@@ -2,10 +2,12 @@
 // The leaderboards in Redis, shared by every server instance: one sorted set per board (the weekly
 // board keyed by its week) and one hash per player with what the boards show of them.
 //
-// Order: every member of a board has the score 0, so Redis orders them by their bytes alone, and a
-// member is the fixed-width text "<INT64_MAX - value, 19 digits>:<player id, 19 digits>". Byte order is
-// then higher values first and equal values by lower player id, exactly, for every 64-bit value
-// (scores are doubles and would round values above 2^53). A position is ZRANK + 1, a page a ZRANGE.
+// Order: a member is the fixed-width text "<INT64_MAX - value, 19 digits>:<player id, 19 digits>",
+// whose byte order is higher values first and equal values by lower player id, exactly, for every
+// 64-bit value. Its score is minus the value as a double: Redis orders by score, then by the bytes,
+// and since rounding to a double keeps the order, two values that round apart are in order by score
+// and two that round alike (above 2^53) by the bytes. The scores only spare Redis most comparisons of
+// the texts. A position is ZRANK + 1, a page a ZRANGE.
 //
 // Every change is one Lua script run atomically by Redis: it compares the row's revision with the one
 // held (an older row, sent late by another instance, is dropped), takes the player's old members out
@@ -14,12 +16,14 @@
 // version, week); Redis sends a page again only when the stamp has moved, so every answer is as fresh
 // as Redis and an unchanged page costs Redis only the player's own lookup.
 //
-// Keys, all under the prefix (`honeycomb:` unless told): `ready` (the finished rebuild's token;
-// missing after FLUSHALL or a restart, since Redis runs without persistence), `week`, `weeks` (weeks
+// Keys, all under the prefix (`honeycomb:` unless told): `filled` (the finished rebuild's token;
+// missing after FLUSHALL or a restart, since Redis runs without persistence; boards that an earlier
+// server filled with scores of 0, under the marker `ready`, are filled again), `week`, `weeks` (weeks
 // that have a weekly set), `version`, `weekly:<week>`, `best`, `pay`, `p:<id, 19 digits>` (the
-// player's hash: revision, binding, ranked values, members), `names` and `avatars` (by id, so that a
-// page's names are two commands, not one per entry) and `rebuild` (the lock that keeps two instances
-// from rebuilding at once).
+// player's hash: revision, binding, ranked values, members, and their own name and picture, so that
+// the asker of a query costs one command), `names` and `avatars` (by id, so that a page's names are
+// two commands, not one per entry) and `rebuild` (the lock that keeps two instances from rebuilding
+// at once).
 //
 // Failures: connecting and every command have time-outs, and after a failure no connection is tried
 // for `retryAfterMs`, so a dead Redis answers at once: a query fails (the service answers -4), and a
@@ -31,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +46,7 @@
 #include <vector>
 
 struct redisContext;
+struct redisReply;
 
 namespace server {
 
@@ -73,8 +79,10 @@ public:
     void PutAll(const std::vector<BoardRow>& rows) override;
     void SetWeek(std::int64_t week) override;
     std::int64_t week() const override;
+    /// Without a `stamp`, the page comes from this object's own copies, sent again only when the
+    /// boards moved.
     Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
-                std::vector<Entry>* page) const override;
+                std::vector<Entry>* page, std::string* stamp = nullptr) const override;
     bool NeedsRebuild() const override;
     /// Fills Redis with every row of `source` (a newer row sent meanwhile by an instance is kept) and
     /// drops the players `source` does not have, under the rebuild lock; the boards answer all along.
@@ -92,6 +100,18 @@ private:
     };
     using Context = std::unique_ptr<redisContext, ContextFree>;
     class Lease;
+
+    // One query waiting for its answer in the batch.
+    struct Asked {
+        std::vector<std::string> args;
+        redisReply* reply = nullptr;  // owned by the asker once done
+        bool done = false;
+        std::condition_variable woken;  // when done, or to send the next batch
+    };
+    /// Runs the query script with `asked.args` in one pipeline with the queries other threads ask
+    /// meanwhile; the reply stays null when the connection failed.
+    void Ask(Asked& asked) const;
+    void RunBatch(const std::vector<Asked*>& batch) const;
 
     Context Take() const;
     void Give(Context context) const;
@@ -112,6 +132,12 @@ private:
     mutable std::vector<Context> _idle;
     mutable std::chrono::steady_clock::time_point _retryAt{};
     mutable std::string _lastError;
+    // Queries wait here while a few threads send batches and read their answers: concurrent queries
+    // share Redis's reads and writes instead of each costing a round trip of its own.
+    mutable std::mutex _batchMutex;
+    mutable std::vector<Asked*> _batch;
+    mutable int _batchesOut = 0;
+    static constexpr int kBatchesOut = 4;  // batches in flight at once, so Redis never waits for one
     mutable std::mutex _pagesMutex;
     mutable std::map<PageKey, CachedPage> _pages;
 };

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace server {
 namespace {
@@ -309,6 +313,102 @@ TEST_P(BoardsTest, TheWeeklyBoardHoldsOnlyTheCurrentWeeksBests) {
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].playerId, 2);
     EXPECT_EQ(page[1].playerId, 1);
+}
+
+TEST_P(BoardsTest, AHeldStampSkipsThePageOnlyWhileNothingItShowsChanged) {
+    SetWeek(20);
+    Put(Row(1, 1, 300, 300, 20));
+    Put(Row(2, 1, 200, 200, 20));
+    // Each step changes the boards (or not) and says whether a page held from before is still the page.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool same;
+    } steps[] = {
+        {"nothing", [] {}, true},
+        {"a new best", [&] { Put(Row(2, 2, 400, 200, 20)); }, false},
+        {"a new player", [&] { Put(Row(3, 1, 100, 100, 20)); }, false},
+        {"a new name only",
+         [&] {
+             BoardRow row = Row(3, 2, 100, 100, 20);
+             row.nickName = "renamed";
+             Put(row);
+         },
+         false},
+        {"a row older than the one held", [&] { boards->Put(Row(3, 1, 900, 900, 20)); }, true},
+        {"the week turning", [&] { SetWeek(21); }, false},
+        {"the week not going back", [&] { SetWeek(19); }, true},
+    };
+    Boards::Entry mine;
+    std::vector<Boards::Entry> page;
+    std::string stamp;
+    ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &page, &stamp), Boards::Found::kYes);
+    ASSERT_FALSE(stamp.empty());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::string held = stamp;
+        page.clear();
+        ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &page, &stamp), Boards::Found::kYes);
+        EXPECT_EQ(stamp == held, step.same);
+        // A page skipped is the one held; a page sent is the boards' page now.
+        EXPECT_EQ(page.empty(), step.same);
+        if (!step.same) {
+            std::vector<Boards::Entry> now;
+            ASSERT_EQ(boards->Query(Boards::kBest, 1, 1, 10, mine, &now), Boards::Found::kYes);
+            ASSERT_EQ(page.size(), now.size());
+            for (size_t i = 0; i < now.size(); ++i) {
+                EXPECT_EQ(page[i].playerId, now[i].playerId);
+                EXPECT_EQ(page[i].nickName, now[i].nickName);
+            }
+        }
+        // The own entry is answered either way.
+        EXPECT_EQ(mine.playerId, 1);
+        EXPECT_GT(mine.index, 0);
+    }
+}
+
+TEST_P(BoardsTest, QueriesFromManyThreadsAtOnceEachGetTheirOwnAnswer) {
+    // Redis boards send the queries that wait together as one pipeline: every thread must still get
+    // the answer to its own query, position and page alike.
+    for (std::int64_t id = 1; id <= 60; ++id) Put(Row(id, 1, 1000 - id * 7 % 400, 0, 0, id % 5 * 10));
+    std::map<std::pair<int, std::int64_t>, std::int64_t> positions;  // (board, id) -> position
+    for (Boards::Board board : {Boards::kBest, Boards::kPay}) {
+        auto sorted = model.Sorted(board);
+        for (size_t i = 0; i < sorted.size(); ++i)
+            positions[{board, sorted[i].second}] = static_cast<std::int64_t>(i) + 1;
+    }
+    constexpr int kThreads = 16, kQueries = 150;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int q = 0; q < kQueries; ++q) {
+                const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 60);
+                const auto board = random() % 2 == 0 ? Boards::kBest : Boards::kPay;
+                const std::int64_t begin = 1 + static_cast<std::int64_t>(random() % 50);
+                Boards::Entry mine;
+                std::vector<Boards::Entry> page;
+                if (boards->Query(board, id, begin, 5, mine, &page) != Boards::Found::kYes) {
+                    ++wrong;
+                    continue;
+                }
+                auto at = positions.find({board, id});
+                const std::int64_t position = at == positions.end() ? 0 : at->second;
+                bool right = mine.playerId == id && mine.index == position;
+                for (size_t i = 0; i < page.size(); ++i) {
+                    auto entry = positions.find({board, page[i].playerId});
+                    right = right && entry != positions.end() &&
+                            entry->second == begin + static_cast<std::int64_t>(i) &&
+                            page[i].index == entry->second;
+                }
+                if (!right) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_P(BoardsTest, AnUnknownPlayerIsNotFound) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -416,6 +417,73 @@ TEST_P(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
     _clock.Advance(7 * kDayMs);
     EXPECT_TRUE(page("weeklyBestScore", ids[0], 1, 50)["data"].empty());
     EXPECT_EQ(order(page("bestScore", ids[0], 1, 1)), (std::vector<std::int64_t>{ids[3]}));
+}
+
+TEST_P(GameServerTest, APageReadAgainShowsEveryChangeSinceTheLastRead) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(Login(0));
+        Upload(ids[i], {{"nickname", "p" + std::to_string(i)}});
+        Upload(ids[i], {{"bestScore", 100 * (i + 1)}}, true);
+    }
+    auto page = [&](const std::string& info) {
+        return Post({{"action", "rankGet"},
+                     {"rankName", "bestScore"},
+                     {"playerid", ids[0]},
+                     {"beginIndex", 1},
+                     {"length", 10},
+                     {"info", info}});
+    };
+    const std::string both = json::Write(Json{"nickname", "avatarurl"});
+    auto text = [&](const Json& answer) { return json::Write(answer["data"]); };
+    // Each change, then the page (read twice, so that the second read is the one kept) as it must read.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string data;
+        std::int64_t mineIndex;
+    } steps[] = {
+        {"nothing changed", [] {},
+         R"([{"playerid":ID2,"nickname":"p2","avatarurl":null,"rankIndex":1,"value":300},)"
+         R"({"playerid":ID1,"nickname":"p1","avatarurl":null,"rankIndex":2,"value":200},)"
+         R"({"playerid":ID0,"nickname":"p0","avatarurl":null,"rankIndex":3,"value":100}])",
+         3},
+        {"a new best moves its player up",
+         [&] {
+             Upload(ids[0], {{"bestScore", 250}}, true);
+         },
+         R"([{"playerid":ID2,"nickname":"p2","avatarurl":null,"rankIndex":1,"value":300},)"
+         R"({"playerid":ID0,"nickname":"p0","avatarurl":null,"rankIndex":2,"value":250},)"
+         R"({"playerid":ID1,"nickname":"p1","avatarurl":null,"rankIndex":3,"value":200}])",
+         2},
+        {"a new name and picture",
+         [&] {
+             Upload(ids[1], {{"nickname", "新名字"}, {"avatarurl", "http://a/1.png"}});
+         },
+         R"([{"playerid":ID2,"nickname":"p2","avatarurl":null,"rankIndex":1,"value":300},)"
+         R"({"playerid":ID0,"nickname":"p0","avatarurl":null,"rankIndex":2,"value":250},)"
+         R"({"playerid":ID1,"nickname":"新名字","avatarurl":"http://a/1.png","rankIndex":3,"value":200}])",
+         2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        std::string expected = step.data;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "ID" + std::to_string(i);
+            for (size_t at; (at = expected.find(name)) != std::string::npos;)
+                expected.replace(at, name.size(), std::to_string(ids[i]));
+        }
+        page(both);
+        Json answer = page(both);
+        ASSERT_EQ(answer["ec"], 0);
+        EXPECT_EQ(text(answer), expected);
+        EXPECT_EQ(answer["mine"]["rankIndex"], step.mineIndex);
+        // The same page without the members asked for is another page, not the one kept.
+        Json bare = page("[]");
+        ASSERT_EQ(bare["data"].size(), 3u);
+        EXPECT_EQ(bare["data"][0].find("nickname"), bare["data"][0].end());
+    }
 }
 
 TEST_P(GameServerTest, ConcurrentWithdrawalsOfOneTierPayOutOnce) {
