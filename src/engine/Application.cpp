@@ -29,6 +29,10 @@ constexpr int kIdleWaitMs = 100;       // how often a suspended app looks at its
 constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
 constexpr int kAmbientFrameRate = 30;  // while only ambient decoration moves
 constexpr double kStillWaitMax = 0.5;  // longest sleep while nothing moves at all
+// While only ambient decoration moves, a frame is shown once something has moved this many output
+// pixels from where the screen shows it: slow bobbing then shows new frames only as often as it needs.
+constexpr float kAmbientTolerancePx = 0.5f;
+constexpr int kUnshownFrameRate = 60;  // the pace of frames not shown, which vsync does not hold
 constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
 int gTargetFrameRate = 0;
@@ -158,6 +162,9 @@ bool Application::Init() {
             return false;
         }
         _device = GraphicsDevice::CreateForWindow(_window, true);
+        // The window keeps its contents between presents, so a frame that would look the same is not
+        // drawn at all.
+        if (_device && _options.fixedDt <= 0) _device->SetSkipUnchangedFrames(true);
     }
     if (!_device) return false;  // the device logged why
     RefreshScreen();
@@ -216,11 +223,14 @@ int Application::Run(const Setup& setup) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
         last = now;
-        Frame(dt);
+        _device->SetMotionTolerance(pace == Pace::Ambient ? kAmbientTolerancePx : 0);
+        bool shown = Frame(dt);
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
         pace = mayWait ? CurrentPace() : Pace::Full;
         int rate = pace == Pace::Ambient ? kAmbientFrameRate : gTargetFrameRate;
+        // A frame not shown did not wait for vsync: the loop holds its pace itself.
+        if (!shown && rate <= 0) rate = kUnshownFrameRate;
         if (gTargetFrameRate > 0) rate = std::min(rate, gTargetFrameRate);
         if (mayWait && pace != Pace::Still && rate > 0) {
             // Without working vsync a window would spin as fast as it can draw; hold it to the rate. The
@@ -241,7 +251,7 @@ int Application::Run(const Setup& setup) {
     return _screenshotFailed ? 1 : 0;
 }
 
-void Application::Frame(double dt) {
+bool Application::Frame(double dt) {
     ++_frames;
     _loopTime = _options.fixedDt > 0 ? double(_frames) * _options.fixedDt : _loopTime + dt;
     World& world = *_world;
@@ -258,8 +268,9 @@ void Application::Frame(double dt) {
     world.LateUpdate();
     RenderFrame(*_device);
     TakeDueScreenshots();
-    _device->Present();
+    bool shown = _device->Present();
     world.EndFrame();
+    return shown;
 }
 
 Application::Pace Application::CurrentPace() const {
@@ -332,12 +343,21 @@ void Application::HandleEvent(const void* sdlEvent) {
         case SDL_APP_DIDENTERFOREGROUND:
             SetSuspended(false);
             SetPaused(false);
+            _device->Invalidate();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            _device->Invalidate();  // the surface was recreated (Android after the background)
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     RefreshScreen();
+                    _device->Invalidate();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    _device->Invalidate();  // the window's contents were lost: the next frame is shown
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     ReleasePointer();
@@ -355,10 +375,12 @@ void Application::HandleEvent(const void* sdlEvent) {
                 case SDL_WINDOWEVENT_RESTORED:
                     SetSuspended(false);
                     SetPaused(false);
+                    _device->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN:
                     SetSuspended(false);
+                    _device->Invalidate();
                     break;
                 default:
                     break;

@@ -50,7 +50,9 @@ struct RunOptions {
 /// EndFrame. The window loop saves power: while the world is not busy (no pointer activity, no screenshot
 /// or scripted event pending) it draws 30 frames a second when only endless tweens (ambient decoration)
 /// move, and when nothing moves it sleeps until an event, a posted message, the next timed routine or a
-/// requested frame (World::RequestFrameIn), at most 0.5 s.
+/// requested frame (World::RequestFrameIn), at most 0.5 s. A window shows a frame only when it differs
+/// from the one on screen (GraphicsDevice::SetSkipUnchangedFrames), with ambient decoration only once it
+/// has moved half a pixel.
 /// Minimised or in the background it runs no frames at all and only waits for events; the world caps
 /// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
 class Application {
@@ -91,7 +93,8 @@ public:
 private:
     bool Init();
     void Shutdown();
-    void Frame(double dt);
+    /// Runs one frame; returns whether it was shown (see GraphicsDevice::Present).
+    bool Frame(double dt);
     void PollEvents();
     void HandleEvent(const void* sdlEvent);
     void SetSuspended(bool suspended);

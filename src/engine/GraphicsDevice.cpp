@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/DrawRecord.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -101,6 +102,8 @@ void GraphicsDevice::Init() {
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    _record.reset();
+    _shown.reset();
     _variants.clear();
     _keptFiles.clear();
     _fileCache.clear();
@@ -116,6 +119,7 @@ bool GraphicsDevice::RefreshOutputSize() {
     bool changed = w != _width || h != _height;
     _width = w;
     _height = h;
+    if (changed) _mustShow = true;
     return changed;
 }
 
@@ -294,6 +298,7 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
 // Drawing ----------------------------------------------------------------------------------------
 
 void GraphicsDevice::Clear(Color c) {
+    if (recording()) return _record->Clear(c);
     _pendingClear = c;
 }
 
@@ -311,6 +316,7 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
                                    const int* indices, int indexCount, BlendMode blend) {
     if (vertexCount <= 0 || indexCount <= 0) return;
     const Texture* tex = texture ? texture : _white.get();
+    if (recording()) return _record->Triangles(*tex, vertices, vertexCount, indices, indexCount, blend);
     _scratch.resize(sizeof(SDL_Vertex) * size_t(vertexCount));
     auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
     for (int i = 0; i < vertexCount; ++i) {
@@ -514,6 +520,7 @@ void GraphicsDevice::DrawQuad(const Texture* texture, const Vec2 corners[4], Rec
 }
 
 void GraphicsDevice::PushClip(Rect r) {
+    if (recording()) return _record->PushClip(r);
     if (!_clips.empty()) {
         const Rect& o = _clips.back();
         float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
@@ -525,6 +532,7 @@ void GraphicsDevice::PushClip(Rect r) {
 }
 
 void GraphicsDevice::PopClip() {
+    if (recording()) return _record->PopClip();
     if (!_clips.empty()) _clips.pop_back();
     ApplyClip();
 }
@@ -542,6 +550,7 @@ void GraphicsDevice::ApplyClip() {
 
 std::vector<uint8_t> GraphicsDevice::ReadPixels() const {
     std::vector<uint8_t> px(size_t(_width) * size_t(_height) * 4);
+    const_cast<GraphicsDevice*>(this)->DrawRecorded();
     ApplyPendingClear();
     SDL_RenderFlush(R(_renderer));
     if (SDL_RenderReadPixels(R(_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), _width * 4) != 0) {
@@ -569,10 +578,41 @@ bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
     return ok;
 }
 
-void GraphicsDevice::Present() {
+bool GraphicsDevice::Present() {
+    if (_record) {
+        // Not drawn at all yet and the same as the frame on screen: nothing to show.
+        if (!_mustShow && _recordDrawn == 0 && _record->SameAs(*_shown, _motionTolerance)) {
+            _record->Reset();
+            return false;
+        }
+        DrawRecorded();
+        _record->ReleaseTextures();
+        std::swap(_record, _shown);
+        _record->Reset();
+        _recordDrawn = 0;
+        _mustShow = false;
+    }
     ApplyPendingClear();
     SDL_RenderPresent(R(_renderer));
     _drawCalls = 0;
+    return true;
+}
+
+void GraphicsDevice::SetSkipUnchangedFrames(bool skip) {
+    if (skip == skipsUnchangedFrames()) return;
+    if (!skip) DrawRecorded();  // what this frame recorded so far is drawn before drawing goes direct
+    _record = skip ? std::make_unique<DrawRecord>() : nullptr;
+    _shown = skip ? std::make_unique<DrawRecord>() : nullptr;
+    _recordDrawn = 0;
+    _mustShow = true;
+}
+
+void GraphicsDevice::DrawRecorded() {
+    if (!_record || _recordDrawn >= _record->size()) return;
+    _replaying = true;
+    _record->Replay(*this, _recordDrawn, _record->size());
+    _replaying = false;
+    _recordDrawn = _record->size();
 }
 
 }  // namespace engine
