@@ -35,8 +35,18 @@ public:
     /// an identical frame is the same.
     bool SameAs(const DrawRecord& shown, float tolerance) const;
 
-    /// Issues commands [from, to) to `device`, which must not be recording.
-    void Replay(GraphicsDevice& device, size_t from, size_t to) const;
+    /// Where this frame differs from `shown` at all, when both draw the same commands in the same order:
+    /// for every drawing that differs (place, picture, colour, texture coordinates, blend), the pixels it
+    /// covered in `shown` and covers now, as up to kMaxDamage rectangles (output pixels, a pixel wider all
+    /// round). Redrawing everything that touches them gives the same pixels as drawing the whole frame.
+    /// Returns false when the frames differ in their commands, clear colours or clips (redraw it all) or
+    /// the frame does not begin with a clear (nothing would paint over what is there before).
+    bool Damage(const DrawRecord& shown, int outputWidth, int outputHeight, std::vector<Rect>& out) const;
+    static constexpr size_t kMaxDamage = 8;
+
+    /// Issues commands [from, to) to `device`, which must not be recording. With `within`, drawings whose
+    /// corners all lie outside it are left out (the caller clips to it).
+    void Replay(GraphicsDevice& device, size_t from, size_t to, const Rect* within = nullptr) const;
 
 private:
     enum class Kind : uint8_t { Clear, Triangles, PushClip, PopClip };
@@ -47,6 +57,7 @@ private:
         std::shared_ptr<const Texture> texture;  // until ReleaseTextures
         Color color;                             // the clear colour
         Rect clip;                               // the clip pushed
+        Rect bounds;                             // of the corners drawn, a pixel wider all round
         uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
     };
     std::vector<Command> _commands;

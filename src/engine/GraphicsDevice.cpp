@@ -102,6 +102,7 @@ void GraphicsDevice::Init() {
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    DropFrameCache();
     _record.reset();
     _shown.reset();
     _variants.clear();
@@ -119,7 +120,10 @@ bool GraphicsDevice::RefreshOutputSize() {
     bool changed = w != _width || h != _height;
     _width = w;
     _height = h;
-    if (changed) _mustShow = true;
+    if (changed) {
+        _mustShow = true;
+        DropFrameCache();
+    }
     return changed;
 }
 
@@ -307,8 +311,17 @@ void GraphicsDevice::ApplyPendingClear() const {
     Color c = *_pendingClear;
     _pendingClear.reset();
     SDL_SetRenderDrawColor(R(_renderer), ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
-    SDL_RenderSetClipRect(R(_renderer), nullptr);
-    SDL_RenderClear(R(_renderer));
+    if (_damageClip) {
+        // A clear would wipe the whole frame cache, clip or not: only the part being redrawn is filled.
+        const Rect& d = *_damageClip;
+        SDL_FRect rect{d.x, d.y, d.w, d.h};
+        SDL_RenderSetClipRect(R(_renderer), nullptr);
+        SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectF(R(_renderer), &rect);
+    } else {
+        SDL_RenderSetClipRect(R(_renderer), nullptr);
+        SDL_RenderClear(R(_renderer));
+    }
     const_cast<GraphicsDevice*>(this)->ApplyClip();
 }
 
@@ -538,11 +551,17 @@ void GraphicsDevice::PopClip() {
 }
 
 void GraphicsDevice::ApplyClip() {
-    if (_clips.empty()) {
+    if (_clips.empty() && !_damageClip) {
         SDL_RenderSetClipRect(R(_renderer), nullptr);
         return;
     }
-    const Rect& r = _clips.back();
+    Rect r = _clips.empty() ? *_damageClip : _clips.back();
+    if (_damageClip && !_clips.empty()) {
+        const Rect& d = *_damageClip;
+        float x0 = std::max(r.x, d.x), y0 = std::max(r.y, d.y);
+        float x1 = std::min(r.x + r.w, d.x + d.w), y1 = std::min(r.y + r.h, d.y + d.h);
+        r = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
     SDL_Rect rect{int(r.x + 0.5f), int(r.y + 0.5f), int(r.w + 0.5f), int(r.h + 0.5f)};
     if (rect.w <= 0 || rect.h <= 0) rect = {-1, -1, 1, 1};  // an empty clip draws nothing
     SDL_RenderSetClipRect(R(_renderer), &rect);
@@ -585,7 +604,10 @@ bool GraphicsDevice::Present() {
             _record->Reset();
             return false;
         }
-        DrawRecorded();
+        if (_recordDrawn > 0 || !DrawThroughCache()) {
+            DrawRecorded();
+            _cacheValid = false;
+        }
         _record->ReleaseTextures();
         std::swap(_record, _shown);
         _record->Reset();
@@ -605,6 +627,60 @@ void GraphicsDevice::SetSkipUnchangedFrames(bool skip) {
     _shown = skip ? std::make_unique<DrawRecord>() : nullptr;
     _recordDrawn = 0;
     _mustShow = true;
+    DropFrameCache();
+}
+
+void GraphicsDevice::DropFrameCache() {
+    if (_frameCache) SDL_DestroyTexture(static_cast<SDL_Texture*>(_frameCache));
+    _frameCache = nullptr;
+    _cacheValid = false;
+}
+
+bool GraphicsDevice::DrawThroughCache() {
+    SDL_Renderer* r = R(_renderer);
+    // The software renderer clips a scaled copy by moving where it samples the picture: a part redrawn
+    // under a clip would not match the frame drawn whole. GPU renderers clip per pixel.
+    if (_rendererName == "software") return false;
+    if (_motionTolerance <= 0 && !_cacheValid) return false;
+    bool partial = _cacheValid && _record->Damage(*_shown, _width, _height, _damage);
+    if (partial) {
+        float area = 0;
+        for (const Rect& d : _damage) area += d.w * d.h;
+        partial = area <= 0.5f * float(_width) * float(_height);
+    }
+    if (!partial && _motionTolerance <= 0) return false;
+    if (!_frameCache && SDL_RenderTargetSupported(r))
+        _frameCache = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _width, _height);
+    if (!_frameCache || SDL_SetRenderTarget(r, static_cast<SDL_Texture*>(_frameCache)) != 0) {
+        DropFrameCache();
+        return false;
+    }
+    _clips.clear();
+    _pendingClear.reset();
+    _replaying = true;
+    if (partial) {
+        for (const Rect& d : _damage) {
+            _damageClip = d;
+            ApplyClip();
+            _record->Replay(*this, 0, _record->size(), &d);
+            ApplyPendingClear();  // a place that nothing covers any more shows the clear colour
+        }
+        _damageClip.reset();
+    } else {
+        _record->Replay(*this, 0, _record->size());
+        ApplyPendingClear();
+    }
+    _replaying = false;
+    _recordDrawn = _record->size();
+    SDL_SetRenderTarget(r, nullptr);
+    _clips.clear();
+    ApplyClip();
+    auto* cache = static_cast<SDL_Texture*>(_frameCache);
+    SDL_SetTextureBlendMode(cache, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(cache, SDL_ScaleModeNearest);  // a copy pixel for pixel
+    SDL_RenderCopy(r, cache, nullptr, nullptr);
+    _cacheValid = true;
+    return true;
 }
 
 void GraphicsDevice::DrawRecorded() {

@@ -97,10 +97,18 @@ public:
     /// How far (output pixels) a corner may stand from where the frame on screen shows it, for the frame
     /// to count as unchanged: slow decoration then shows a new frame each time it has moved that far
     /// instead of at every frame. 0 (the default): only an identical frame is unchanged.
+    /// While it is above 0 (the loop sets it while only decoration moves) a GPU renderer also keeps the
+    /// frame shown in a picture of the output's size, and a frame that differs in a few places is drawn
+    /// by redrawing only those places in it, then copying it to the output (see DrawRecord::Damage). Such
+    /// frames go on that way until one differs in more than half of the output, or in its drawing
+    /// commands, with no tolerance set.
     void SetMotionTolerance(float pixels) { _motionTolerance = std::max(0.f, pixels); }
     /// The next Present shows its frame whatever it draws: the output's contents were lost (exposed,
     /// restored, device reset).
-    void Invalidate() { _mustShow = true; }
+    void Invalidate() {
+        _mustShow = true;
+        _cacheValid = false;
+    }
 
     /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks).
     int drawCalls() const { return _drawCalls; }
@@ -161,8 +169,17 @@ private:
     bool _replaying = false;  // drawing calls go to the renderer, not to the record
     bool _mustShow = true;
     float _motionTolerance = 0;
+    void* _frameCache = nullptr;     // SDL_Texture* render target: the frame on screen, when _cacheValid
+    bool _cacheValid = false;
+    std::optional<Rect> _damageClip;  // while redrawing part of the frame cache: drawing stays inside it
+    std::vector<Rect> _damage;
     /// Draws the recorded commands not drawn yet.
     void DrawRecorded();
+    /// Draws the recorded frame into the frame cache (only where it differs from the one shown, when
+    /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, when
+    /// the frame is better drawn straight to the output.
+    bool DrawThroughCache();
+    void DropFrameCache();
     bool recording() const { return _record && !_replaying; }
 };
 
