@@ -26,13 +26,6 @@ constexpr const char* kWindowTitle = "蜂巢消消乐";
 constexpr int kHeadlessWidth = 720;
 constexpr int kHeadlessHeight = 1280;
 constexpr int kIdleWaitMs = 100;       // how often a suspended app looks at its events
-constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
-constexpr int kAmbientFrameRate = 30;  // while only ambient decoration moves
-constexpr double kStillWaitMax = 0.5;  // longest sleep while nothing moves at all
-// While only ambient decoration moves, a frame is shown once something has moved this many output
-// pixels from where the screen shows it: slow bobbing then shows new frames only as often as it needs.
-constexpr float kAmbientTolerancePx = 0.5f;
-constexpr int kUnshownFrameRate = 60;  // the pace of frames not shown, which vsync does not hold
 constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
 int gTargetFrameRate = 0;
@@ -208,40 +201,30 @@ int Application::Run(const Setup& setup) {
     if (setup) setup(*_world);
     const double frequency = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    Pace pace = Pace::Full;
+    PaceDecision pace;
     while (!_quit) {
         if (mayWait && _suspended) {
             SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
             PollEvents();
             continue;
         }
-        if (mayWait && pace == Pace::Still) {
-            // Nothing moves: sleep until an event arrives or a timed routine is due.
-            double wait = std::min(kStillWaitMax, _world->SecondsUntilRoutineDue());
-            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, int(wait * 1000));
-        }
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
         last = now;
-        _device->SetMotionTolerance(pace == Pace::Ambient ? kAmbientTolerancePx : 0);
+        _device->SetMotionTolerance(pace.tolerance);
         bool shown = Frame(dt);
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
-        pace = mayWait ? CurrentPace() : Pace::Full;
-        int rate = pace == Pace::Ambient ? kAmbientFrameRate : gTargetFrameRate;
-        // A frame not shown did not wait for vsync: the loop holds its pace itself.
-        if (!shown && rate <= 0) rate = kUnshownFrameRate;
-        if (gTargetFrameRate > 0) rate = std::min(rate, gTargetFrameRate);
-        if (mayWait && pace != Pace::Still && rate > 0) {
-            // Without working vsync a window would spin as fast as it can draw; hold it to the rate. The
-            // slower ambient rate ends at the first event.
-            double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-            double wait = 1.0 / rate - spent;
-            if (wait > 0.001 && pace == Pace::Ambient)
-                SDL_WaitEventTimeout(nullptr, int(wait * 1000));
-            else if (wait > 0.001)
-                SDL_Delay(Uint32(wait * 1000));
-        }
+        if (!mayWait) continue;  // scripted and headless runs go as fast as they can
+        pace = DecidePace(PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency));
+        // Without working vsync a window would spin as fast as it can draw: the wait holds it to the rate.
+        // The slower paces end at the first event.
+        if (pace.wait <= 0) continue;
+        int ms = std::max(1, int(pace.wait * 1000));
+        if (pace.wakeOnEvent)
+            SDL_WaitEventTimeout(nullptr, ms);
+        else
+            SDL_Delay(Uint32(ms));
     }
     for (size_t i = _nextScreenshot; i < _options.screenshots.size(); ++i)
         log::Warn("screenshot {0} at {1} s not taken: the run ended at {2} s", _options.screenshots[i].path,
@@ -259,6 +242,8 @@ bool Application::Frame(double dt) {
     Input::BeginFrame();
     RefreshScreen();
     PollEvents();
+    // The first touch after a slower pace is shown in full, not within the ambient tolerance.
+    if (Input::hadActivity()) _device->SetMotionTolerance(0);
     _options.inputScript.Play(_loopTime, Screen::width(), Screen::height());
     Input::DispatchHeld();
     world.DeliverPosted();
@@ -273,11 +258,17 @@ bool Application::Frame(double dt) {
     return shown;
 }
 
-Application::Pace Application::CurrentPace() const {
-    if (_world->IsBusy(kBusyHorizon) || Input::hadActivity() || Input::pointerHeld() ||
-        _nextScreenshot < _options.screenshots.size() || !_options.inputScript.finished())
-        return Pace::Full;
-    return _world->HasAmbientMotion() ? Pace::Ambient : Pace::Still;
+PaceState Application::PaceNow(bool shown, double spent) const {
+    PaceState s;
+    s.busy = _world->IsBusy(0);
+    s.input = Input::hadActivity() || Input::pointerHeld();
+    s.scripted = _nextScreenshot < _options.screenshots.size() || !_options.inputScript.finished();
+    s.ambient = _world->HasAmbientMotion();
+    s.untilRoutine = _world->SecondsUntilRoutineDue();
+    s.shown = shown;
+    s.spent = spent;
+    s.targetRate = gTargetFrameRate;
+    return s;
 }
 
 void Application::TakeDueScreenshots() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FramePace.h"
 #include "engine/InputScript.h"
 
 namespace engine {
@@ -103,11 +104,8 @@ private:
     void RefreshScreen();
     Vec2 WindowToScreen(float x, float y) const;
     void TakeDueScreenshots();
-    /// How fast the windowed real-time loop runs next: at full rate while something the player waits for
-    /// moves (or input, a screenshot or a scripted event is due), at the ambient rate while only endless
-    /// decoration moves, and not at all while nothing moves (it waits for an event or a routine).
-    enum class Pace { Full, Ambient, Still };
-    Pace CurrentPace() const;
+    /// What the windowed loop's pace follows (see FramePace.h), after a frame that took `spent` seconds.
+    PaceState PaceNow(bool shown, double spent) const;
 
     RunOptions _options;
     void* _window = nullptr;  // SDL_Window*
