@@ -641,14 +641,12 @@ bool GraphicsDevice::DrawThroughCache() {
     // The software renderer clips a scaled copy by moving where it samples the picture: a part redrawn
     // under a clip would not match the frame drawn whole. GPU renderers clip per pixel.
     if (_rendererName == "software") return false;
-    if (_motionTolerance <= 0 && !_cacheValid) return false;
     bool partial = _cacheValid && _record->Damage(*_shown, _width, _height, _damage);
     if (partial) {
         float area = 0;
         for (const Rect& d : _damage) area += d.w * d.h;
         partial = area <= 0.5f * float(_width) * float(_height);
     }
-    if (!partial && _motionTolerance <= 0) return false;
     if (!_frameCache && SDL_RenderTargetSupported(r))
         _frameCache = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _width, _height);
     if (!_frameCache || SDL_SetRenderTarget(r, static_cast<SDL_Texture*>(_frameCache)) != 0) {

@@ -93,15 +93,13 @@ public:
     /// from the frame last shown: a still window costs no drawing and no presenting. For windows, whose
     /// contents stay on screen between presents; off by default.
     void SetSkipUnchangedFrames(bool skip);
+    /// A GPU renderer then also keeps the frame shown in a picture of the output's size: a frame that
+    /// differs from it in a few places (at most half of the output; see DrawRecord::Damage) is drawn by
+    /// redrawing only those places in it, any other frame whole into it; then it is copied to the output.
     bool skipsUnchangedFrames() const { return _record != nullptr; }
     /// How far (output pixels) a corner may stand from where the frame on screen shows it, for the frame
     /// to count as unchanged: slow decoration then shows a new frame each time it has moved that far
     /// instead of at every frame. 0 (the default): only an identical frame is unchanged.
-    /// While it is above 0 (the loop sets it while only decoration moves) a GPU renderer also keeps the
-    /// frame shown in a picture of the output's size, and a frame that differs in a few places is drawn
-    /// by redrawing only those places in it, then copying it to the output (see DrawRecord::Damage). Such
-    /// frames go on that way until one differs in more than half of the output, or in its drawing
-    /// commands, with no tolerance set.
     void SetMotionTolerance(float pixels) { _motionTolerance = std::max(0.f, pixels); }
     /// The next Present shows its frame whatever it draws: the output's contents were lost (exposed,
     /// restored, device reset).
@@ -176,8 +174,8 @@ private:
     /// Draws the recorded commands not drawn yet.
     void DrawRecorded();
     /// Draws the recorded frame into the frame cache (only where it differs from the one shown, when
-    /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, when
-    /// the frame is better drawn straight to the output.
+    /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, on the
+    /// software renderer or when no cache can be made: the frame is then drawn straight to the output.
     bool DrawThroughCache();
     void DropFrameCache();
     bool recording() const { return _record && !_replaying; }
