@@ -158,9 +158,10 @@ bool DrawRecord::Damage(const DrawRecord& shown, int outputWidth, int outputHeig
         if (a.kind == Kind::PushClip && !SamePixels(a.clip, b.clip)) return false;
         if (a.kind != Kind::Triangles) continue;
         if (a.vertexCount != b.vertexCount || a.indexCount != b.indexCount) return false;
-        bool same = a.serial == b.serial && a.blend == b.blend &&
-                    std::equal(_indices.begin() + a.firstIndex, _indices.begin() + a.firstIndex + a.indexCount,
-                               shown._indices.begin() + b.firstIndex);
+        bool same =
+            a.serial == b.serial && a.blend == b.blend &&
+            std::equal(_indices.begin() + a.firstIndex, _indices.begin() + a.firstIndex + a.indexCount,
+                       shown._indices.begin() + b.firstIndex);
         for (uint32_t v = 0; v < a.vertexCount && same; ++v) {
             const Vertex& x = _vertices[a.firstVertex + v];
             const Vertex& y = shown._vertices[b.firstVertex + v];

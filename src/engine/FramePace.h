@@ -11,14 +11,14 @@ enum class Pace { Full, Ambient, Still };
 
 /// What the loop knows after a frame.
 struct PaceState {
-    bool busy = false;       // a tween that ends, a routine waiting for the next frame, a posted message
-    bool input = false;      // input arrived this frame or a pointer is held
-    bool scripted = false;   // a screenshot or scripted input is still to come
-    bool ambient = false;    // an endless tween moves something shown
+    bool busy = false;      // a tween that ends, a routine waiting for the next frame, a posted message
+    bool input = false;     // input arrived this frame or a pointer is held
+    bool scripted = false;  // a screenshot or scripted input is still to come
+    bool ambient = false;   // an endless tween moves something shown
     double untilRoutine = std::numeric_limits<double>::infinity();  // seconds until a timed routine is due
-    bool shown = true;       // the frame was presented (and so waited for vsync where vsync works)
-    double spent = 0;        // seconds the frame took
-    int targetRate = 0;      // frames a second the app asks for at most, 0 for no limit
+    bool shown = true;   // the frame was presented (and so waited for vsync where vsync works)
+    double spent = 0;    // seconds the frame took
+    int targetRate = 0;  // frames a second the app asks for at most, 0 for no limit
 };
 
 /// What the loop does before the next frame.

@@ -648,7 +648,8 @@ bool GraphicsDevice::DrawThroughCache() {
         partial = area <= 0.5f * float(_width) * float(_height);
     }
     if (!_frameCache && SDL_RenderTargetSupported(r))
-        _frameCache = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _width, _height);
+        _frameCache =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _width, _height);
     if (!_frameCache || SDL_SetRenderTarget(r, static_cast<SDL_Texture*>(_frameCache)) != 0) {
         DropFrameCache();
         return false;

@@ -167,7 +167,7 @@ private:
     bool _replaying = false;  // drawing calls go to the renderer, not to the record
     bool _mustShow = true;
     float _motionTolerance = 0;
-    void* _frameCache = nullptr;     // SDL_Texture* render target: the frame on screen, when _cacheValid
+    void* _frameCache = nullptr;  // SDL_Texture* render target: the frame on screen, when _cacheValid
     bool _cacheValid = false;
     std::optional<Rect> _damageClip;  // while redrawing part of the frame cache: drawing stays inside it
     std::vector<Rect> _damage;

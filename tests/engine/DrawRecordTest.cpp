@@ -181,7 +181,9 @@ TEST_F(UnchangedFramesTest, DamageCoversWhatChanged) {
     auto square = [](float x, float y, const Texture* texture = nullptr, Color tint = Color::White()) {
         return [=](DrawRecord& r, const UnchangedFramesTest& t) {
             const Texture* tex = texture ? texture : t.redTexture.get();
-            Vertex v[4] = {{{x, y}, tint, {0, 0}}, {{x + 10, y}, tint, {1, 0}}, {{x + 10, y + 10}, tint, {1, 1}},
+            Vertex v[4] = {{{x, y}, tint, {0, 0}},
+                           {{x + 10, y}, tint, {1, 0}},
+                           {{x + 10, y + 10}, tint, {1, 1}},
                            {{x, y + 10}, tint, {0, 1}}};
             const int indices[6] = {0, 1, 2, 0, 2, 3};
             r.Triangles(*tex, v, 4, indices, 6, BlendMode::Alpha);
@@ -203,24 +205,73 @@ TEST_F(UnchangedFramesTest, DamageCoversWhatChanged) {
         std::vector<Vec2> covered, clear;  // points inside some rectangle, points outside all
     } cases[] = {
         {"the same frame", still, still, true, 0, {}, {{8, 8}, {45, 45}}},
-        {"one square moved a pixel", still, frame(black, {square(4, 4), square(41, 40)}), true, 1,
-         {{40.5f, 45}, {50.5f, 45}}, {{8, 8}, {20, 20}}},
-        {"both moved apart", still, frame(black, {square(5, 4), square(41, 40)}), true, 2,
-         {{9, 8}, {45, 45}}, {{30, 30}}},
-        {"one square jumped: its old and new places", still, frame(black, {square(4, 4), square(4, 40)}), true, 2,
-         {{8, 45}, {45, 45}}, {{8, 8}, {25, 45}}},
-        {"another picture", still, frame(black, {square(4, 4), square(40, 40, blueTexture.get())}), true, 1,
-         {{45, 45}}, {{8, 8}}},
-        {"another tint", still, frame(black, {square(4, 4, nullptr, Color{1, 1, 1, 0.5f}), square(40, 40)}), true,
-         1, {{8, 8}}, {{45, 45}}},
-        {"moved off the output", frame(black, {square(4, 4), square(100, 100)}),
-         frame(black, {square(4, 4), square(110, 100)}), true, 0, {}, {{8, 8}}},
-        {"another clear colour", still, frame(Color::White(), {square(4, 4), square(40, 40)}), false, 0, {}, {}},
-        {"one more drawing", still, frame(black, {square(4, 4), square(40, 40), square(20, 20)}), false, 0, {}, {}},
+        {"one square moved a pixel",
+         still,
+         frame(black, {square(4, 4), square(41, 40)}),
+         true,
+         1,
+         {{40.5f, 45}, {50.5f, 45}},
+         {{8, 8}, {20, 20}}},
+        {"both moved apart",
+         still,
+         frame(black, {square(5, 4), square(41, 40)}),
+         true,
+         2,
+         {{9, 8}, {45, 45}},
+         {{30, 30}}},
+        {"one square jumped: its old and new places",
+         still,
+         frame(black, {square(4, 4), square(4, 40)}),
+         true,
+         2,
+         {{8, 45}, {45, 45}},
+         {{8, 8}, {25, 45}}},
+        {"another picture",
+         still,
+         frame(black, {square(4, 4), square(40, 40, blueTexture.get())}),
+         true,
+         1,
+         {{45, 45}},
+         {{8, 8}}},
+        {"another tint",
+         still,
+         frame(black, {square(4, 4, nullptr, Color{1, 1, 1, 0.5f}), square(40, 40)}),
+         true,
+         1,
+         {{8, 8}},
+         {{45, 45}}},
+        {"moved off the output",
+         frame(black, {square(4, 4), square(100, 100)}),
+         frame(black, {square(4, 4), square(110, 100)}),
+         true,
+         0,
+         {},
+         {{8, 8}}},
+        {"another clear colour",
+         still,
+         frame(Color::White(), {square(4, 4), square(40, 40)}),
+         false,
+         0,
+         {},
+         {}},
+        {"one more drawing",
+         still,
+         frame(black, {square(4, 4), square(40, 40), square(20, 20)}),
+         false,
+         0,
+         {},
+         {}},
         {"another clip",
-         frame(black, {[](DrawRecord& r, const UnchangedFramesTest&) { r.PushClip({0, 0, 32, 32}); }}),
-         frame(black, {[](DrawRecord& r, const UnchangedFramesTest&) { r.PushClip({0, 0, 33, 32}); }}), false, 0,
-         {}, {}},
+         frame(black, {[](DrawRecord& r, const UnchangedFramesTest&) {
+                   r.PushClip({0, 0, 32, 32});
+               }}),
+         frame(black, {[](DrawRecord& r, const UnchangedFramesTest&) {
+                   r.PushClip({0, 0, 33, 32});
+               }}),
+         false,
+         0,
+         {},
+         {}},
         {"no clear first", square(4, 4), square(5, 4), false, 0, {}, {}},
     };
     for (const Case& c : cases) {
@@ -250,7 +301,8 @@ TEST_F(UnchangedFramesTest, ManyChangesMergeIntoOneRectangle) {
     const int indices[3] = {0, 1, 2};
     for (int i = 0; i < int(DrawRecord::kMaxDamage) + 1; ++i) {
         float x = float(i) * 6;
-        Vertex a[3] = {{{x, 0}, Color::White(), {0, 0}}, {{x + 2, 0}, Color::White(), {1, 0}},
+        Vertex a[3] = {{{x, 0}, Color::White(), {0, 0}},
+                       {{x + 2, 0}, Color::White(), {1, 0}},
                        {{x, 2}, Color::White(), {0, 1}}};
         shown.Triangles(*redTexture, a, 3, indices, 3, BlendMode::Alpha);
         a[0].color = Color::Black();
