@@ -26,9 +26,6 @@ constexpr const char* kWindowTitle = "蜂巢消消乐";
 constexpr int kHeadlessWidth = 720;
 constexpr int kHeadlessHeight = 1280;
 constexpr int kIdleWaitMs = 100;       // how often a suspended app looks at its events
-constexpr double kBusyHorizon = 0.1;   // a routine due this soon keeps the loop at full rate
-constexpr int kAmbientFrameRate = 30;  // while only ambient decoration moves
-constexpr double kStillWaitMax = 0.5;  // longest sleep while nothing moves at all
 constexpr double kTimeEpsilon = 1e-9;  // summed fixed steps may land a hair below a scheduled time
 
 int gTargetFrameRate = 0;
@@ -158,6 +155,9 @@ bool Application::Init() {
             return false;
         }
         _device = GraphicsDevice::CreateForWindow(_window, true);
+        // The window keeps its contents between presents, so a frame that would look the same is not
+        // drawn at all.
+        if (_device && _options.fixedDt <= 0) _device->SetSkipUnchangedFrames(true);
     }
     if (!_device) return false;  // the device logged why
     RefreshScreen();
@@ -201,37 +201,30 @@ int Application::Run(const Setup& setup) {
     if (setup) setup(*_world);
     const double frequency = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    Pace pace = Pace::Full;
+    PaceDecision pace;
     while (!_quit) {
         if (mayWait && _suspended) {
             SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
             PollEvents();
             continue;
         }
-        if (mayWait && pace == Pace::Still) {
-            // Nothing moves: sleep until an event arrives or a timed routine is due.
-            double wait = std::min(kStillWaitMax, _world->SecondsUntilRoutineDue());
-            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, int(wait * 1000));
-        }
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
         last = now;
-        Frame(dt);
+        _device->SetMotionTolerance(pace.tolerance);
+        bool shown = Frame(dt);
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
-        pace = mayWait ? CurrentPace() : Pace::Full;
-        int rate = pace == Pace::Ambient ? kAmbientFrameRate : gTargetFrameRate;
-        if (gTargetFrameRate > 0) rate = std::min(rate, gTargetFrameRate);
-        if (mayWait && pace != Pace::Still && rate > 0) {
-            // Without working vsync a window would spin as fast as it can draw; hold it to the rate. The
-            // slower ambient rate ends at the first event.
-            double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-            double wait = 1.0 / rate - spent;
-            if (wait > 0.001 && pace == Pace::Ambient)
-                SDL_WaitEventTimeout(nullptr, int(wait * 1000));
-            else if (wait > 0.001)
-                SDL_Delay(Uint32(wait * 1000));
-        }
+        if (!mayWait) continue;  // scripted and headless runs go as fast as they can
+        pace = DecidePace(PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency));
+        // Without working vsync a window would spin as fast as it can draw: the wait holds it to the rate.
+        // The slower paces end at the first event.
+        if (pace.wait <= 0) continue;
+        int ms = std::max(1, int(pace.wait * 1000));
+        if (pace.wakeOnEvent)
+            SDL_WaitEventTimeout(nullptr, ms);
+        else
+            SDL_Delay(Uint32(ms));
     }
     for (size_t i = _nextScreenshot; i < _options.screenshots.size(); ++i)
         log::Warn("screenshot {0} at {1} s not taken: the run ended at {2} s", _options.screenshots[i].path,
@@ -241,7 +234,7 @@ int Application::Run(const Setup& setup) {
     return _screenshotFailed ? 1 : 0;
 }
 
-void Application::Frame(double dt) {
+bool Application::Frame(double dt) {
     ++_frames;
     _loopTime = _options.fixedDt > 0 ? double(_frames) * _options.fixedDt : _loopTime + dt;
     World& world = *_world;
@@ -249,6 +242,8 @@ void Application::Frame(double dt) {
     Input::BeginFrame();
     RefreshScreen();
     PollEvents();
+    // The first touch after a slower pace is shown in full, not within the ambient tolerance.
+    if (Input::hadActivity()) _device->SetMotionTolerance(0);
     _options.inputScript.Play(_loopTime, Screen::width(), Screen::height());
     Input::DispatchHeld();
     world.DeliverPosted();
@@ -258,15 +253,22 @@ void Application::Frame(double dt) {
     world.LateUpdate();
     RenderFrame(*_device);
     TakeDueScreenshots();
-    _device->Present();
+    bool shown = _device->Present();
     world.EndFrame();
+    return shown;
 }
 
-Application::Pace Application::CurrentPace() const {
-    if (_world->IsBusy(kBusyHorizon) || Input::hadActivity() || Input::pointerHeld() ||
-        _nextScreenshot < _options.screenshots.size() || !_options.inputScript.finished())
-        return Pace::Full;
-    return _world->HasAmbientMotion() ? Pace::Ambient : Pace::Still;
+PaceState Application::PaceNow(bool shown, double spent) const {
+    PaceState s;
+    s.busy = _world->IsBusy(0);
+    s.input = Input::hadActivity() || Input::pointerHeld();
+    s.scripted = _nextScreenshot < _options.screenshots.size() || !_options.inputScript.finished();
+    s.ambient = _world->HasAmbientMotion();
+    s.untilRoutine = _world->SecondsUntilRoutineDue();
+    s.shown = shown;
+    s.spent = spent;
+    s.targetRate = gTargetFrameRate;
+    return s;
 }
 
 void Application::TakeDueScreenshots() {
@@ -332,12 +334,21 @@ void Application::HandleEvent(const void* sdlEvent) {
         case SDL_APP_DIDENTERFOREGROUND:
             SetSuspended(false);
             SetPaused(false);
+            _device->Invalidate();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            _device->Invalidate();  // the surface was recreated (Android after the background)
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     RefreshScreen();
+                    _device->Invalidate();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    _device->Invalidate();  // the window's contents were lost: the next frame is shown
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     ReleasePointer();
@@ -355,10 +366,12 @@ void Application::HandleEvent(const void* sdlEvent) {
                 case SDL_WINDOWEVENT_RESTORED:
                     SetSuspended(false);
                     SetPaused(false);
+                    _device->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN:
                     SetSuspended(false);
+                    _device->Invalidate();
                     break;
                 default:
                     break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FramePace.h"
 #include "engine/InputScript.h"
 
 namespace engine {
@@ -50,7 +51,9 @@ struct RunOptions {
 /// EndFrame. The window loop saves power: while the world is not busy (no pointer activity, no screenshot
 /// or scripted event pending) it draws 30 frames a second when only endless tweens (ambient decoration)
 /// move, and when nothing moves it sleeps until an event, a posted message, the next timed routine or a
-/// requested frame (World::RequestFrameIn), at most 0.5 s.
+/// requested frame (World::RequestFrameIn), at most 0.5 s. A window shows a frame only when it differs
+/// from the one on screen (GraphicsDevice::SetSkipUnchangedFrames), with ambient decoration only once it
+/// has moved half a pixel.
 /// Minimised or in the background it runs no frames at all and only waits for events; the world caps
 /// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
 class Application {
@@ -91,7 +94,8 @@ public:
 private:
     bool Init();
     void Shutdown();
-    void Frame(double dt);
+    /// Runs one frame; returns whether it was shown (see GraphicsDevice::Present).
+    bool Frame(double dt);
     void PollEvents();
     void HandleEvent(const void* sdlEvent);
     void SetSuspended(bool suspended);
@@ -100,11 +104,8 @@ private:
     void RefreshScreen();
     Vec2 WindowToScreen(float x, float y) const;
     void TakeDueScreenshots();
-    /// How fast the windowed real-time loop runs next: at full rate while something the player waits for
-    /// moves (or input, a screenshot or a scripted event is due), at the ambient rate while only endless
-    /// decoration moves, and not at all while nothing moves (it waits for an event or a routine).
-    enum class Pace { Full, Ambient, Still };
-    Pace CurrentPace() const;
+    /// What the windowed loop's pace follows (see FramePace.h), after a frame that took `spent` seconds.
+    PaceState PaceNow(bool shown, double spent) const;
 
     RunOptions _options;
     void* _window = nullptr;  // SDL_Window*

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/DrawRecord.h"
 #include "engine/Log.h"
 #include "engine/SoftwareBlit.h"
 
@@ -102,6 +103,9 @@ void GraphicsDevice::Init() {
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    DropFrameCache();
+    _record.reset();
+    _shown.reset();
     _variants.clear();
     _prepared.clear();
     _keptFiles.clear();
@@ -118,6 +122,10 @@ bool GraphicsDevice::RefreshOutputSize() {
     bool changed = w != _width || h != _height;
     _width = w;
     _height = h;
+    if (changed) {
+        _mustShow = true;
+        DropFrameCache();
+    }
     return changed;
 }
 
@@ -307,6 +315,7 @@ std::shared_ptr<Texture> GraphicsDevice::Variant(const std::shared_ptr<Texture>&
 // Drawing ----------------------------------------------------------------------------------------
 
 void GraphicsDevice::Clear(Color c) {
+    if (recording()) return _record->Clear(c);
     _pendingClear = c;
 }
 
@@ -315,8 +324,17 @@ void GraphicsDevice::ApplyPendingClear() const {
     Color c = *_pendingClear;
     _pendingClear.reset();
     SDL_SetRenderDrawColor(R(_renderer), ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
-    SDL_RenderSetClipRect(R(_renderer), nullptr);
-    SDL_RenderClear(R(_renderer));
+    if (_damageClip) {
+        // A clear would wipe the whole frame cache, clip or not: only the part being redrawn is filled.
+        const Rect& d = *_damageClip;
+        SDL_FRect rect{d.x, d.y, d.w, d.h};
+        SDL_RenderSetClipRect(R(_renderer), nullptr);
+        SDL_SetRenderDrawBlendMode(R(_renderer), SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectF(R(_renderer), &rect);
+    } else {
+        SDL_RenderSetClipRect(R(_renderer), nullptr);
+        SDL_RenderClear(R(_renderer));
+    }
     const_cast<GraphicsDevice*>(this)->ApplyClip();
 }
 
@@ -324,6 +342,7 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
                                    const int* indices, int indexCount, BlendMode blend) {
     if (vertexCount <= 0 || indexCount <= 0) return;
     const Texture* tex = texture ? texture : _white.get();
+    if (recording()) return _record->Triangles(*tex, vertices, vertexCount, indices, indexCount, blend);
     _scratch.resize(sizeof(SDL_Vertex) * size_t(vertexCount));
     auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
     for (int i = 0; i < vertexCount; ++i) {
@@ -665,6 +684,7 @@ void GraphicsDevice::DrawQuad(const Texture* texture, const Vec2 corners[4], Rec
 }
 
 void GraphicsDevice::PushClip(Rect r) {
+    if (recording()) return _record->PushClip(r);
     if (!_clips.empty()) {
         const Rect& o = _clips.back();
         float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
@@ -676,16 +696,23 @@ void GraphicsDevice::PushClip(Rect r) {
 }
 
 void GraphicsDevice::PopClip() {
+    if (recording()) return _record->PopClip();
     if (!_clips.empty()) _clips.pop_back();
     ApplyClip();
 }
 
 void GraphicsDevice::ApplyClip() {
-    if (_clips.empty()) {
+    if (_clips.empty() && !_damageClip) {
         SDL_RenderSetClipRect(R(_renderer), nullptr);
         return;
     }
-    const Rect& r = _clips.back();
+    Rect r = _clips.empty() ? *_damageClip : _clips.back();
+    if (_damageClip && !_clips.empty()) {
+        const Rect& d = *_damageClip;
+        float x0 = std::max(r.x, d.x), y0 = std::max(r.y, d.y);
+        float x1 = std::min(r.x + r.w, d.x + d.w), y1 = std::min(r.y + r.h, d.y + d.h);
+        r = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
     SDL_Rect rect{int(r.x + 0.5f), int(r.y + 0.5f), int(r.w + 0.5f), int(r.h + 0.5f)};
     if (rect.w <= 0 || rect.h <= 0) rect = {-1, -1, 1, 1};  // an empty clip draws nothing
     SDL_RenderSetClipRect(R(_renderer), &rect);
@@ -693,6 +720,7 @@ void GraphicsDevice::ApplyClip() {
 
 std::vector<uint8_t> GraphicsDevice::ReadPixels() const {
     std::vector<uint8_t> px(size_t(_width) * size_t(_height) * 4);
+    const_cast<GraphicsDevice*>(this)->DrawRecorded();
     ApplyPendingClear();
     SDL_RenderFlush(R(_renderer));
     if (SDL_RenderReadPixels(R(_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), _width * 4) != 0) {
@@ -720,11 +748,98 @@ bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
     return ok;
 }
 
-void GraphicsDevice::Present() {
+bool GraphicsDevice::Present() {
+    if (_record) {
+        // Not drawn at all yet and the same as the frame on screen: nothing to show.
+        if (!_mustShow && _recordDrawn == 0 && _record->SameAs(*_shown, _motionTolerance)) {
+            _record->Reset();
+            return false;
+        }
+        if (_recordDrawn > 0 || !DrawThroughCache()) {
+            DrawRecorded();
+            _cacheValid = false;
+        }
+        _record->ReleaseTextures();
+        std::swap(_record, _shown);
+        _record->Reset();
+        _recordDrawn = 0;
+        _mustShow = false;
+    }
     ApplyPendingClear();
     SDL_RenderPresent(R(_renderer));
     if (++_frame % 30 == 0) SweepPrepared();
     _drawCalls = 0;
+    return true;
+}
+
+void GraphicsDevice::SetSkipUnchangedFrames(bool skip) {
+    if (skip == skipsUnchangedFrames()) return;
+    if (!skip) DrawRecorded();  // what this frame recorded so far is drawn before drawing goes direct
+    _record = skip ? std::make_unique<DrawRecord>() : nullptr;
+    _shown = skip ? std::make_unique<DrawRecord>() : nullptr;
+    _recordDrawn = 0;
+    _mustShow = true;
+    DropFrameCache();
+}
+
+void GraphicsDevice::DropFrameCache() {
+    if (_frameCache) SDL_DestroyTexture(static_cast<SDL_Texture*>(_frameCache));
+    _frameCache = nullptr;
+    _cacheValid = false;
+}
+
+bool GraphicsDevice::DrawThroughCache() {
+    SDL_Renderer* r = R(_renderer);
+    // The software renderer clips a scaled copy by moving where it samples the picture: a part redrawn
+    // under a clip would not match the frame drawn whole. GPU renderers clip per pixel.
+    if (_rendererName == "software") return false;
+    bool partial = _cacheValid && _record->Damage(*_shown, _width, _height, _damage);
+    if (partial) {
+        float area = 0;
+        for (const Rect& d : _damage) area += d.w * d.h;
+        partial = area <= 0.5f * float(_width) * float(_height);
+    }
+    if (!_frameCache && SDL_RenderTargetSupported(r))
+        _frameCache =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _width, _height);
+    if (!_frameCache || SDL_SetRenderTarget(r, static_cast<SDL_Texture*>(_frameCache)) != 0) {
+        DropFrameCache();
+        return false;
+    }
+    _clips.clear();
+    _pendingClear.reset();
+    _replaying = true;
+    if (partial) {
+        for (const Rect& d : _damage) {
+            _damageClip = d;
+            ApplyClip();
+            _record->Replay(*this, 0, _record->size(), &d);
+            ApplyPendingClear();  // a place that nothing covers any more shows the clear colour
+        }
+        _damageClip.reset();
+    } else {
+        _record->Replay(*this, 0, _record->size());
+        ApplyPendingClear();
+    }
+    _replaying = false;
+    _recordDrawn = _record->size();
+    SDL_SetRenderTarget(r, nullptr);
+    _clips.clear();
+    ApplyClip();
+    auto* cache = static_cast<SDL_Texture*>(_frameCache);
+    SDL_SetTextureBlendMode(cache, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(cache, SDL_ScaleModeNearest);  // a copy pixel for pixel
+    SDL_RenderCopy(r, cache, nullptr, nullptr);
+    _cacheValid = true;
+    return true;
+}
+
+void GraphicsDevice::DrawRecorded() {
+    if (!_record || _recordDrawn >= _record->size()) return;
+    _replaying = true;
+    _record->Replay(*this, _recordDrawn, _record->size());
+    _replaying = false;
+    _recordDrawn = _record->size();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The drawing device: the renderer behind the window (or an off-screen surface when headless),
 // textures, and the few primitives every drawing component builds on. The only user of SDL's renderer.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ struct IntRect;
 }  // namespace engine::soft
 
 namespace engine {
+
+class DrawRecord;
 
 /// A corner of a drawn triangle: position in output pixels (origin top left, y down), colour, and
 /// texture coordinate 0..1.
@@ -87,7 +90,29 @@ public:
     std::vector<uint8_t> ReadPixels() const;
     /// Writes the pixels drawn so far this frame as a PNG. Returns false (logged) on failure.
     bool SavePng(const std::string& path, bool greyscale = false) const;
-    void Present();
+    /// Shows the frame. Returns false when it was not shown because it would look like the frame on
+    /// screen (see SetSkipUnchangedFrames); the output then keeps the last frame shown.
+    bool Present();
+
+    // Unchanged frames ---------------------------------------------------------------------------
+    /// When on, a frame's drawing is kept until Present (or ReadPixels) and drawn only when it differs
+    /// from the frame last shown: a still window costs no drawing and no presenting. For windows, whose
+    /// contents stay on screen between presents; off by default.
+    void SetSkipUnchangedFrames(bool skip);
+    /// A GPU renderer then also keeps the frame shown in a picture of the output's size: a frame that
+    /// differs from it in a few places (at most half of the output; see DrawRecord::Damage) is drawn by
+    /// redrawing only those places in it, any other frame whole into it; then it is copied to the output.
+    bool skipsUnchangedFrames() const { return _record != nullptr; }
+    /// How far (output pixels) a corner may stand from where the frame on screen shows it, for the frame
+    /// to count as unchanged: slow decoration then shows a new frame each time it has moved that far
+    /// instead of at every frame. 0 (the default): only an identical frame is unchanged.
+    void SetMotionTolerance(float pixels) { _motionTolerance = std::max(0.f, pixels); }
+    /// The next Present shows its frame whatever it draws: the output's contents were lost (exposed,
+    /// restored, device reset).
+    void Invalidate() {
+        _mustShow = true;
+        _cacheValid = false;
+    }
 
     /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks).
     int drawCalls() const { return _drawCalls; }
@@ -166,6 +191,24 @@ private:
     std::vector<char> _scratch;        // vertex conversion buffer
     std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;
+    // Skipping unchanged frames: this frame's drawing as recorded, and the frame on screen.
+    std::unique_ptr<DrawRecord> _record, _shown;
+    size_t _recordDrawn = 0;  // commands of _record already drawn (ReadPixels draws what is recorded)
+    bool _replaying = false;  // drawing calls go to the renderer, not to the record
+    bool _mustShow = true;
+    float _motionTolerance = 0;
+    void* _frameCache = nullptr;  // SDL_Texture* render target: the frame on screen, when _cacheValid
+    bool _cacheValid = false;
+    std::optional<Rect> _damageClip;  // while redrawing part of the frame cache: drawing stays inside it
+    std::vector<Rect> _damage;
+    /// Draws the recorded commands not drawn yet.
+    void DrawRecorded();
+    /// Draws the recorded frame into the frame cache (only where it differs from the one shown, when
+    /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, on the
+    /// software renderer or when no cache can be made: the frame is then drawn straight to the output.
+    bool DrawThroughCache();
+    void DropFrameCache();
+    bool recording() const { return _record && !_replaying; }
 };
 
 }  // namespace engine

@@ -14,8 +14,9 @@ namespace engine {
 class GraphicsDevice;
 
 /// A texture owned by the graphics device's cache or by whoever created it; always held through
-/// shared_ptr because sprites, materials and text caches share one texture.
-class Texture {
+/// shared_ptr because sprites, materials and text caches share one texture (a frame's draw record holds
+/// the textures it draws until the frame is drawn).
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     ~Texture();
     Texture(const Texture&) = delete;

@@ -81,6 +81,15 @@ public:
         return life && *life;
     }
     bool HasTarget(const Object* t) const { return _target == t && t && TargetAlive(); }
+    /// False when the target is an object (or a component of one) that is not active in the hierarchy:
+    /// whatever the tween changes is not drawn. A tween without target counts as shown.
+    bool TargetShown() const {
+        if (!_target || !TargetAlive()) return _target == nullptr;
+        if (auto* object = dynamic_cast<const GameObject*>(_target)) return object->activeInHierarchy();
+        if (auto* component = dynamic_cast<const Component*>(_target))
+            return component->gameObject().activeInHierarchy();
+        return true;
+    }
 
     virtual bool IsSequence() const { return false; }
     /// Seconds of one loop.
@@ -998,7 +1007,9 @@ void TweenManager::Sweep() {
 bool TweenManager::HasActive(bool countEndless) const {
     for (auto* list : {&_tweens, &_added})
         for (auto& c : *list)
-            if (c && !c->killed && c->playing && !c->complete && (countEndless || c->loops >= 0)) return true;
+            if (c && !c->killed && c->playing && !c->complete &&
+                (c->loops >= 0 || (countEndless && c->TargetShown())))
+                return true;
     return false;
 }
 

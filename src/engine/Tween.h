@@ -232,7 +232,9 @@ public:
     /// nothing in a tick that gives it no time. Killed tweens are freed at the end.
     void Tick(float deltaTime, float unscaledDeltaTime);
     /// True while some tween is playing (waiting for its delay counts; paused and complete ones do not).
-    /// With `countEndless` false, tweens that loop for ever (ambient decoration) are left out.
+    /// With `countEndless` false, tweens that loop for ever (ambient decoration) are left out; with it
+    /// true they count only while their target is active in the hierarchy (a hidden pointer bobbing on
+    /// changes nothing on screen).
     bool HasActive(bool countEndless = true) const;
     /// Tweens and sequences alive (not killed), not counting those inside sequences.
     int ActiveCount() const;

@@ -172,14 +172,15 @@ Routine WaitForNever() {
 }  // namespace
 
 // What the window loop's pace follows: tweens that end and routines keep it busy; endless tweens are
-// ambient decoration; nothing at all lets it sleep until the next routine.
+// ambient decoration while what they move is shown; nothing at all lets it sleep until the next routine.
 TEST(World, BusyAmbientOrStill) {
     struct Case {
         const char* name;
         int tweenLoops;        // 0: no tween
         float routineSeconds;  // 0: no routine
         bool busy, ambient;
-        double due;  // SecondsUntilRoutineDue, after one frame of 0.1 s
+        double due;           // SecondsUntilRoutineDue, after one frame of 0.1 s
+        bool hidden = false;  // the object the tween moves is inactive
     } cases[] = {
         {"nothing", 0, 0, false, false, std::numeric_limits<double>::infinity()},
         {"a tween that ends", 1, 0, true, true, std::numeric_limits<double>::infinity()},
@@ -189,16 +190,22 @@ TEST(World, BusyAmbientOrStill) {
         {"a routine due soon", 0, 0.15f, true, false, 0.05},
         {"an endless tween and a routine", -1, 2, false, true, 1.9},
         {"a predicate that never holds", 0, -1, false, false, RoutineScheduler::kPredicatePoll},
+        {"an endless tween of a hidden object", -1, 0, false, false, std::numeric_limits<double>::infinity(),
+         true},
+        {"a tween of a hidden object that ends", 1, 0, true, true, std::numeric_limits<double>::infinity(),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
         GameObject* object = world.CreateObject("host");
         auto* host = object->AddComponent<PaceHost>();
+        GameObject* moved = world.CreateObject("moved", &object->transform());
+        if (c.hidden) moved->SetActive(false);
         int wakes = 0;
         world.SetWakeHandler([&wakes] { ++wakes; });
         if (c.tweenLoops != 0)
-            world.tweens().LocalMove(object->transform(), {1, 0, 0}, 1).SetLoops(c.tweenLoops);
+            world.tweens().LocalMove(moved->transform(), {1, 0, 0}, 1).SetLoops(c.tweenLoops);
         if (c.routineSeconds > 0) host->StartRoutine(WaitFor(c.routineSeconds));
         if (c.routineSeconds < 0) host->StartRoutine(WaitForNever());
         world.BeginFrame(0.1f);
