@@ -123,7 +123,6 @@ bool Application::Init() {
     // Touch and mouse each arrive once: no mouse events made from touches, no touches made from the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (!_options.headless) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
 
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (_options.headless ? 0 : SDL_INIT_VIDEO);
     if (SDL_Init(systems) != 0) {
@@ -215,7 +214,7 @@ int Application::Run(const Setup& setup) {
         bool shown = Frame(dt);
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
-        if (!mayWait) continue;  // scripted and headless runs go as fast as they can
+        if (!mayWait || _quit) continue;  // scripted and headless runs go as fast as they can
         pace = DecidePace(PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency));
         // Without working vsync a window would spin as fast as it can draw: the wait holds it to the rate.
         // The slower paces end at the first event.
@@ -254,6 +253,8 @@ bool Application::Frame(double dt) {
     RenderFrame(*_device);
     TakeDueScreenshots();
     bool shown = _device->Present();
+    // Start-up ends with the first frame that loads no further scene: the first screen is up.
+    if (!world.sceneLoadPending()) _device->EndStartup();
     world.EndFrame();
     return shown;
 }

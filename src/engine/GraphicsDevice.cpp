@@ -79,15 +79,23 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateHeadless(int width, int he
 std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(void* window, bool vsync) {
     auto d = std::unique_ptr<GraphicsDevice>(new GraphicsDevice());
     auto* w = static_cast<SDL_Window*>(window);
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    d->_renderer = SDL_CreateRenderer(w, -1, flags);
+    // Vsync comes on at EndStartup: the first frames are shown as soon as they are drawn.
+    d->_renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
     if (!d->_renderer) d->_renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!d->_renderer) {
         log::Error("renderer: {0}", SDL_GetError());
         return nullptr;
     }
+    d->_vsync = vsync;
     d->Init();
     return d;
+}
+
+void GraphicsDevice::EndStartup() {
+    if (!_startup) return;
+    _startup = false;
+    if (_vsync && SDL_RenderSetVSync(R(_renderer), 1) != 0)
+        log::Warn("vsync: {0}", SDL_GetError());
 }
 
 void GraphicsDevice::Init() {
@@ -792,7 +800,7 @@ bool GraphicsDevice::DrawThroughCache() {
     SDL_Renderer* r = R(_renderer);
     // The software renderer clips a scaled copy by moving where it samples the picture: a part redrawn
     // under a clip would not match the frame drawn whole. GPU renderers clip per pixel.
-    if (_rendererName == "software") return false;
+    if (_rendererName == "software" || _startup) return false;
     bool partial = _cacheValid && _record->Damage(*_shown, _width, _height, _damage);
     if (partial) {
         float area = 0;

@@ -41,9 +41,14 @@ public:
     /// A software renderer drawing into an off-screen surface of `width` × `height` pixels. Needs no
     /// display: the same pixels as a software window of that size.
     static std::unique_ptr<GraphicsDevice> CreateHeadless(int width, int height);
-    /// A renderer for an SDL window (`window` is an SDL_Window*). Tries an accelerated renderer with
-    /// vsync when `vsync`, then falls back to software.
+    /// A renderer for an SDL window (`window` is an SDL_Window*). Tries an accelerated renderer, then
+    /// falls back to software. Presents wait for vsync when `vsync`, from EndStartup on.
     static std::unique_ptr<GraphicsDevice> CreateForWindow(void* window, bool vsync);
+    /// The first screens of the run have been shown. Until then a window's frames are presented as soon
+    /// as they are drawn (no vsync wait) and drawn straight to the output, without the kept frame: they
+    /// are few, each differs whole from the one before, so the kept frame would only be an extra copy.
+    /// From here on vsync (when asked for) and the kept frame apply.
+    void EndStartup();
     /// The live device, or nullptr (tests of non-drawing code).
     static GraphicsDevice* Current();
 
@@ -198,6 +203,8 @@ private:
     bool _mustShow = true;
     float _motionTolerance = 0;
     void* _frameCache = nullptr;  // SDL_Texture* render target: the frame on screen, when _cacheValid
+    bool _startup = true;         // see EndStartup
+    bool _vsync = false;          // presents wait for vsync after start-up
     bool _cacheValid = false;
     std::optional<Rect> _damageClip;  // while redrawing part of the frame cache: drawing stays inside it
     std::vector<Rect> _damage;

@@ -68,6 +68,8 @@ public:
     /// Loads a scene at once (start-up; never from inside a component callback).
     void LoadSceneNow(int index);
     int activeSceneIndex() const { return _activeScene; }
+    /// True when LoadScene was called this frame: EndFrame loads that scene.
+    bool sceneLoadPending() const { return _pendingScene >= 0; }
     /// Called after each scene has been built, with its index.
     std::vector<std::function<void(int)>> sceneLoaded;
 
