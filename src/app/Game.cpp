@@ -91,19 +91,20 @@ private:
 };
 
 // --first-frame-exit: once the start screen has been drawn and shown, logs the time since start-up and
-// ends the run.
+// ends the run. The quit asked for in the frame that draws it ends the loop right after that frame is
+// presented; the time is taken then, as the run quits.
 class FirstFrameReporter : public engine::Component {
 protected:
     void Update() override {
-        if (!MainUIManager::Instance()) return;
-        if (!_drawn) {  // this frame draws the start screen for the first time
-            _drawn = true;
-            return;
-        }
+        if (_drawn || !MainUIManager::Instance()) return;
+        _drawn = true;  // this frame draws the start screen for the first time
+        world().RequestQuit();
+    }
+    void OnApplicationQuit() override {
+        if (!_drawn) return;
         auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
         engine::log::Info("first frame: start screen shown {0} ms after start-up",
                           std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 1000.0);
-        world().RequestQuit();
     }
 
 private:
