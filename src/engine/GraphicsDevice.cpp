@@ -257,7 +257,9 @@ void GraphicsDevice::DecodeAhead(const std::string& path) {
     IMG_Init(IMG_INIT_PNG);  // on this thread: the loader's start-up is not safe to race
     DecodedAhead()[path].surface = std::async(std::launch::async, [path]() -> SDL_Surface* {
         SDL_Surface* loaded = IMG_Load(path.c_str());
-        return loaded ? ToArgb(loaded) : nullptr;
+        SDL_Surface* argb = loaded ? ToArgb(loaded) : nullptr;
+        SDL_TLSCleanup();  // a failed load leaves SDL's error text in this thread's storage, which SDL never frees
+        return argb;
     });
 }
 
