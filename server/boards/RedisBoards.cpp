@@ -359,9 +359,44 @@ std::optional<RedisBoards::Options> RedisBoards::ParseUrl(const std::string& url
     return options;
 }
 
-RedisBoards::RedisBoards(Options options) : _options(std::move(options)) {}
+RedisBoards::RedisBoards(Options options) : _options(std::move(options)) {
+    if (_options.followMs > 0) _follower = std::thread([this] { Follow(); });
+}
 
-RedisBoards::~RedisBoards() = default;
+RedisBoards::~RedisBoards() {
+    {
+        std::lock_guard lock(_followMutex);
+        _stopping = true;
+    }
+    _followSignal.notify_all();
+    if (_follower.joinable()) _follower.join();
+}
+
+void RedisBoards::Follow() {
+    std::unique_lock lock(_followMutex);
+    while (!_followSignal.wait_for(lock, std::chrono::milliseconds(_options.followMs), [this] { return _stopping; })) {
+        lock.unlock();
+        bool held = false;
+        {
+            std::shared_lock copyLock(_copyMutex);
+            held = static_cast<bool>(_copy);
+        }
+        // Only a copy a query made is followed: boards never asked cost Redis nothing.
+        if (held) {
+            std::string token;
+            std::int64_t version = 0, week = 0;
+            bool read = false;
+            {
+                Lease lease(*this);
+                const std::string& p = _options.prefix;
+                Reply reply = lease ? lease.Command({"MGET", p + "filled", p + "week", p + "version"}) : nullptr;
+                read = reply && ReadStamp(reply.get(), token, version, week);
+            }
+            if (read && !Current(token, version, week)) CatchUp(token, version, week);
+        }
+        lock.lock();
+    }
+}
 
 RedisBoards::Context RedisBoards::Take() const {
     {
@@ -553,12 +588,11 @@ void RedisBoards::Ask(Asked& asked) const {
 void RedisBoards::RunBatch(const std::vector<Asked*>& batch) const {
     Lease lease(*this);
     if (!lease) return;
-    size_t sent = 0;
-    for (const Asked* asked : batch) {
-        if (!lease.Append(asked->args)) break;
-        ++sent;
-    }
-    for (size_t i = 0; i < sent; ++i) batch[i]->reply = lease.Read().release();
+    const std::string& p = _options.prefix;
+    std::shared_ptr<redisReply> reply(lease.Command({"MGET", p + "filled", p + "week", p + "version"}).release(),
+                                      ReplyFree());
+    if (!reply) return;
+    for (Asked* asked : batch) asked->reply = reply;
 }
 
 namespace {
@@ -780,28 +814,36 @@ bool RedisBoards::CatchUp(const std::string& token, std::int64_t version, std::i
     return Reload(lease, week);
 }
 
+bool RedisBoards::ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version,
+                            std::int64_t& week) const {
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) {
+        Failed(reply->type == REDIS_REPLY_ERROR ? "redis: " + std::string(reply->str, reply->len)
+                                                : "redis: the stamp answered something else than three values");
+        return false;
+    }
+    std::optional<std::string> filled = TextOf(reply->element[0]);
+    if (!filled) return false;  // not filled
+    week = version = 0;
+    if ((reply->element[1]->type != REDIS_REPLY_NIL && !IntOf(reply->element[1], week)) ||
+        (reply->element[2]->type != REDIS_REPLY_NIL && !IntOf(reply->element[2], version))) {
+        return false;
+    }
+    token = std::move(*filled);
+    week = std::max(week, _week.load());
+    return true;
+}
+
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
                                  Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
-    const std::string& p = _options.prefix;
     Asked asked;
-    asked.args = {"MGET", p + "filled", p + "week", p + "version"};
     Ask(asked);
-    Reply reply(asked.reply);
+    const std::shared_ptr<redisReply> reply = std::move(asked.reply);
     if (!reply) return Found::kFailed;
-    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) {
-        Failed(ErrorOf(reply, "redis: the stamp answered something else than three values"));
-        return Found::kFailed;
-    }
-    std::optional<std::string> token = TextOf(reply->element[0]);
-    if (!token) return Found::kFailed;  // not filled
+    std::string token;
     std::int64_t week = 0, version = 0;
-    if ((reply->element[1]->type != REDIS_REPLY_NIL && !IntOf(reply->element[1], week)) ||
-        (reply->element[2]->type != REDIS_REPLY_NIL && !IntOf(reply->element[2], version))) {
-        return Found::kFailed;
-    }
-    week = std::max(week, _week.load());
-    if (!Current(*token, version, week) && !CatchUp(*token, version, week)) return Found::kFailed;
+    if (!ReadStamp(reply.get(), token, version, week)) return Found::kFailed;
+    if (!Current(token, version, week) && !CatchUp(token, version, week)) return Found::kFailed;
 
     // The copy is at the stamp read or past it (changes made since): as fresh as Redis.
     std::shared_lock lock(_copyMutex);

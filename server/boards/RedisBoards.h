@@ -19,7 +19,9 @@
 // version); when the copy is behind it, one thread reads the log from the copy's last entry and
 // applies it while the queries wait (those arriving meanwhile share it), so every answer is as fresh
 // as Redis. When the log no longer reaches back to the copy (it keeps the last `logLength` changes,
-// about) or a rebuild wrote a new token, the copy is read again whole from the players' hashes.
+// about) or a rebuild wrote a new token, the copy is read again whole from the players' hashes. Once
+// the copy exists, a thread of its own also catches it up every `followMs`, so that a query after a
+// burst of another instance's writes seldom waits for more than a few changes.
 // Writes go to Redis only: it stays the boards shared by every instance.
 
 // Keys, all under the prefix (`honeycomb:` unless told): `filled` (the finished rebuild's token;
@@ -49,6 +51,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct redisContext;
@@ -67,7 +70,10 @@ public:
         int commandTimeoutMs = 1000;  ///< to send a command and read its answer
         int retryAfterMs = 1000;      ///< after a failure, no new connection is tried for this long
         int lockLeaseMs = 60000;      ///< how long an unrenewed rebuild lock holds
-        int logLength = 10000;        ///< changes the log keeps, about (Redis trims whole nodes)
+        /// Changes the log keeps, about (Redis trims whole nodes): a copy further behind is read again
+        /// whole, which takes a while for many players, so it outlasts a burst of writes.
+        int logLength = 200000;
+        int followMs = 100;  ///< how often the copy is caught up between queries (0: only by queries)
     };
 
     /// Reads `redis://HOST:PORT[/N]` (N the database number); nullopt with `error` set when it is not one.
@@ -107,15 +113,14 @@ private:
     using Context = std::unique_ptr<redisContext, ContextFree>;
     class Lease;
 
-    // One stamp read waiting for its answer in the batch.
+    // One query waiting for the stamp.
     struct Asked {
-        std::vector<std::string> args;
-        redisReply* reply = nullptr;  // owned by the asker once done
+        std::shared_ptr<redisReply> reply;  // the batch's MGET; null when the connection failed
         bool done = false;
         std::condition_variable woken;  // when done, or to send the next batch
     };
-    /// Sends the command `asked.args` in one pipeline with the ones other threads ask meanwhile; the
-    /// reply stays null when the connection failed.
+    /// Reads the stamp for `asked` together with the queries other threads ask meanwhile: one MGET,
+    /// sent after every query of the batch arrived, answers them all.
     void Ask(Asked& asked) const;
     void RunBatch(const std::vector<Asked*>& batch) const;
 
@@ -140,6 +145,9 @@ private:
                  std::vector<Change>& changes, bool& gap) const;
     /// Reads the copy whole from the players' hashes, then the log written meanwhile.
     bool Reload(Lease& lease, std::int64_t week) const;
+    /// Reads the stamp into `token`, `version` and `week`; false when Redis failed or is not filled.
+    bool ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version, std::int64_t& week) const;
+    void Follow();
 
     Options _options;
     std::atomic<std::int64_t> _week{0};
@@ -161,6 +169,10 @@ private:
     mutable std::unique_ptr<RankBoards> _copy;
     mutable std::string _copyToken, _copyLogId;
     mutable std::int64_t _copyVersion = 0;
+    std::mutex _followMutex;
+    std::condition_variable _followSignal;
+    bool _stopping = false;
+    std::thread _follower;  // last: it stops before the members it uses go
 };
 
 }  // namespace server
