@@ -161,7 +161,7 @@ private:
     mutable std::mutex _batchMutex;
     mutable std::vector<Asked*> _batch;
     mutable int _batchesOut = 0;
-    static constexpr int kBatchesOut = 4;  // batches in flight at once, so Redis never waits for one
+    static constexpr int kBatchesOut = 1;  // stamp reads in flight at once: the queries meanwhile share the next
     // The copy, its stamp and its place in the log. One thread at a time catches it up (under
     // _catchUpMutex); queries read it shared.
     mutable std::mutex _catchUpMutex;
