@@ -343,7 +343,7 @@ def main():
         # Everything this script starts (wrk, nginx, Redis, PostgreSQL) stays on the cores left; the
         # servers move to their own once they serve.
         os.sched_setaffinity(0, rest)
-        print("cores: instance %s (also the SQLite server), wrk, nginx, Redis and PostgreSQL %s" % (
+        print("cores: instance %s, the SQLite server those of instance 1; wrk, nginx, Redis and PostgreSQL %s" % (
             ", instance ".join("%d %s" % (i, core_list(c)) for i, c in enumerate(instance_cores, start=1)),
             core_list(rest)))
     else:
