@@ -381,8 +381,8 @@ void RedisBoards::Follow() {
             std::shared_lock copyLock(_copyMutex);
             held = static_cast<bool>(_copy);
         }
-        // Only a copy a query made is followed: boards never asked cost Redis nothing.
-        if (held) {
+        // Only boards found filled or asked are followed: others cost Redis nothing.
+        if (held || _wantCopy) {
             std::string token;
             std::int64_t version = 0, week = 0;
             bool read = false;
@@ -861,7 +861,9 @@ bool RedisBoards::NeedsRebuild() const {
     if (_missed) return true;
     Lease lease(*this);
     Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "filled"}) : nullptr;
-    return !reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1;
+    if (!reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1) return true;
+    if (!_wantCopy.exchange(true)) _followSignal.notify_all();
+    return false;
 }
 
 bool RedisBoards::Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) {

@@ -20,7 +20,8 @@
 // applies it while the queries wait (those arriving meanwhile share it), so every answer is as fresh
 // as Redis. When the log no longer reaches back to the copy (it keeps the last `logLength` changes,
 // about) or a rebuild wrote a new token, the copy is read again whole from the players' hashes. Once
-// the copy exists, a thread of its own also catches it up every `followMs`, so that a query after a
+// the copy exists (or NeedsRebuild found the boards filled), a thread of its own also catches it up
+// every `followMs`, so that the first query does not wait for the whole copy and a query after a
 // burst of another instance's writes seldom waits for more than a few changes.
 // Writes go to Redis only: it stays the boards shared by every instance.
 
@@ -169,8 +170,9 @@ private:
     mutable std::unique_ptr<RankBoards> _copy;
     mutable std::string _copyToken, _copyLogId;
     mutable std::int64_t _copyVersion = 0;
+    mutable std::atomic<bool> _wantCopy{false};  // the boards were found filled: read the copy ahead
     std::mutex _followMutex;
-    std::condition_variable _followSignal;
+    mutable std::condition_variable _followSignal;
     bool _stopping = false;
     std::thread _follower;  // last: it stops before the members it uses go
 };
