@@ -10,12 +10,18 @@ total and a known session):
 Kinds: "rankGet" (a page of 50 of a random board for a random player) and "updatePlayerData" (a new
 weekly best for a random player, with its session: a durable write that also moves it on the board).
 
+Each server instance runs on cores of its own, as on a machine of its own: with --instance-cores N
+(default 2; 0 for none) every instance of the cluster and the SQLite server are pinned (taskset) to N
+cores, disjoint for the cluster's instances (pg-1 is the first of them), and wrk, nginx, Redis and
+PostgreSQL to the cores left, so that "N instances against one" measures scaling rather than how many
+idle cores one process can take. Too few cores for disjoint sets: the bench says so and pins nothing.
+
 The client is wrk with bench/server/load.lua, the same settings for every target. Targets take turns
 within each round, so that a busy moment of a shared machine falls on all of them; the table gives the
 median over the rounds of requests per second and of wrk's p99.
 
     bench/server_bench.py [--build build] [--rounds 5] [--seconds 5] [--connections 64] [--threads 4]
-                          [--players 100000] [--instances 3] [--no-cluster]
+                          [--players 100000] [--instances 3] [--instance-cores 2] [--no-cluster]
 """
 
 import argparse
@@ -129,9 +135,31 @@ def wait_serving(log_path, port, process, seconds=120):
     raise RuntimeError("the server did not start; see " + log_path)
 
 
+def core_list(cores):
+    """Cores as taskset's list: 0,1,2."""
+    return ",".join(str(c) for c in sorted(cores))
+
+
+def plan_cores(instances, per_instance):
+    """(one core set per server instance, the set of everything else), or None when there are too few
+    cores for disjoint sets with at least two left over."""
+    available = sorted(os.sched_getaffinity(0))
+    if per_instance <= 0 or len(available) < instances * per_instance + 2:
+        return None
+    sets = [available[i * per_instance:(i + 1) * per_instance] for i in range(instances)]
+    return sets, available[instances * per_instance:]
+
+
+def pin(pid, cores):
+    """Moves every thread of a running process onto `cores`."""
+    subprocess.run(["taskset", "-a", "-c", "-p", core_list(cores), str(pid)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
 class SqliteServer:
-    def __init__(self, server_bin, folder, config_path):
+    def __init__(self, server_bin, folder, config_path, cores=None):
         self.server_bin, self.folder, self.config = server_bin, folder, config_path
+        self.cores = cores
         self.db = os.path.join(folder, "server.db")
         self.log = os.path.join(folder, "server.log")
         self.process = None
@@ -144,6 +172,8 @@ class SqliteServer:
                                              "--config", self.config],
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_serving(self.log, port, self.process)
+        if self.cores:
+            pin(self.process.pid, self.cores)
         self.url = "http://127.0.0.1:%d" % port
 
     def stop(self):
@@ -250,6 +280,12 @@ class Cluster:
                         "--rebuild-boards"], env=dict(os.environ, PGPASSFILE=pgpass), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def pin_instances(self, core_sets):
+        """Pins instance i (pg-1 is the first) to core_sets[i - 1]."""
+        for i, cores in enumerate(core_sets, start=1):
+            with open(os.path.join(self.folder, "server-%d.pid" % i)) as f:
+                pin(int(f.read().strip()), cores)
+
     def stop(self):
         subprocess.run([os.path.join(REPO, "scripts/cluster.sh"), "stop", self.folder], env=self.env,
                        check=False)
@@ -281,6 +317,8 @@ def main():
     parser.add_argument("--players", type=int, default=100_000)
     parser.add_argument("--instances", type=int, default=3)
     parser.add_argument("--nginx-workers", type=int, default=4)
+    parser.add_argument("--instance-cores", type=int, default=2,
+                        help="cores of each server instance, disjoint; 0: no pinning")
     parser.add_argument("--no-cluster", action="store_true", help="only the static reference and SQLite")
     args = parser.parse_args()
 
@@ -299,9 +337,24 @@ def main():
     with open(config_path, "w") as f:
         json.dump(CONFIG, f)
 
+    plan = plan_cores(args.instances, args.instance_cores)
+    if plan:
+        instance_cores, rest = plan
+        # Everything this script starts (wrk, nginx, Redis, PostgreSQL) stays on the cores left; the
+        # servers move to their own once they serve.
+        os.sched_setaffinity(0, rest)
+        print("cores: instance %s, the SQLite server those of instance 1; wrk, nginx, Redis and PostgreSQL %s" % (
+            ", instance ".join("%d %s" % (i, core_list(c)) for i, c in enumerate(instance_cores, start=1)),
+            core_list(rest)))
+    else:
+        instance_cores = None
+        if args.instance_cores > 0:
+            print("cores: %d available, too few for %d disjoint sets of %d and two left over; nothing pinned" % (
+                len(os.sched_getaffinity(0)), args.instances, args.instance_cores))
     started = time.time()
     rows = player_rows(args.players)
-    sqlite_server = SqliteServer(server_bin, os.path.join(work, "sqlite"), config_path)
+    sqlite_server = SqliteServer(server_bin, os.path.join(work, "sqlite"), config_path,
+                                 instance_cores[0] if instance_cores else None)
     static = cluster = None
     try:
         # The server makes its tables on a new file; the players go in while it is stopped (it keeps
@@ -315,6 +368,8 @@ def main():
             cluster = Cluster(server_bin, os.path.join(work, "cluster"), args.instances, config_path,
                               args.nginx_workers)
             cluster.start()
+            if instance_cores:
+                cluster.pin_instances(instance_cores)
             cluster.seed(rows)
             targets += [("pg-1", cluster.instance_urls[0]), ("pg-%d" % args.instances, cluster.url)]
         print("seeded %d players into every store and started the targets in %.1f s" % (

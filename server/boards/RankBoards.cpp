@@ -46,6 +46,15 @@ void RankBoards::Put(const BoardRow& row) {
     PutLocked(row);
 }
 
+void RankBoards::Drop(std::int64_t playerId) {
+    std::unique_lock lock(_mutex);
+    auto found = _rows.find(playerId);
+    if (found == _rows.end()) return;
+    Erase(found->second);
+    _rows.erase(found);
+    ++_changes;
+}
+
 void RankBoards::SetWeek(std::int64_t week) {
     std::unique_lock lock(_mutex);
     if (week <= _week) return;

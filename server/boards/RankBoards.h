@@ -22,6 +22,8 @@ namespace server {
 class RankBoards : public Boards {
 public:
     void Put(const BoardRow& row) override;
+    /// Takes the player off every board.
+    void Drop(std::int64_t playerId);
     void SetWeek(std::int64_t week) override;
     std::int64_t week() const override;
     bool Has(std::int64_t playerId) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <random>
@@ -20,7 +21,8 @@ namespace {
 // A row: the hash's fields, then the old members out and the new ones in, unless the hash holds a
 // newer revision. A weekly member goes into the set of its own week, unless that week is over.
 // ARGV: prefix, id, revision, has nickname, nickname, has avatar, avatar, bound, best, weekly best,
-// its week, paid total, best member, weekly member, paid member, whether a rebuild sends it.
+// its week, paid total, best member, weekly member, paid member, whether a rebuild sends it, the
+// log's length.
 constexpr const char* kPutScript = R"lua(
 local p, id = ARGV[1], ARGV[2]
 local h = p .. 'p:' .. id
@@ -68,77 +70,34 @@ else
 end
 if #gone > 0 then redis.call('HDEL', h, unpack(gone)) end
 if ARGV[16] ~= '1' and redis.call('EXISTS', p .. 'rebuild') == 1 then redis.call('SADD', p .. 'touched', id) end
-redis.call('INCR', p .. 'version')
+local v = redis.call('INCR', p .. 'version')
+local change = {'v', v, 'k', 'r', 'id', id, 'rev', ARGV[3], 'b', ARGV[8], 'best', ARGV[9], 'wb', ARGV[10],
+                'ww', ARGV[11], 'pay', ARGV[12]}
+if ARGV[4] == '1' then change[#change + 1] = 'nn'; change[#change + 1] = ARGV[5] end
+if ARGV[6] == '1' then change[#change + 1] = 'av'; change[#change + 1] = ARGV[7] end
+redis.call('XADD', p .. 'log', 'MAXLEN', '~', ARGV[17], '*', unpack(change))
 return 1
 )lua";
 
-// The player's own values and position, and a page. ARGV: prefix, id, board (0 weekly, 1 best, 2 paid),
-// first position, length, this instance's week, the stamp of the page this instance holds. Answers
-// {-1} when the boards are not filled, {0} for an unknown player, else {1, week, rank or nil, bound,
-// best, weekly best, its week, paid total, nickname, avatar, stamp, whether the page follows, then
-// member, nickname, avatar for each entry of the page}. The stamp changes with every change of the
-// boards (and with every rebuild, which writes a new `filled` token), so a page whose stamp the caller
-// holds already is not sent again. Of the values, only the asked board's are read (the others answer
-// 0). This runs for every rankGet of every instance on Redis's one thread, so it asks as little as it
-// can: the stamp's three keys in one MGET, the player's fields of that board and their own name and
-// picture (which the hash holds too) in one HMGET, and the position; only a page not held reads the
-// board and the two hashes of names and pictures by id.
-constexpr const char* kQueryScript = R"lua(
+// The stamp, the last change of the log and its id, at one moment: where a copy read whole starts
+// following the log. ARGV: prefix. Answers {rebuild token or nil, week, version, log id}.
+constexpr const char* kSnapshotScript = R"lua(
 local p = ARGV[1]
 local s = redis.call('MGET', p .. 'filled', p .. 'week', p .. 'version')
-if not s[1] then return {-1} end
-local week = s[2] or '0'
-if tonumber(ARGV[6]) > tonumber(week) then week = ARGV[6] end
-local stamp = s[1] .. ':' .. (s[3] or '0') .. ':' .. week
-local h = p .. 'p:' .. ARGV[2]
--- Only the asked board's fields; the others answer 0.
-local out, f, key, member
-if ARGV[3] == '0' then
-  f = redis.call('HMGET', h, 'bound', 'nn', 'av', 'wb', 'ww', 'mw')
-  if not f[1] then return {0} end
-  key = p .. 'weekly:' .. week
-  if f[5] == week then member = f[6] end
-  out = {1, week, false, f[1], '0', f[4], f[5], '0'}
-elseif ARGV[3] == '1' then
-  f = redis.call('HMGET', h, 'best', 'nn', 'av', 'mb')
-  if not f[1] then return {0} end
-  key, member = p .. 'best', f[4]
-  out = {1, week, false, '0', f[1], '0', '0', '0'}
-else
-  f = redis.call('HMGET', h, 'pay', 'nn', 'av', 'mp')
-  if not f[1] then return {0} end
-  key, member = p .. 'pay', f[4]
-  out = {1, week, false, '0', '0', '0', '0', f[1]}
-end
-if member then out[3] = redis.call('ZRANK', key, member) end
-out[9], out[10] = f[2], f[3]
-out[11], out[12] = stamp, 0
-local b, n = tonumber(ARGV[4]), tonumber(ARGV[5])
-if n > 0 and b >= 1 and ARGV[7] ~= stamp then
-  out[12] = 1
-  local members = redis.call('ZRANGE', key, b - 1, b + n - 2)
-  local ids = {}
-  for i, m in ipairs(members) do ids[i] = string.sub(m, 21) end
-  for first = 1, #ids, 200 do
-    local last = math.min(first + 199, #ids)
-    local names = redis.call('HMGET', p .. 'names', unpack(ids, first, last))
-    local pictures = redis.call('HMGET', p .. 'avatars', unpack(ids, first, last))
-    for i = first, last do
-      out[#out + 1] = members[i]
-      out[#out + 1] = names[i - first + 1]
-      out[#out + 1] = pictures[i - first + 1]
-    end
-  end
-end
-return out
+local last = redis.call('XREVRANGE', p .. 'log', '+', '-', 'COUNT', 1)
+local id = '0-0'
+if #last > 0 then id = last[1][1] end
+return {s[1] or false, s[2] or '0', s[3] or '0', id}
 )lua";
 
-// Moves the week on (never back) and drops the sets of the weeks before it. ARGV: prefix, week.
+// Moves the week on (never back) and drops the sets of the weeks before it. ARGV: prefix, week, the
+// log's length.
 constexpr const char* kWeekScript = R"lua(
 local p, w = ARGV[1], tonumber(ARGV[2])
 if w <= tonumber(redis.call('GET', p .. 'week') or '0') then return 0 end
 redis.call('SET', p .. 'week', ARGV[2])
-redis.call('INCR', p .. 'version')
+local v = redis.call('INCR', p .. 'version')
+redis.call('XADD', p .. 'log', 'MAXLEN', '~', ARGV[3], '*', 'v', v, 'k', 'w', 'week', ARGV[2])
 for _, old in ipairs(redis.call('SMEMBERS', p .. 'weeks')) do
   if tonumber(old) < w then
     redis.call('UNLINK', p .. 'weekly:' .. old)
@@ -149,7 +108,7 @@ return 1
 )lua";
 
 // Drops a player the store does not have, unless an instance sent a row of theirs during the rebuild.
-// ARGV: prefix, id.
+// ARGV: prefix, id, the log's length.
 constexpr const char* kDropScript = R"lua(
 local p, id = ARGV[1], ARGV[2]
 if redis.call('SISMEMBER', p .. 'touched', id) == 1 then return 0 end
@@ -161,7 +120,8 @@ if old[4] then redis.call('ZREM', p .. 'pay', old[4]) end
 redis.call('HDEL', p .. 'names', id)
 redis.call('HDEL', p .. 'avatars', id)
 redis.call('DEL', h)
-redis.call('INCR', p .. 'version')
+local v = redis.call('INCR', p .. 'version')
+redis.call('XADD', p .. 'log', 'MAXLEN', '~', ARGV[3], '*', 'v', v, 'k', 'd', 'id', id)
 return 1
 )lua";
 
@@ -207,8 +167,8 @@ const Script& PutScript() {
     static const Script script(kPutScript);
     return script;
 }
-const Script& QueryScript() {
-    static const Script script(kQueryScript);
+const Script& SnapshotScript() {
+    static const Script script(kSnapshotScript);
     return script;
 }
 const Script& WeekScript() {
@@ -259,15 +219,6 @@ bool IntOf(const redisReply* reply, std::int64_t& value) {
 std::optional<std::string> TextOf(const redisReply* reply) {
     if (reply->type != REDIS_REPLY_STRING) return std::nullopt;
     return std::string(reply->str, reply->len);
-}
-
-// A member's value and player id; false when it is not one of ours.
-bool ParseMember(const redisReply* reply, std::int64_t& value, std::int64_t& id) {
-    if (reply->type != REDIS_REPLY_STRING || reply->len != 39 || reply->str[19] != ':') return false;
-    std::int64_t inverted = 0;
-    if (!ParseInt(reply->str, 19, inverted) || !ParseInt(reply->str + 20, 19, id)) return false;
-    value = std::numeric_limits<std::int64_t>::max() - inverted;
-    return inverted >= 0 && value > 0 && id > 0;
 }
 
 timeval Millis(int ms) {
@@ -408,9 +359,44 @@ std::optional<RedisBoards::Options> RedisBoards::ParseUrl(const std::string& url
     return options;
 }
 
-RedisBoards::RedisBoards(Options options) : _options(std::move(options)) {}
+RedisBoards::RedisBoards(Options options) : _options(std::move(options)) {
+    if (_options.followMs > 0) _follower = std::thread([this] { Follow(); });
+}
 
-RedisBoards::~RedisBoards() = default;
+RedisBoards::~RedisBoards() {
+    {
+        std::lock_guard lock(_followMutex);
+        _stopping = true;
+    }
+    _followSignal.notify_all();
+    if (_follower.joinable()) _follower.join();
+}
+
+void RedisBoards::Follow() {
+    std::unique_lock lock(_followMutex);
+    while (!_followSignal.wait_for(lock, std::chrono::milliseconds(_options.followMs), [this] { return _stopping; })) {
+        lock.unlock();
+        bool held = false;
+        {
+            std::shared_lock copyLock(_copyMutex);
+            held = static_cast<bool>(_copy);
+        }
+        // Only boards found filled or asked are followed: others cost Redis nothing.
+        if (held || _wantCopy) {
+            std::string token;
+            std::int64_t version = 0, week = 0;
+            bool read = false;
+            {
+                Lease lease(*this);
+                const std::string& p = _options.prefix;
+                Reply reply = lease ? lease.Command({"MGET", p + "filled", p + "week", p + "version"}) : nullptr;
+                read = reply && ReadStamp(reply.get(), token, version, week);
+            }
+            if (read && !Current(token, version, week)) CatchUp(token, version, week);
+        }
+        lock.lock();
+    }
+}
 
 RedisBoards::Context RedisBoards::Take() const {
     {
@@ -482,7 +468,7 @@ bool RedisBoards::Ping(std::string& error) {
 
 namespace {
 
-std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row, bool rebuild) {
+std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row, bool rebuild, int logLength) {
     auto member = [&](std::int64_t value) {
         return value > 0 ? RedisBoards::Member(value, row.id) : std::string();
     };
@@ -501,7 +487,8 @@ std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row,
             member(row.bestScore),
             row.bound ? member(row.weeklyBest) : std::string(),
             member(row.totalPay),
-            rebuild ? "1" : "0"};
+            rebuild ? "1" : "0",
+            std::to_string(logLength)};
 }
 
 bool Succeeded(const Reply& reply) {
@@ -518,7 +505,7 @@ std::string ErrorOf(const Reply& reply, const std::string& otherwise) {
 void RedisBoards::Put(const BoardRow& row) {
     if (row.id <= 0) return;
     Lease lease(*this);
-    Reply reply = lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false)) : nullptr;
+    Reply reply = lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength)) : nullptr;
     if (Succeeded(reply)) return;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
@@ -543,7 +530,7 @@ void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
     size_t queued = 0;
     for (const BoardRow& row : rows) {
         if (row.id <= 0) continue;
-        if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(_options.prefix, row, false), true))) break;
+        if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength), true))) break;
         ++queued;
     }
     bool ok = queued == static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
@@ -562,7 +549,7 @@ void RedisBoards::SetWeek(std::int64_t week) {
     while (week > held && !_week.compare_exchange_weak(held, week)) {
     }
     Lease lease(*this);
-    Reply reply = lease ? lease.Eval(WeekScript(), {_options.prefix, std::to_string(_week.load())}) : nullptr;
+    Reply reply = lease ? lease.Eval(WeekScript(), {_options.prefix, std::to_string(_week.load()), std::to_string(_options.logLength)}) : nullptr;
     if (Succeeded(reply)) return;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
@@ -601,106 +588,282 @@ void RedisBoards::Ask(Asked& asked) const {
 void RedisBoards::RunBatch(const std::vector<Asked*>& batch) const {
     Lease lease(*this);
     if (!lease) return;
-    size_t sent = 0;
-    for (const Asked* asked : batch) {
-        if (!lease.Append(Lease::EvalArgs(QueryScript(), asked->args, true))) break;
-        ++sent;
+    const std::string& p = _options.prefix;
+    std::shared_ptr<redisReply> reply(lease.Command({"MGET", p + "filled", p + "week", p + "version"}).release(),
+                                      ReplyFree());
+    if (!reply) return;
+    for (Asked* asked : batch) asked->reply = reply;
+}
+
+namespace {
+
+// A player's hash or a change of the log as a row: `field(name)` gives a field's reply or null.
+template <typename Field>
+bool RowOf(std::int64_t id, const Field& field, BoardRow& row) {
+    row = BoardRow{};
+    row.id = id;
+    auto number = [&](const char* name, std::int64_t& value) {
+        const redisReply* reply = field(name);
+        return reply != nullptr && IntOf(reply, value);
+    };
+    std::int64_t bound = 0;
+    if (!number("rev", row.revision) || !number("b", bound) || !number("best", row.bestScore) ||
+        !number("wb", row.weeklyBest) || !number("ww", row.weeklyWeek) || !number("pay", row.totalPay)) {
+        return false;
     }
-    for (size_t i = 0; i < sent; ++i) batch[i]->reply = lease.Read().release();
-    // Redis lost the script (a restart): each query whose answer says so is asked again on its own,
-    // which sends the script's text.
-    for (size_t i = 0; i < sent; ++i) {
-        redisReply*& reply = batch[i]->reply;
-        if (reply == nullptr || reply->type != REDIS_REPLY_ERROR ||
-            std::string_view(reply->str, reply->len).rfind("NOSCRIPT", 0) != 0) {
-            continue;
+    row.bound = bound == 1;
+    if (const redisReply* nn = field("nn")) row.nickName = TextOf(nn);
+    if (const redisReply* av = field("av")) row.avatarUrl = TextOf(av);
+    return true;
+}
+
+}  // namespace
+
+bool RedisBoards::Current(const std::string& token, std::int64_t version, std::int64_t week) const {
+    std::shared_lock lock(_copyMutex);
+    return _copy && _copyToken == token && _copyVersion >= version && _copy->week() >= week;
+}
+
+bool RedisBoards::ReadLog(Lease& lease, std::string& logId, std::int64_t& version, std::int64_t upTo,
+                          std::vector<Change>& changes, bool& gap) const {
+    constexpr int kCount = 1000;
+    gap = false;
+    for (;;) {
+        Reply reply = lease.Command(
+            {"XRANGE", _options.prefix + "log", "(" + logId, "+", "COUNT", std::to_string(kCount)});
+        if (!Succeeded(reply) || reply->type != REDIS_REPLY_ARRAY) {
+            if (reply) Failed(ErrorOf(reply, "redis: the log answered something else than entries"));
+            return false;
         }
-        freeReplyObject(reply);
-        reply = lease ? lease.Eval(QueryScript(), batch[i]->args).release() : nullptr;
+        for (size_t i = 0; i < reply->elements; ++i) {
+            const redisReply* entry = reply->element[i];
+            if (entry->type != REDIS_REPLY_ARRAY || entry->elements != 2 ||
+                entry->element[1]->type != REDIS_REPLY_ARRAY) {
+                gap = true;
+                return true;
+            }
+            const redisReply* fields = entry->element[1];
+            auto field = [fields](const char* name) -> const redisReply* {
+                for (size_t f = 0; f + 1 < fields->elements; f += 2) {
+                    const redisReply* key = fields->element[f];
+                    if (key->type == REDIS_REPLY_STRING && key->len == std::strlen(name) &&
+                        std::memcmp(key->str, name, key->len) == 0) {
+                        return fields->element[f + 1];
+                    }
+                }
+                return nullptr;
+            };
+            std::int64_t v = 0, id = 0;
+            const redisReply* kind = field("k");
+            // Each change makes the next version: any other means the log was trimmed past `logId`.
+            if (field("v") == nullptr || !IntOf(field("v"), v) || v != version + 1 || kind == nullptr ||
+                kind->type != REDIS_REPLY_STRING || kind->len != 1) {
+                gap = true;
+                return true;
+            }
+            Change change;
+            change.kind = kind->str[0];
+            const redisReply* idField = field("id");
+            if (change.kind == 'w') {
+                if (field("week") == nullptr || !IntOf(field("week"), change.week)) gap = true;
+            } else if (idField == nullptr || !IntOf(idField, id)) {
+                gap = true;
+            } else if (change.kind == 'r') {
+                if (!RowOf(id, field, change.row)) gap = true;
+            } else {
+                change.row.id = id;
+            }
+            if (gap) return true;
+            changes.push_back(std::move(change));
+            version = v;
+            logId = TextOf(entry->element[0]).value_or(logId);
+        }
+        if (reply->elements < static_cast<size_t>(kCount)) break;
     }
+    gap = version < upTo;
+    return true;
+}
+
+namespace {
+
+template <typename Changes>
+void Apply(RankBoards& copy, const Changes& changes) {
+    for (const auto& change : changes) {
+        if (change.kind == 'r') {
+            copy.Put(change.row);
+        } else if (change.kind == 'w') {
+            copy.SetWeek(change.week);
+        } else if (change.kind == 'd') {
+            copy.Drop(change.row.id);
+        }
+    }
+}
+
+}  // namespace
+
+bool RedisBoards::Reload(Lease& lease, std::int64_t week) const {
+    const std::string& p = _options.prefix;
+    // The log may be trimmed past the snapshot while the hashes are read (a burst of changes): a few
+    // tries, then the query fails.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Reply snapshot = lease.Eval(SnapshotScript(), {p});
+        if (!Succeeded(snapshot) || snapshot->type != REDIS_REPLY_ARRAY || snapshot->elements != 4) {
+            Failed(ErrorOf(snapshot, lastError()));
+            return false;
+        }
+        std::optional<std::string> token = TextOf(snapshot->element[0]);
+        std::optional<std::string> logId = TextOf(snapshot->element[3]);
+        std::int64_t held = 0, version = 0;
+        if (!token) return false;  // not filled
+        if (!logId || !IntOf(snapshot->element[1], held) || !IntOf(snapshot->element[2], version)) {
+            Failed("redis: the snapshot answered something else than the stamp");
+            return false;
+        }
+        auto copy = std::make_unique<RankBoards>();
+        copy->SetWeek(std::max(held, week));
+        // Every player's hash, a page of SCAN at a time read in one pipeline.
+        std::string pattern;
+        for (char c : p + "p:") {
+            if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
+            pattern += c;
+        }
+        pattern += '*';
+        const size_t idAt = p.size() + 2;
+        static const char* const kFields[] = {"rev", "bound", "best", "wb", "ww", "pay", "nn", "av"};
+        std::string cursor = "0";
+        do {
+            Reply scan = lease.Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+            if (!Succeeded(scan) || scan->type != REDIS_REPLY_ARRAY || scan->elements != 2 ||
+                scan->element[1]->type != REDIS_REPLY_ARRAY) {
+                if (scan) Failed(ErrorOf(scan, "redis: SCAN answered something else than keys"));
+                return false;
+            }
+            cursor = TextOf(scan->element[0]).value_or("0");
+            std::vector<std::int64_t> ids;
+            for (size_t i = 0; i < scan->element[1]->elements; ++i) {
+                std::optional<std::string> key = TextOf(scan->element[1]->element[i]);
+                std::int64_t id = 0;
+                if (!key || key->size() <= idAt || !ParseInt(key->data() + idAt, key->size() - idAt, id))
+                    continue;
+                std::vector<std::string> args = {"HMGET", *key};
+                args.insert(args.end(), std::begin(kFields), std::end(kFields));
+                if (!lease.Append(args)) return false;
+                ids.push_back(id);
+            }
+            for (std::int64_t id : ids) {
+                Reply hash = lease.Read();
+                if (!Succeeded(hash) || hash->type != REDIS_REPLY_ARRAY || hash->elements != 8) {
+                    if (hash) Failed(ErrorOf(hash, "redis: a player's hash answered something else"));
+                    return false;
+                }
+                auto field = [&hash](const char* name) -> const redisReply* {
+                    // The hash names the binding `bound`, the log `b`.
+                    const std::string_view wanted = std::string_view(name) == "b" ? "bound" : name;
+                    for (size_t f = 0; f < 8; ++f) {
+                        if (wanted == kFields[f]) {
+                            const redisReply* value = hash->element[f];
+                            return value->type == REDIS_REPLY_NIL ? nullptr : value;
+                        }
+                    }
+                    return nullptr;
+                };
+                BoardRow row;
+                if (RowOf(id, field, row)) copy->Put(row);  // a hash dropped meanwhile has no fields
+            }
+        } while (cursor != "0");
+        // Then the changes made while the hashes were read: a row read already newer is kept.
+        std::vector<Change> changes;
+        bool gap = false;
+        if (!ReadLog(lease, *logId, version, version, changes, gap)) return false;
+        if (gap) continue;
+        Apply(*copy, changes);
+        if (copy->week() < week) copy->SetWeek(week);
+        std::unique_lock lock(_copyMutex);
+        _copy = std::move(copy);
+        _copyToken = std::move(*token);
+        _copyVersion = version;
+        _copyLogId = std::move(*logId);
+        return true;
+    }
+    Failed("redis: the log moved faster than the boards could be read");
+    return false;
+}
+
+bool RedisBoards::CatchUp(const std::string& token, std::int64_t version, std::int64_t week) const {
+    std::lock_guard catchingUp(_catchUpMutex);
+    // Another query may have caught the copy up while this one waited.
+    if (Current(token, version, week)) return true;
+    Lease lease(*this);
+    if (!lease) return false;
+    // Only this thread changes the copy's place, so it reads it without the lock.
+    if (_copy && _copyToken == token) {
+        std::string logId = _copyLogId;
+        std::int64_t at = _copyVersion;
+        std::vector<Change> changes;
+        bool gap = false;
+        if (!ReadLog(lease, logId, at, version, changes, gap)) return false;
+        if (!gap) {
+            std::unique_lock lock(_copyMutex);
+            Apply(*_copy, changes);
+            if (_copy->week() < week) _copy->SetWeek(week);
+            _copyVersion = at;
+            _copyLogId = std::move(logId);
+            return true;
+        }
+    }
+    return Reload(lease, week);
+}
+
+bool RedisBoards::ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version,
+                            std::int64_t& week) const {
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) {
+        Failed(reply->type == REDIS_REPLY_ERROR ? "redis: " + std::string(reply->str, reply->len)
+                                                : "redis: the stamp answered something else than three values");
+        return false;
+    }
+    std::optional<std::string> filled = TextOf(reply->element[0]);
+    if (!filled) return false;  // not filled
+    week = version = 0;
+    if ((reply->element[1]->type != REDIS_REPLY_NIL && !IntOf(reply->element[1], week)) ||
+        (reply->element[2]->type != REDIS_REPLY_NIL && !IntOf(reply->element[2], version))) {
+        return false;
+    }
+    token = std::move(*filled);
+    week = std::max(week, _week.load());
+    return true;
 }
 
 Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length,
                                  Entry& mine, std::vector<Entry>* page, std::string* stamp) const {
     if (playerId <= 0) return Found::kUnknownPlayer;
-    // Lua counts in doubles: a page past any board's end (2^50 players) is empty, and is not asked for.
-    constexpr std::int64_t kFarEnd = std::int64_t{1} << 50;
-    if (page == nullptr || begin < 1 || begin > kFarEnd || length > kFarEnd) length = 0;
-    // The page as last fetched, sent again by Redis only when the boards changed since.
-    const PageKey key{static_cast<int>(board), begin, length};
-    CachedPage held;
-    if (stamp != nullptr) {
-        held.stamp = *stamp;
-    } else if (length > 0) {
-        std::lock_guard lock(_pagesMutex);
-        if (auto found = _pages.find(key); found != _pages.end()) held = found->second;
-    }
     Asked asked;
-    asked.args = {_options.prefix,
-                  Padded(playerId),
-                  std::to_string(static_cast<int>(board)),
-                  std::to_string(begin),
-                  std::to_string(std::max<std::int64_t>(length, 0)),
-                  std::to_string(_week.load()),
-                  held.stamp};
     Ask(asked);
-    Reply reply(asked.reply);
+    const std::shared_ptr<redisReply> reply = std::move(asked.reply);
     if (!reply) return Found::kFailed;
-    std::int64_t status = 0;
-    if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 || !IntOf(reply->element[0], status)) {
-        Failed(ErrorOf(reply, "redis: a query answered something else than its script's list"));
-        return Found::kFailed;
-    }
-    if (status == 0) return Found::kUnknownPlayer;
-    if (status != 1 || reply->elements < 12 || (reply->elements - 12) % 3 != 0) return Found::kFailed;
+    std::string token;
+    std::int64_t week = 0, version = 0;
+    if (!ReadStamp(reply.get(), token, version, week)) return Found::kFailed;
+    if (!Current(token, version, week) && !CatchUp(token, version, week)) return Found::kFailed;
 
-    redisReply** e = reply->element;
-    std::int64_t week = 0, best = 0, weeklyBest = 0, weeklyWeek = 0, paid = 0, rank = -1;
-    if (!IntOf(e[1], week) || !IntOf(e[4], best) || !IntOf(e[5], weeklyBest) || !IntOf(e[6], weeklyWeek) ||
-        !IntOf(e[7], paid) || (e[2]->type != REDIS_REPLY_NIL && !IntOf(e[2], rank))) {
-        return Found::kFailed;
+    // The copy is at the stamp read or past it (changes made since): as fresh as Redis.
+    std::shared_lock lock(_copyMutex);
+    if (page == nullptr || begin < 1) length = 0;
+    if (stamp != nullptr) {
+        std::string now = _copyToken + ":" + std::to_string(_copyVersion) + ":" + std::to_string(_copy->week());
+        const bool held = *stamp == now;
+        *stamp = std::move(now);
+        if (held) length = 0;
     }
-    const bool bound = TextOf(e[3]).value_or("0") == "1";
-    mine = Entry{playerId, TextOf(e[8]), TextOf(e[9]), 0, 0};
-    mine.value = board == kWeekly ? (bound && weeklyWeek == week ? weeklyBest : 0)
-                 : board == kBest ? best
-                                  : paid;
-    if (mine.value > 0 && rank >= 0) mine.index = rank + 1;
-
-    std::optional<std::string> now = TextOf(e[10]);
-    if (!now) return Found::kFailed;
-    if (stamp != nullptr) *stamp = *now;
-    if (length <= 0) return Found::kYes;
-    std::int64_t paged = 0;
-    if (!IntOf(e[11], paged)) return Found::kFailed;
-    if (paged == 0) {
-        if (*now != held.stamp) return Found::kFailed;
-        if (stamp == nullptr) page->insert(page->end(), held.entries.begin(), held.entries.end());
-        return Found::kYes;
-    }
-    CachedPage fetched;
-    fetched.stamp = std::move(*now);
-    for (size_t i = 12; i + 2 < reply->elements; i += 3) {
-        Entry entry;
-        if (!ParseMember(e[i], entry.value, entry.playerId)) return Found::kFailed;
-        entry.nickName = TextOf(e[i + 1]);
-        entry.avatarUrl = TextOf(e[i + 2]);
-        entry.index = begin + static_cast<std::int64_t>((i - 12) / 3);
-        fetched.entries.push_back(std::move(entry));
-    }
-    page->insert(page->end(), fetched.entries.begin(), fetched.entries.end());
-    if (stamp != nullptr) return Found::kYes;  // the caller keeps the page
-    std::lock_guard lock(_pagesMutex);
-    if (_pages.size() >= kHeldPages) _pages.clear();
-    _pages[key] = std::move(fetched);
-    return Found::kYes;
+    return _copy->Query(board, playerId, begin, length, mine, length > 0 ? page : nullptr, nullptr);
 }
 
 bool RedisBoards::NeedsRebuild() const {
     if (_missed) return true;
     Lease lease(*this);
     Reply reply = lease ? lease.Command({"EXISTS", _options.prefix + "filled"}) : nullptr;
-    return !reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1;
+    if (!reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1) return true;
+    if (!_wantCopy.exchange(true)) _followSignal.notify_all();
+    return false;
 }
 
 bool RedisBoards::Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) {
@@ -737,7 +900,7 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
     if (!Succeeded(cleared) || !Succeeded(week)) return fail(ErrorOf(week, lastError()));
     std::int64_t held = 0;
     if (week->type == REDIS_REPLY_STRING && IntOf(week.get(), held) && held > _week.load()) SetWeek(held);
-    Reply weekSet = lease.Eval(WeekScript(), {p, std::to_string(_week.load())});
+    Reply weekSet = lease.Eval(WeekScript(), {p, std::to_string(_week.load()), std::to_string(_options.logLength)});
     if (!Succeeded(weekSet)) return fail(ErrorOf(weekSet, lastError()));
     for (const Script* script : {&PutScript(), &DropScript()}) {
         Reply loaded = lease.Command({"SCRIPT", "LOAD", script->body});
@@ -769,7 +932,7 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
         source([&](const BoardRow& row) {
             if (!ok || row.id <= 0) return;
             visited.insert(row.id);
-            if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true), true))) {
+            if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true, _options.logLength), true))) {
                 ok = false;
                 why = lastError();
                 return;
@@ -806,7 +969,7 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
             if (!key || key->size() <= idAt || !ParseInt(key->data() + idAt, key->size() - idAt, id))
                 continue;
             if (visited.count(id) != 0) continue;
-            if (!lease.Append(Lease::EvalArgs(DropScript(), {p, key->substr(idAt)}, true)))
+            if (!lease.Append(Lease::EvalArgs(DropScript(), {p, key->substr(idAt), std::to_string(_options.logLength)}, true)))
                 return fail(lastError());
             ++queued;
         }

@@ -1,5 +1,6 @@
 // The Redis boards beyond what every kind of boards does: filled again from the store after Redis lost
 // everything, shared by several instances, and failing at once (never hanging) when Redis is gone.
+#include "server/boards/RankBoards.h"
 #include "server/boards/RedisBoards.h"
 #include "support/PrivateRedis.h"
 #include "support/TestServices.h"
@@ -122,6 +123,90 @@ TEST(RedisBoardsTest, AFlushedRedisIsRebuiltToTheSamePagesAndPositions) {
     ASSERT_TRUE(reference.Rebuild(SourceOf(store)));
     EXPECT_EQ(after, Snapshot(reference, 300));
     EXPECT_EQ(Snapshot(second, 300), after);
+}
+
+// Each instance answers from its own copy, kept current from Redis's log of changes: whatever another
+// instance changes is in the very next answer, and a copy the log no longer reaches (trimmed, or
+// Redis emptied and filled again) is read again whole.
+TEST(RedisBoardsTest, AnInstancesCopyFollowsEveryChangeAnotherInstanceMakes) {
+    PrivateRedis redis;
+    ASSERT_FALSE(redis.url().empty()) << "redis-local.sh did not start a Redis";
+    RedisBoards first(OptionsFor(redis.url(), "honeycomb:"));
+    RedisBoards::Options short_log = OptionsFor(redis.url(), "honeycomb:");
+    short_log.logLength = 10;
+    RedisBoards second(short_log);  // another instance, keeping a short log
+    std::int64_t week = 40;
+    std::vector<BoardRow> store = RandomRows(250, week, 11);
+    first.SetWeek(week);
+    second.SetWeek(week);
+    ASSERT_TRUE(first.Rebuild(SourceOf(store))) << first.lastError();
+    auto expected = [&] {
+        RankBoards memory;
+        memory.SetWeek(week);
+        memory.Rebuild(SourceOf(store));
+        return Snapshot(memory, 250);
+    };
+    ASSERT_EQ(Snapshot(first, 250), expected());
+
+    auto change = [&](size_t at, std::int64_t best) {
+        store[at].revision += 1;
+        store[at].bestScore = best;
+        second.Put(store[at]);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+    } cases[] = {
+        {"a best raised to the top", [&] { change(7, 5000); }},
+        {"a tie broken by the lower id",
+         [&] {
+             change(20, 3000);
+             change(9, 3000);
+         }},
+        {"a player renamed and unbound",
+         [&] {
+             store[3].revision += 1;
+             store[3].nickName = "新名字";
+             store[3].bound = false;
+             second.Put(store[3]);
+         }},
+        {"a row older than the one held", [&] {
+             BoardRow stale = store[7];
+             stale.revision -= 1;
+             stale.bestScore = 1;
+             second.Put(stale);
+         }},
+        {"the week moved on",
+         [&] {
+             week += 1;
+             second.SetWeek(week);
+         }},
+        {"players dropped by a rebuild",
+         [&] {
+             store.resize(240);
+             ASSERT_TRUE(second.Rebuild(SourceOf(store))) << second.lastError();
+         }},
+        {"more changes than the log keeps",
+         [&] {
+             for (int i = 0; i < 400; ++i) change(static_cast<size_t>(i % 200), 100 + i);
+         }},
+        {"the log trimmed past the copy",
+         [&] {
+             change(50, 7777);
+             ASSERT_NE(redis.Command({"XTRIM", "honeycomb:log", "MAXLEN", "0"}), "0");
+         }},
+        {"Redis emptied and filled again",
+         [&] {
+             ASSERT_EQ(redis.Command({"FLUSHALL"}), "OK");
+             change(60, 8888);
+             ASSERT_TRUE(second.Rebuild(SourceOf(store))) << second.lastError();
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        each.apply();
+        EXPECT_EQ(Snapshot(first, 250), expected());
+    }
 }
 
 TEST(RedisBoardsTest, ARebuildKeepsNewerRowsAndDropsPlayersTheStoreLacks) {
