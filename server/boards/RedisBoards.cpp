@@ -232,6 +232,17 @@ std::string RandomToken() {
     return text;
 }
 
+// SCAN's pattern for every player's hash under the prefix P, P's own glob characters escaped.
+std::string PlayerKeyPattern(const std::string& p) {
+    std::string pattern;
+    for (char c : p + "p:") {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '*';
+    return pattern;
+}
+
 }  // namespace
 
 void RedisBoards::ContextFree::operator()(redisContext* context) const {
@@ -722,12 +733,7 @@ bool RedisBoards::Reload(Lease& lease, std::int64_t week) const {
         auto copy = std::make_unique<RankBoards>();
         copy->SetWeek(std::max(held, week));
         // Every player's hash, a page of SCAN at a time read in one pipeline.
-        std::string pattern;
-        for (char c : p + "p:") {
-            if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
-            pattern += c;
-        }
-        pattern += '*';
+        const std::string pattern = PlayerKeyPattern(p);
         const size_t idAt = p.size() + 2;
         static const char* const kFields[] = {"rev", "bound", "best", "wb", "ww", "pay", "nn", "av"};
         std::string cursor = "0";
@@ -949,12 +955,7 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
 
     // Players Redis has and the store does not (another database's, say) leave the boards.
     std::string cursor = "0";
-    std::string pattern;
-    for (char c : p + "p:") {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    pattern += '*';
+    const std::string pattern = PlayerKeyPattern(p);
     const size_t idAt = p.size() + 2;
     do {
         Reply scan = lease.Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
