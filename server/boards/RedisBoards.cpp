@@ -385,7 +385,8 @@ RedisBoards::~RedisBoards() {
 
 void RedisBoards::Follow() {
     std::unique_lock lock(_followMutex);
-    while (!_followSignal.wait_for(lock, std::chrono::milliseconds(_options.followMs), [this] { return _stopping; })) {
+    while (!_followSignal.wait_for(lock, std::chrono::milliseconds(_options.followMs),
+                                   [this] { return _stopping; })) {
         lock.unlock();
         bool held = false;
         {
@@ -400,7 +401,8 @@ void RedisBoards::Follow() {
             {
                 Lease lease(*this);
                 const std::string& p = _options.prefix;
-                Reply reply = lease ? lease.Command({"MGET", p + "filled", p + "week", p + "version"}) : nullptr;
+                Reply reply =
+                    lease ? lease.Command({"MGET", p + "filled", p + "week", p + "version"}) : nullptr;
                 read = reply && ReadStamp(reply.get(), token, version, week);
             }
             if (read && !Current(token, version, week)) CatchUp(token, version, week);
@@ -479,7 +481,8 @@ bool RedisBoards::Ping(std::string& error) {
 
 namespace {
 
-std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row, bool rebuild, int logLength) {
+std::vector<std::string> PutArgs(const std::string& prefix, const BoardRow& row, bool rebuild,
+                                 int logLength) {
     auto member = [&](std::int64_t value) {
         return value > 0 ? RedisBoards::Member(value, row.id) : std::string();
     };
@@ -516,7 +519,8 @@ std::string ErrorOf(const Reply& reply, const std::string& otherwise) {
 void RedisBoards::Put(const BoardRow& row) {
     if (row.id <= 0) return;
     Lease lease(*this);
-    Reply reply = lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength)) : nullptr;
+    Reply reply =
+        lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength)) : nullptr;
     if (Succeeded(reply)) return;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
@@ -541,7 +545,9 @@ void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
     size_t queued = 0;
     for (const BoardRow& row : rows) {
         if (row.id <= 0) continue;
-        if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength), true))) break;
+        if (!lease.Append(
+                Lease::EvalArgs(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength), true)))
+            break;
         ++queued;
     }
     bool ok = queued == static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
@@ -560,7 +566,9 @@ void RedisBoards::SetWeek(std::int64_t week) {
     while (week > held && !_week.compare_exchange_weak(held, week)) {
     }
     Lease lease(*this);
-    Reply reply = lease ? lease.Eval(WeekScript(), {_options.prefix, std::to_string(_week.load()), std::to_string(_options.logLength)}) : nullptr;
+    Reply reply = lease ? lease.Eval(WeekScript(), {_options.prefix, std::to_string(_week.load()),
+                                                    std::to_string(_options.logLength)})
+                        : nullptr;
     if (Succeeded(reply)) return;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
@@ -600,8 +608,8 @@ void RedisBoards::RunBatch(const std::vector<Asked*>& batch) const {
     Lease lease(*this);
     if (!lease) return;
     const std::string& p = _options.prefix;
-    std::shared_ptr<redisReply> reply(lease.Command({"MGET", p + "filled", p + "week", p + "version"}).release(),
-                                      ReplyFree());
+    std::shared_ptr<redisReply> reply(
+        lease.Command({"MGET", p + "filled", p + "week", p + "version"}).release(), ReplyFree());
     if (!reply) return;
     for (Asked* asked : batch) asked->reply = reply;
 }
@@ -823,8 +831,9 @@ bool RedisBoards::CatchUp(const std::string& token, std::int64_t version, std::i
 bool RedisBoards::ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version,
                             std::int64_t& week) const {
     if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) {
-        Failed(reply->type == REDIS_REPLY_ERROR ? "redis: " + std::string(reply->str, reply->len)
-                                                : "redis: the stamp answered something else than three values");
+        Failed(reply->type == REDIS_REPLY_ERROR
+                   ? "redis: " + std::string(reply->str, reply->len)
+                   : "redis: the stamp answered something else than three values");
         return false;
     }
     std::optional<std::string> filled = TextOf(reply->element[0]);
@@ -855,7 +864,8 @@ Boards::Found RedisBoards::Query(Board board, std::int64_t playerId, std::int64_
     std::shared_lock lock(_copyMutex);
     if (page == nullptr || begin < 1) length = 0;
     if (stamp != nullptr) {
-        std::string now = _copyToken + ":" + std::to_string(_copyVersion) + ":" + std::to_string(_copy->week());
+        std::string now =
+            _copyToken + ":" + std::to_string(_copyVersion) + ":" + std::to_string(_copy->week());
         const bool held = *stamp == now;
         *stamp = std::move(now);
         if (held) length = 0;
@@ -906,7 +916,8 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
     if (!Succeeded(cleared) || !Succeeded(week)) return fail(ErrorOf(week, lastError()));
     std::int64_t held = 0;
     if (week->type == REDIS_REPLY_STRING && IntOf(week.get(), held) && held > _week.load()) SetWeek(held);
-    Reply weekSet = lease.Eval(WeekScript(), {p, std::to_string(_week.load()), std::to_string(_options.logLength)});
+    Reply weekSet =
+        lease.Eval(WeekScript(), {p, std::to_string(_week.load()), std::to_string(_options.logLength)});
     if (!Succeeded(weekSet)) return fail(ErrorOf(weekSet, lastError()));
     for (const Script* script : {&PutScript(), &DropScript()}) {
         Reply loaded = lease.Command({"SCRIPT", "LOAD", script->body});
@@ -938,7 +949,8 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
         source([&](const BoardRow& row) {
             if (!ok || row.id <= 0) return;
             visited.insert(row.id);
-            if (!lease.Append(Lease::EvalArgs(PutScript(), PutArgs(p, row, true, _options.logLength), true))) {
+            if (!lease.Append(
+                    Lease::EvalArgs(PutScript(), PutArgs(p, row, true, _options.logLength), true))) {
                 ok = false;
                 why = lastError();
                 return;
@@ -970,7 +982,8 @@ bool RedisBoards::Rebuild(const std::function<void(const std::function<void(cons
             if (!key || key->size() <= idAt || !ParseInt(key->data() + idAt, key->size() - idAt, id))
                 continue;
             if (visited.count(id) != 0) continue;
-            if (!lease.Append(Lease::EvalArgs(DropScript(), {p, key->substr(idAt), std::to_string(_options.logLength)}, true)))
+            if (!lease.Append(Lease::EvalArgs(
+                    DropScript(), {p, key->substr(idAt), std::to_string(_options.logLength)}, true)))
                 return fail(lastError());
             ++queued;
         }

@@ -147,7 +147,8 @@ private:
     /// Reads the copy whole from the players' hashes, then the log written meanwhile.
     bool Reload(Lease& lease, std::int64_t week) const;
     /// Reads the stamp into `token`, `version` and `week`; false when Redis failed or is not filled.
-    bool ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version, std::int64_t& week) const;
+    bool ReadStamp(const redisReply* reply, std::string& token, std::int64_t& version,
+                   std::int64_t& week) const;
     void Follow();
 
     Options _options;
@@ -162,7 +163,8 @@ private:
     mutable std::mutex _batchMutex;
     mutable std::vector<Asked*> _batch;
     mutable int _batchesOut = 0;
-    static constexpr int kBatchesOut = 1;  // stamp reads in flight at once: the queries meanwhile share the next
+    static constexpr int kBatchesOut =
+        1;  // stamp reads in flight at once: the queries meanwhile share the next
     // The copy, its stamp and its place in the log. One thread at a time catches it up (under
     // _catchUpMutex); queries read it shared.
     mutable std::mutex _catchUpMutex;

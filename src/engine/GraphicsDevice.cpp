@@ -94,8 +94,7 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(void* window, bo
 void GraphicsDevice::EndStartup() {
     if (!_startup) return;
     _startup = false;
-    if (_vsync && SDL_RenderSetVSync(R(_renderer), 1) != 0)
-        log::Warn("vsync: {0}", SDL_GetError());
+    if (_vsync && SDL_RenderSetVSync(R(_renderer), 1) != 0) log::Warn("vsync: {0}", SDL_GetError());
 }
 
 void GraphicsDevice::Init() {

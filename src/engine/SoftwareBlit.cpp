@@ -178,7 +178,8 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
         const uint32_t* row = src.texels + size_t(y) * size_t(src.pitch);
         int i = 0;
         for (; i + 2 <= count; i += 2, u += 2 * du) {
-            const uint32_t two[2] = {row[std::clamp(u >> 16, x0, x1)], row[std::clamp((u + du) >> 16, x0, x1)]};
+            const uint32_t two[2] = {row[std::clamp(u >> 16, x0, x1)],
+                                     row[std::clamp((u + du) >> 16, x0, x1)]};
             if constexpr (kBlend != Blend::None)
                 if ((two[0] | two[1]) >> 24 == 0) continue;  // both transparent
             PutTwo<kBlend, kTint>(out + i, Load2(two), tint);
@@ -207,8 +208,14 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
         auto mix = [&](int32_t at) {
             const int xa = std::clamp(at >> 16, c0 - 1, c1);
             const auto wx = uint16_t((uint32_t(at) >> 8) & 0xFF);
-            return Load2(column + xa) * Lanes{uint16_t(256 - wx), uint16_t(256 - wx), uint16_t(256 - wx),
-                                              uint16_t(256 - wx), wx, wx, wx, wx};
+            return Load2(column + xa) * Lanes{uint16_t(256 - wx),
+                                              uint16_t(256 - wx),
+                                              uint16_t(256 - wx),
+                                              uint16_t(256 - wx),
+                                              wx,
+                                              wx,
+                                              wx,
+                                              wx};
         };
         int i = 0;
         for (; i + 2 <= count; i += 2, u += 2 * du) {
@@ -221,8 +228,8 @@ void UprightRow(uint32_t* out, int count, int32_t u, int32_t v, int32_t du, cons
         if (i < count) {
             const int xa = u >> 16;
             const uint32_t wx = (uint32_t(u) >> 8) & 0xFF;
-            Put<kBlend, kTint>(out[i], Lerp(column[std::clamp(xa, c0, c1)], column[std::clamp(xa + 1, c0, c1)], wx),
-                               tint);
+            Put<kBlend, kTint>(
+                out[i], Lerp(column[std::clamp(xa, c0, c1)], column[std::clamp(xa + 1, c0, c1)], wx), tint);
         }
     }
 }

@@ -21,7 +21,8 @@ struct Target {
 };
 
 // One letter a pixel, row by row: '.' for `background`, else the letter itself.
-std::string Letters(const Target& t, uint32_t background, const std::vector<std::pair<uint32_t, char>>& names) {
+std::string Letters(const Target& t, uint32_t background,
+                    const std::vector<std::pair<uint32_t, char>>& names) {
     std::string out;
     for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
@@ -55,7 +56,8 @@ TEST(SoftwareBlit, TexelsAndFillsLieOverWhatIsBeneathByTheirAlpha) {
         SCOPED_TRACE(testing::Message() << std::hex << c.texel << " over " << c.beneath);
         const std::vector<uint32_t> texels(kRow, c.texel);
         Target copied(kRow, 1, c.beneath), filled(kRow, 1, c.beneath);
-        CopyPicture(copied.pixels(), {0, 0, kRow, 1}, 0, 0, texels.data(), kRow, {0, 0, kRow, 1}, Blend::Alpha);
+        CopyPicture(copied.pixels(), {0, 0, kRow, 1}, 0, 0, texels.data(), kRow, {0, 0, kRow, 1},
+                    Blend::Alpha);
         FillRect(filled.pixels(), {0, 0, kRow, 1}, {0, 0, kRow, 1}, c.texel, Blend::Alpha);
         for (int x = 0; x < kRow; ++x) {
             EXPECT_EQ(copied.at(x, 0), c.expected) << "copy, pixel " << x;

@@ -170,7 +170,8 @@ TEST(RedisBoardsTest, AnInstancesCopyFollowsEveryChangeAnotherInstanceMakes) {
              store[3].bound = false;
              second.Put(store[3]);
          }},
-        {"a row older than the one held", [&] {
+        {"a row older than the one held",
+         [&] {
              BoardRow stale = store[7];
              stale.revision -= 1;
              stale.bestScore = 1;
