@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: honeycomb_server_load [--players N] [--connections N] [--seconds S] [--idle N] "
                      "[--drip N]\n"
-                     "                             [--wal-seconds S] [--server PATH] [--boards SPEC]\n");
+                     "                             [--wal-seconds S] [--server PATH] [--boards ADDRESS]\n");
         return 2;
     }
     const auto folder =

@@ -37,10 +37,10 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         } else if (flag == "--db") {
             options.dbPath = value;
         } else if (flag == "--store") {
-            if (!IsStoreSpec(value, error)) return std::nullopt;
+            if (!IsStoreAddress(value, error)) return std::nullopt;
             options.store = value;
         } else if (flag == "--boards") {
-            if (!IsBoardsSpec(value, error)) return std::nullopt;
+            if (!IsBoardsAddress(value, error)) return std::nullopt;
             options.boards = value;
         } else if (flag == "--payment-ledger") {
             options.paymentLedger = value;
@@ -88,15 +88,15 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
 
 std::string ServerOptions::Usage() {
     return "usage: honeycomb-server [--host ADDR] [--port N] [--db FILE] [--config FILE]\n"
-           "                         [--store SPEC] [--boards SPEC] [--payment-ledger FILE] "
+           "                         [--store ADDRESS] [--boards ADDRESS] [--payment-ledger FILE] "
            "[--rebuild-boards]\n"
            "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
            "  --db FILE      SQLite database, created when missing (default honeycomb-server.db)\n"
-           "  --store SPEC   sqlite (the --db file, the default) or postgresql://USER@HOST:PORT/DB\n"
+           "  --store ADDRESS   sqlite (the --db file, the default) or postgresql://USER@HOST:PORT/DB\n"
            "                 (shared by several instances; the password comes from PGPASSFILE)\n"
-           "  --boards SPEC  memory (the default) or redis://HOST:PORT[/N] (shared leaderboards)\n"
+           "  --boards ADDRESS  memory (the default) or redis://HOST:PORT[/N] (shared leaderboards)\n"
            "  --payment-ledger FILE\n"
            "                 the simulated payment provider's ledger, one for every instance of a\n"
            "                 cluster (default: beside the --db file)\n"

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --store SPEC, --boards SPEC,
+// The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --store ADDRESS, --boards ADDRESS,
 // --payment-ledger FILE, --rebuild-boards, --config FILE, --demo-players N, --clock-offset SECONDS,
 // --clock-at TIME, --help.
 
@@ -33,7 +33,7 @@ struct ServerOptions {
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a
-    /// missing value, a port outside 1..65535, or a store or boards spec of no known kind.
+    /// missing value, a port outside 1..65535, or a store or boards address of no known kind.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string& error);
     /// The text that --help prints.
     static std::string Usage();

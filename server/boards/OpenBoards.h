@@ -1,5 +1,5 @@
 #pragma once
-// The boards a server ranks on, chosen by their spec (the --boards flag): "memory" (the default, this
+// The boards a server ranks on, chosen by their address (the --boards flag): "memory" (the default, this
 // process only) or "redis://HOST:PORT[/N]" (shared by several server instances).
 
 #include "server/boards/Boards.h"
@@ -9,9 +9,9 @@
 
 namespace server {
 
-/// Whether `spec` names a kind of boards this server knows; `error` says why not.
-bool IsBoardsSpec(const std::string& spec, std::string& error);
-/// The boards `spec` names; nullptr with `error` when they cannot be opened.
-std::unique_ptr<Boards> OpenBoards(const std::string& spec, std::string& error);
+/// Whether `address` names a kind of boards this server knows; `error` says why not.
+bool IsBoardsAddress(const std::string& address, std::string& error);
+/// The boards `address` names; nullptr with `error` when they cannot be opened.
+std::unique_ptr<Boards> OpenBoards(const std::string& address, std::string& error);
 
 }  // namespace server

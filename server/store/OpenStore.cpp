@@ -17,12 +17,12 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-bool IsStoreSpec(const std::string& spec, std::string& error) {
-    if (spec == "sqlite") return true;
-    if (StartsWith(spec, kPostgresScheme)) {
+bool IsStoreAddress(const std::string& address, std::string& error) {
+    if (address == "sqlite") return true;
+    if (StartsWith(address, kPostgresScheme)) {
         // A password in the address would show in the process list and in logs; libpq reads it from
         // PGPASSFILE or ~/.pgpass instead.
-        const std::string rest = spec.substr(std::string(kPostgresScheme).size());
+        const std::string rest = address.substr(std::string(kPostgresScheme).size());
         const size_t at = rest.find('@');
         const size_t slash = rest.find('/');
         if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
@@ -36,14 +36,15 @@ bool IsStoreSpec(const std::string& spec, std::string& error) {
     return false;
 }
 
-std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options, std::string& error) {
-    if (!IsStoreSpec(spec, error)) return nullptr;
-    if (spec == "sqlite") {
+std::unique_ptr<Store> OpenStore(const std::string& address, const StoreOptions& options,
+                                 std::string& error) {
+    if (!IsStoreAddress(address, error)) return nullptr;
+    if (address == "sqlite") {
         return std::make_unique<SqliteStore>(options.dbPath, options.rankUnverifiedScores,
                                              options.paymentLedger);
     }
     PostgresStore::Options postgres;
-    postgres.url = spec;
+    postgres.url = address;
     postgres.paymentLedgerPath =
         options.paymentLedger.empty() ? SqliteStore::LedgerPathFor(options.dbPath) : options.paymentLedger;
     postgres.claimer = options.instance;

@@ -1,5 +1,5 @@
 #pragma once
-// The store a server runs on, chosen by its spec (the --store flag): "sqlite" for the --db file (the
+// The store a server runs on, chosen by its address (the --store flag): "sqlite" for the --db file (the
 // default), "postgresql://USER@HOST:PORT/DB" for a database shared by several server instances.
 
 #include "server/store/Store.h"
@@ -24,11 +24,11 @@ struct StoreOptions {
     std::string instance;
 };
 
-/// Whether `spec` names a kind of store this server knows ("sqlite", "postgresql://…"); `error` says
+/// Whether `address` names a kind of store this server knows ("sqlite", "postgresql://…"); `error` says
 /// why not.
-bool IsStoreSpec(const std::string& spec, std::string& error);
-/// The store `spec` names; nullptr with `error` for a spec this server cannot open. A store that could
+bool IsStoreAddress(const std::string& address, std::string& error);
+/// The store `address` names; nullptr with `error` for an address this server cannot open. A store that could
 /// not be opened is returned with its error() set.
-std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options, std::string& error);
+std::unique_ptr<Store> OpenStore(const std::string& address, const StoreOptions& options, std::string& error);
 
 }  // namespace server

@@ -43,7 +43,7 @@ inline std::string StoreTestName(const testing::TestParamInfo<std::string>& info
 class TestStore {
 public:
     /// A store shared by several instances (PostgreSQL) gets a database of its own for the test here,
-    /// and Spec() names it.
+    /// and Address() names it.
     TestStore(std::string name, std::string dbPath) : _name(std::move(name)), _dbPath(std::move(dbPath)) {
         Remove();
         if (_name == "postgresql") _schema = std::make_unique<PostgresSchema>();
@@ -57,8 +57,8 @@ public:
     bool sqlite() const { return _name == "sqlite"; }
     std::string ledgerPath() const { return _dbPath + ".payments"; }
 
-    /// The store's spec for OpenStore.
-    std::string Spec() const { return _schema ? _schema->url() : _name; }
+    /// The store's address for OpenStore.
+    std::string Address() const { return _schema ? _schema->url() : _name; }
     /// The PostgreSQL schema of the test; null for SQLite.
     PostgresSchema* schema() const { return _schema.get(); }
 
@@ -66,7 +66,7 @@ public:
     std::unique_ptr<server::Store> OpenStore(const server::ServerConfig& config) const {
         std::string error;
         auto store =
-            server::OpenStore(Spec(), {_dbPath, config.rankUnverifiedScores, ledgerPath(), {}}, error);
+            server::OpenStore(Address(), {_dbPath, config.rankUnverifiedScores, ledgerPath(), {}}, error);
         EXPECT_NE(store, nullptr) << error;
         return store;
     }
