@@ -33,6 +33,14 @@ bool DecodePicture(const void* data, size_t size, DecodedPicture& out, std::stri
     return true;
 }
 
+void PrepareDecodingThreads() {
+    // SDL works out the CPU's features on their first query (a surface's pixel allocation and the choice
+    // of blitter both ask), filling its cache step by step without a lock: asked here first, the cache
+    // is complete before another thread can read it or write it again.
+    SDL_HasSSE2();
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+}
+
 void ReleaseDecodingThreadState() {
     SDL_TLSCleanup();
 }

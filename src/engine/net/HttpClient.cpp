@@ -346,6 +346,7 @@ void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
 
 HttpClient::HttpClient() : _core(std::make_shared<Core>()), _owner(std::this_thread::get_id()) {
     InitCurlOnce();
+    PrepareDecodingThreads();  // the worker decodes downloaded pictures
     _core->self = _core;
     _core->owner = this;
     _core->world = World::HasCurrent() ? &World::Current() : nullptr;
