@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/GraphicsDevice.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/ResourceTable.h"
@@ -213,6 +214,11 @@ int ExportBestGame(const LaunchOptions& options) {
 int RunGame(const LaunchOptions& options) {
     if (!options.exportBestPath.empty()) return ExportBestGame(options);
     PrepareGame(options);
+    if (options.startScene != StartScene::Game) {
+        // The start screen's large pictures decode while the window and its renderer are made.
+        for (const char* picture : {"art/ui/bg_main.png", "art/ui/title_logo.png"})
+            engine::GraphicsDevice::DecodeAhead(engine::ResourceTable::Instance().AssetPath(picture));
+    }
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) { BuildGame(options, world); });
 }

@@ -7,10 +7,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include "engine/DrawRecord.h"
 #include "engine/Log.h"
 #include "engine/SoftwareBlit.h"
+#include "engine/net/EncodedTexture.h"
 
 namespace engine {
 
@@ -19,6 +21,29 @@ GraphicsDevice* g_device = nullptr;
 
 SDL_Renderer* R(void* p) {
     return static_cast<SDL_Renderer*>(p);
+}
+
+// The surface in ARGB8888: itself when it already is, else a converted copy (the original is freed);
+// nullptr when the conversion fails.
+SDL_Surface* ToArgb(SDL_Surface* loaded) {
+    if (loaded->format->format == SDL_PIXELFORMAT_ARGB8888) return loaded;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    return argb;
+}
+
+// A picture being decoded ahead (see GraphicsDevice::DecodeAhead); one never taken is freed at exit.
+struct Decoding {
+    std::future<SDL_Surface*> surface;
+    SDL_Surface* Take() { return surface.valid() ? surface.get() : nullptr; }
+    ~Decoding() {
+        if (SDL_Surface* s = Take()) SDL_FreeSurface(s);
+    }
+};
+
+std::map<std::string, Decoding>& DecodedAhead() {
+    static std::map<std::string, Decoding> pictures;
+    return pictures;
 }
 
 SDL_BlendMode ToSdl(BlendMode b) {
@@ -227,24 +252,39 @@ bool Texture::RegionOpaque(int x, int y, int w, int h) const {
     return opaque;
 }
 
+void GraphicsDevice::DecodeAhead(const std::string& path) {
+    if (DecodedAhead().count(path)) return;
+    PrepareDecodingThreads();
+    DecodedAhead()[path].surface = std::async(std::launch::async, [path]() -> SDL_Surface* {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        SDL_Surface* argb = loaded ? ToArgb(loaded) : nullptr;
+        ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
+        return argb;
+    });
+}
+
 std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {
     if (pictureScale <= 0) pictureScale = 1;
     if (auto it = _fileCache.find(path); it != _fileCache.end())
         if (auto held = it->second.lock();
             held && held->_width == std::max(1, int(std::lround(float(held->_texelWidth) * pictureScale))))
             return held;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        log::Error("cannot load image {0}: {1}", path, IMG_GetError());
-        return nullptr;
+    SDL_Surface* argb = nullptr;
+    if (auto ahead = DecodedAhead().find(path); ahead != DecodedAhead().end()) {
+        argb = ahead->second.Take();
+        DecodedAhead().erase(ahead);
     }
-    SDL_Surface* argb = loaded->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? loaded
-                            : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb != loaded) SDL_FreeSurface(loaded);
-    if (!argb) {
-        log::Error("cannot convert image {0}: {1}", path, SDL_GetError());
-        return nullptr;
+    if (!argb) {  // not decoded ahead, or that failed: decoded here, where a failure is logged
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) {
+            log::Error("cannot load image {0}: {1}", path, IMG_GetError());
+            return nullptr;
+        }
+        argb = ToArgb(loaded);
+        if (!argb) {
+            log::Error("cannot convert image {0}: {1}", path, SDL_GetError());
+            return nullptr;
+        }
     }
     auto t = CreateFromArgb(argb->w, argb->h, argb->pixels, argb->pitch, path,
                             pictureScale > 0 ? pictureScale : 1);

@@ -65,6 +65,10 @@ public:
     /// stored pixel stands for: art prepared at half the size it was drawn at loads with 2 and keeps its
     /// drawn size (Texture::width). Returns nullptr and logs when the file cannot be read.
     std::shared_ptr<Texture> LoadTexture(const std::string& path, float pictureScale = 1);
+    /// Starts decoding the PNG at `path` on a thread of its own; the next LoadTexture of that path takes
+    /// the decoded pixels instead of reading the file. For the first screen's large pictures, decoded
+    /// while the window and its renderer are made. Needs no device; main thread only.
+    static void DecodeAhead(const std::string& path);
     /// A texture from RGBA bytes (row-major, top row first).
     std::shared_ptr<Texture> CreateTexture(int width, int height, const uint8_t* rgba, std::string name = {});
     /// The texture with a material's saturation and brightness baked in (cached); the texture itself

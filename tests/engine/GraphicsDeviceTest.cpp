@@ -333,3 +333,34 @@ TEST_F(GraphicsDeviceTest, LargePicturesGoWhenNothingHoldsThemSmallOnesStay) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(GraphicsDeviceTest, PicturesDecodedAheadLoadAsReadFromTheFile) {
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("honeycomb-ahead-" + std::to_string(getpid()) + ".png");
+    std::filesystem::path missing = file.string() + ".missing.png";
+    device.reset();  // one device at a time
+    {
+        auto picture = GraphicsDevice::CreateHeadless(5, 3);
+        picture->Clear(Color::Hex(0x204080));
+        ASSERT_TRUE(picture->SavePng(file.string()));
+    }
+    // Decoded before any device exists, as at start-up; a file that cannot be read is only logged when
+    // it is loaded.
+    GraphicsDevice::DecodeAhead(file.string());
+    GraphicsDevice::DecodeAhead(missing.string());
+    device = GraphicsDevice::CreateHeadless(8, 8);
+    auto ahead = device->LoadTexture(file.string());
+    EXPECT_FALSE(device->LoadTexture(missing.string()));
+    ASSERT_TRUE(ahead);
+    auto aheadPixels = device->ReadTexturePixels(*ahead);
+    ahead.reset();
+    device.reset();  // a new device keeps no picture: this one is read from the file
+    device = GraphicsDevice::CreateHeadless(8, 8);
+    auto read = device->LoadTexture(file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->texelWidth(), 5);
+    EXPECT_EQ(read->texelHeight(), 3);
+    EXPECT_EQ(aheadPixels, device->ReadTexturePixels(*read));
+    EXPECT_EQ(aheadPixels[0], 0x20);
+}
