@@ -6,7 +6,10 @@ total and a known session):
   static    nginx answering every POST with a fixed body of the size of a rankGet page: the reference
   sqlite    one honeycomb-server on its SQLite file with in-memory boards (the embedded default)
   pg-1      one instance of a local cluster (scripts/cluster.sh): PostgreSQL and Redis, asked directly
-  pg-N      the cluster's N instances behind its nginx
+  pg-1-lb   the same instance behind an nginx of its own, configured as the cluster's
+  pg-N      the cluster's N instances behind its nginx, with N times the connections: each instance is
+            loaded as the single ones are, so that the figure is what N instances can serve
+  pg-N/c    the same with the single ones' connections (rankGet only): one client's load spread over N
 Kinds: "rankGet" (a page of 50 of a random board for a random player) and "updatePlayerData" (a new
 weekly best for a random player, with its session: a durable write that also moves it on the board).
 
@@ -189,10 +192,13 @@ class SqliteServer:
 
 
 class StaticNginx:
-    """nginx answering every POST to /api with a file of one fixed body: serving without a server."""
+    """nginx answering every POST to /api with a file of one fixed body: serving without a server. With
+    `upstream` (an instance's URL) it passes every request to that instance instead, as the cluster's
+    balancer does: one instance behind a balancer."""
 
-    def __init__(self, folder, body, workers, cores=None):
+    def __init__(self, folder, body, workers, cores=None, upstream=None):
         self.folder, self.body, self.workers, self.cores = folder, body, workers, cores
+        self.upstream = upstream
         self.process = None
         self.url = None
 
@@ -203,6 +209,28 @@ class StaticNginx:
             f.write(self.body)
         user = "user nobody nogroup;" if os.getuid() == 0 else ""
         tmp = os.path.join(self.folder, "tmp")
+        if self.upstream:
+            upstream = "upstream one {{ server {}; keepalive 64; keepalive_requests 1000000; }}".format(
+                self.upstream.replace("http://", ""))
+            location = """location / {
+            proxy_pass http://one;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+        }"""
+        else:
+            upstream = ""
+            location = f"""open_file_cache max=16 inactive=60s;
+        open_file_cache_valid 60s;
+        # The static handler refuses a POST (405); the error page, a GET of the file, answers it.
+        location = /api {{
+            error_page 405 =200 /answer.json;
+            return 405;
+        }}
+        location = /answer.json {{
+            internal;
+            root {self.folder};
+            default_type application/json;
+        }}"""
         conf = f"""{user}
 daemon off;
 worker_processes {self.workers};
@@ -219,20 +247,10 @@ http {{
     keepalive_timeout 10s;
     keepalive_requests 1000000;
     client_body_buffer_size 64k;
+    {upstream}
     server {{
         listen 127.0.0.1:{port};
-        open_file_cache max=16 inactive=60s;
-        open_file_cache_valid 60s;
-        # The static handler refuses a POST (405); the error page, a GET of the file, answers it.
-        location = /api {{
-            error_page 405 =200 /answer.json;
-            return 405;
-        }}
-        location = /answer.json {{
-            internal;
-            root {self.folder};
-            default_type application/json;
-        }}
+        {location}
     }}
 }}
 """
@@ -247,7 +265,8 @@ http {{
         self.url = "http://127.0.0.1:%d" % port
         for _ in range(100):
             try:
-                if post(self.url, {"action": "rankGet"}) == self.body:
+                answer = post(self.url, {"action": "rankGet"})
+                if self.upstream or answer == self.body:
                     return
             except OSError:
                 time.sleep(0.1)
@@ -298,8 +317,8 @@ class Cluster:
                        check=False)
 
 
-def run_wrk(url, kind, args, cores=None):
-    command = (["taskset", "-c", core_list(cores)] if cores else []) + ["wrk", "-t", str(args.threads), "-c", str(args.connections), "-d", "%gs" % args.seconds,
+def run_wrk(url, kind, args, cores=None, connections=None):
+    command = (["taskset", "-c", core_list(cores)] if cores else []) + ["wrk", "-t", str(args.threads), "-c", str(connections or args.connections), "-d", "%gs" % args.seconds,
                "--timeout", "10s", "-s", os.path.join(REPO, "bench/server/load.lua"), url + "/api", "--",
                kind, str(args.players)]
     done = subprocess.run(command, capture_output=True, text=True, check=True)
@@ -363,7 +382,7 @@ def main():
     rows = player_rows(args.players)
     sqlite_server = SqliteServer(server_bin, os.path.join(work, "sqlite"), config_path,
                                  instance_cores[0] if instance_cores else None)
-    static = static_one = cluster = None
+    static = static_one = balanced_one = cluster = None
     try:
         # The server makes its tables on a new file; the players go in while it is stopped (it keeps
         # the file to itself while it runs).
@@ -379,7 +398,14 @@ def main():
             if instance_cores:
                 cluster.pin_instances(instance_cores)
             cluster.seed(rows)
-            targets += [("pg-1", cluster.instance_urls[0]), ("pg-%d" % args.instances, cluster.url)]
+            # The first instance also behind a balancer of its own, like the cluster's: N instances
+            # against one with the balancer's cost on both sides.
+            balanced_one = StaticNginx(os.path.join(work, "pg-1-lb"), b"", args.nginx_workers,
+                                       upstream=cluster.instance_urls[0])
+            balanced_one.start()
+            many = "pg-%d" % args.instances
+            targets += [("pg-1", cluster.instance_urls[0]), ("pg-1-lb", balanced_one.url),
+                        (many, cluster.url), (many + "/c", cluster.url)]
         print("seeded %d players into every store and started the targets in %.1f s" % (
             args.players, time.time() - started))
 
@@ -403,9 +429,10 @@ def main():
         for round_number in range(1, args.rounds + 1):
             for name, url in targets:
                 for label, kind in kinds:
-                    if name.startswith("static") and kind != "page":
+                    if (name.startswith("static") or name == "pg-1-lb" or name.endswith("/c")) and kind != "page":
                         continue
-                    r = run_wrk(url, kind, args, client_cores)
+                    scaled = name == "pg-%d" % args.instances
+                    r = run_wrk(url, kind, args, client_cores, args.connections * args.instances if scaled else None)
                     results.setdefault((name, label), []).append(r)
                     print("  round %d  %-8s %-17s %9.0f req/s  p99 %7.2f ms" % (
                         round_number, name, label, r["rate"], r["p99_us"] / 1000), flush=True)
@@ -428,11 +455,15 @@ def main():
         if not args.no_cluster:
             one = median("pg-1", "rankGet", "rate")
             many = median("pg-%d" % args.instances, "rankGet", "rate")
-            print(", pg-1 %.2fx, pg-%d %.2fx; %d instances serve %.2fx the reads of one" % (
-                one / reference, args.instances, many / reference, args.instances, many / one), end="")
+            balanced = median("pg-1-lb", "rankGet", "rate")
+            spread = median("pg-%d/c" % args.instances, "rankGet", "rate")
+            print(", pg-1 %.2fx, pg-%d %.2fx; %d instances serve %.2fx the reads of one (%.2fx of one behind "
+                  "a balancer; %.2fx with %d connections in all)" % (
+                      one / reference, args.instances, many / reference, args.instances, many / one,
+                      many / balanced, spread / one, args.connections), end="")
         print()
     finally:
-        for reference_server in (static, static_one):
+        for reference_server in (static, static_one, balanced_one):
             if reference_server:
                 reference_server.stop()
         sqlite_server.stop()
