@@ -6,15 +6,22 @@ total and a known session):
   static    nginx answering every POST with a fixed body of the size of a rankGet page: the reference
   sqlite    one honeycomb-server on its SQLite file with in-memory boards (the embedded default)
   pg-1      one instance of a local cluster (scripts/cluster.sh): PostgreSQL and Redis, asked directly
-  pg-N      the cluster's N instances behind its nginx
+  pg-1-lb   the same instance behind an nginx of its own, configured as the cluster's
+  pg-N      the cluster's N instances behind its nginx, with N times the connections: each instance is
+            loaded as the single ones are, so that the figure is what N instances can serve
+  pg-N/c    the same with the single ones' connections (rankGet only): one client's load spread over N
 Kinds: "rankGet" (a page of 50 of a random board for a random player) and "updatePlayerData" (a new
 weekly best for a random player, with its session: a durable write that also moves it on the board).
 
 Each server instance runs on cores of its own, as on a machine of its own: with --instance-cores N
 (default 2; 0 for none) every instance of the cluster and the SQLite server are pinned (taskset) to N
-cores, disjoint for the cluster's instances (pg-1 is the first of them), and wrk, nginx, Redis and
-PostgreSQL to the cores left, so that "N instances against one" measures scaling rather than how many
-idle cores one process can take. Too few cores for disjoint sets: the bench says so and pins nothing.
+cores, disjoint for the cluster's instances (pg-1 is the first of them); wrk gets cores of its own (one
+a thread) and nginx, Redis and PostgreSQL the cores left, so that "N instances against one" measures
+scaling rather than how many idle cores one process can take or how the client and the balancer
+share theirs. Pinned, the static reference is measured twice: on the balancer's cores, and as
+"static-1" on the cores of instance 1 with one worker a core, the same hardware the single servers
+get, which is what their rankGet is set against. Too few cores for disjoint sets: the bench says so
+and pins nothing.
 
 The client is wrk with bench/server/load.lua, the same settings for every target. Targets take turns
 within each round, so that a busy moment of a shared machine falls on all of them; the table gives the
@@ -140,14 +147,15 @@ def core_list(cores):
     return ",".join(str(c) for c in sorted(cores))
 
 
-def plan_cores(instances, per_instance):
-    """(one core set per server instance, the set of everything else), or None when there are too few
-    cores for disjoint sets with at least two left over."""
+def plan_cores(instances, per_instance, client_threads):
+    """(one core set per server instance, wrk's cores, the set of everything else), or None when there
+    are too few cores for disjoint sets with at least two left over."""
     available = sorted(os.sched_getaffinity(0))
-    if per_instance <= 0 or len(available) < instances * per_instance + 2:
+    if per_instance <= 0 or len(available) < instances * per_instance + client_threads + 2:
         return None
     sets = [available[i * per_instance:(i + 1) * per_instance] for i in range(instances)]
-    return sets, available[instances * per_instance:]
+    taken = instances * per_instance
+    return sets, available[taken:taken + client_threads], available[taken + client_threads:]
 
 
 def pin(pid, cores):
@@ -184,10 +192,13 @@ class SqliteServer:
 
 
 class StaticNginx:
-    """nginx answering every POST to /api with a file of one fixed body: serving without a server."""
+    """nginx answering every POST to /api with a file of one fixed body: serving without a server. With
+    `upstream` (an instance's URL) it passes every request to that instance instead, as the cluster's
+    balancer does: one instance behind a balancer."""
 
-    def __init__(self, folder, body, workers):
-        self.folder, self.body, self.workers = folder, body, workers
+    def __init__(self, folder, body, workers, cores=None, upstream=None):
+        self.folder, self.body, self.workers, self.cores = folder, body, workers, cores
+        self.upstream = upstream
         self.process = None
         self.url = None
 
@@ -198,6 +209,28 @@ class StaticNginx:
             f.write(self.body)
         user = "user nobody nogroup;" if os.getuid() == 0 else ""
         tmp = os.path.join(self.folder, "tmp")
+        if self.upstream:
+            upstream = "upstream one {{ server {}; keepalive 64; keepalive_requests 1000000; }}".format(
+                self.upstream.replace("http://", ""))
+            location = """location / {
+            proxy_pass http://one;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+        }"""
+        else:
+            upstream = ""
+            location = f"""open_file_cache max=16 inactive=60s;
+        open_file_cache_valid 60s;
+        # The static handler refuses a POST (405); the error page, a GET of the file, answers it.
+        location = /api {{
+            error_page 405 =200 /answer.json;
+            return 405;
+        }}
+        location = /answer.json {{
+            internal;
+            root {self.folder};
+            default_type application/json;
+        }}"""
         conf = f"""{user}
 daemon off;
 worker_processes {self.workers};
@@ -214,20 +247,10 @@ http {{
     keepalive_timeout 10s;
     keepalive_requests 1000000;
     client_body_buffer_size 64k;
+    {upstream}
     server {{
         listen 127.0.0.1:{port};
-        open_file_cache max=16 inactive=60s;
-        open_file_cache_valid 60s;
-        # The static handler refuses a POST (405); the error page, a GET of the file, answers it.
-        location = /api {{
-            error_page 405 =200 /answer.json;
-            return 405;
-        }}
-        location = /answer.json {{
-            internal;
-            root {self.folder};
-            default_type application/json;
-        }}
+        {location}
     }}
 }}
 """
@@ -235,12 +258,15 @@ http {{
         with open(conf_path, "w", encoding="utf-8") as f:
             f.write(conf)
         with open(os.path.join(self.folder, "stdout.log"), "a") as log:
-            self.process = subprocess.Popen(["nginx", "-p", self.folder + "/", "-e", self.folder + "/error.log",
-                                             "-c", conf_path], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            # Pinned from the start, so that the workers it forks stay on the same cores.
+            command = (["taskset", "-c", core_list(self.cores)] if self.cores else []) + [
+                "nginx", "-p", self.folder + "/", "-e", self.folder + "/error.log", "-c", conf_path]
+            self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.url = "http://127.0.0.1:%d" % port
         for _ in range(100):
             try:
-                if post(self.url, {"action": "rankGet"}) == self.body:
+                answer = post(self.url, {"action": "rankGet"})
+                if self.upstream or answer == self.body:
                     return
             except OSError:
                 time.sleep(0.1)
@@ -291,8 +317,8 @@ class Cluster:
                        check=False)
 
 
-def run_wrk(url, kind, args):
-    command = ["wrk", "-t", str(args.threads), "-c", str(args.connections), "-d", "%gs" % args.seconds,
+def run_wrk(url, kind, args, cores=None, connections=None):
+    command = (["taskset", "-c", core_list(cores)] if cores else []) + ["wrk", "-t", str(args.threads), "-c", str(connections or args.connections), "-d", "%gs" % args.seconds,
                "--timeout", "10s", "-s", os.path.join(REPO, "bench/server/load.lua"), url + "/api", "--",
                kind, str(args.players)]
     done = subprocess.run(command, capture_output=True, text=True, check=True)
@@ -337,17 +363,18 @@ def main():
     with open(config_path, "w") as f:
         json.dump(CONFIG, f)
 
-    plan = plan_cores(args.instances, args.instance_cores)
+    plan = plan_cores(args.instances, args.instance_cores, args.threads)
     if plan:
-        instance_cores, rest = plan
-        # Everything this script starts (wrk, nginx, Redis, PostgreSQL) stays on the cores left; the
+        instance_cores, client_cores, rest = plan
+        # Everything else this script starts (nginx, Redis, PostgreSQL) stays on the cores left; the
         # servers move to their own once they serve.
         os.sched_setaffinity(0, rest)
-        print("cores: instance %s, the SQLite server those of instance 1; wrk, nginx, Redis and PostgreSQL %s" % (
-            ", instance ".join("%d %s" % (i, core_list(c)) for i, c in enumerate(instance_cores, start=1)),
-            core_list(rest)))
+        print("cores: instance %s, the SQLite server and static-1 those of instance 1; wrk %s; nginx, Redis "
+              "and PostgreSQL %s" % (
+                  ", instance ".join("%d %s" % (i, core_list(c)) for i, c in enumerate(instance_cores, start=1)),
+                  core_list(client_cores), core_list(rest)))
     else:
-        instance_cores = None
+        instance_cores = client_cores = None
         if args.instance_cores > 0:
             print("cores: %d available, too few for %d disjoint sets of %d and two left over; nothing pinned" % (
                 len(os.sched_getaffinity(0)), args.instances, args.instance_cores))
@@ -355,7 +382,7 @@ def main():
     rows = player_rows(args.players)
     sqlite_server = SqliteServer(server_bin, os.path.join(work, "sqlite"), config_path,
                                  instance_cores[0] if instance_cores else None)
-    static = cluster = None
+    static = static_one = balanced_one = cluster = None
     try:
         # The server makes its tables on a new file; the players go in while it is stopped (it keeps
         # the file to itself while it runs).
@@ -371,7 +398,14 @@ def main():
             if instance_cores:
                 cluster.pin_instances(instance_cores)
             cluster.seed(rows)
-            targets += [("pg-1", cluster.instance_urls[0]), ("pg-%d" % args.instances, cluster.url)]
+            # The first instance also behind a balancer of its own, like the cluster's: N instances
+            # against one with the balancer's cost on both sides.
+            balanced_one = StaticNginx(os.path.join(work, "pg-1-lb"), b"", args.nginx_workers,
+                                       upstream=cluster.instance_urls[0])
+            balanced_one.start()
+            many = "pg-%d" % args.instances
+            targets += [("pg-1", cluster.instance_urls[0]), ("pg-1-lb", balanced_one.url),
+                        (many, cluster.url), (many + "/c", cluster.url)]
         print("seeded %d players into every store and started the targets in %.1f s" % (
             args.players, time.time() - started))
 
@@ -381,6 +415,11 @@ def main():
         static = StaticNginx(os.path.join(work, "static"), sample, args.nginx_workers)
         static.start()
         targets.insert(0, ("static", static.url))
+        if instance_cores:
+            static_one = StaticNginx(os.path.join(work, "static-1"), sample, len(instance_cores[0]),
+                                     instance_cores[0])
+            static_one.start()
+            targets.insert(1, ("static-1", static_one.url))
 
         kinds = [("rankGet", "page"), ("updatePlayerData", "update")]
         results = {}
@@ -390,9 +429,10 @@ def main():
         for round_number in range(1, args.rounds + 1):
             for name, url in targets:
                 for label, kind in kinds:
-                    if name == "static" and kind != "page":
+                    if (name.startswith("static") or name == "pg-1-lb" or name.endswith("/c")) and kind != "page":
                         continue
-                    r = run_wrk(url, kind, args)
+                    scaled = name == "pg-%d" % args.instances
+                    r = run_wrk(url, kind, args, client_cores, args.connections * args.instances if scaled else None)
                     results.setdefault((name, label), []).append(r)
                     print("  round %d  %-8s %-17s %9.0f req/s  p99 %7.2f ms" % (
                         round_number, name, label, r["rate"], r["p99_us"] / 1000), flush=True)
@@ -407,18 +447,25 @@ def main():
             print("| %s | %s | %.0f | %.2f ms | %d |" % (
                 name, label, median(name, label, "rate"), median(name, label, "p99_us") / 1000,
                 sum(r["bad"] + r["errors"] for r in runs)))
-        reference = median("static", "rankGet", "rate")
-        print("\nrankGet against nginx's static answer: sqlite %.2fx" % (median("sqlite", "rankGet", "rate") / reference),
-              end="")
+        # The single servers against a static answer from the same cores when pinned.
+        reference = median("static-1" if static_one else "static", "rankGet", "rate")
+        print("\nrankGet against nginx's static answer%s: sqlite %.2fx" % (
+            " on the same cores (static-1)" if static_one else "",
+            median("sqlite", "rankGet", "rate") / reference), end="")
         if not args.no_cluster:
             one = median("pg-1", "rankGet", "rate")
             many = median("pg-%d" % args.instances, "rankGet", "rate")
-            print(", pg-1 %.2fx, pg-%d %.2fx; %d instances serve %.2fx the reads of one" % (
-                one / reference, args.instances, many / reference, args.instances, many / one), end="")
+            balanced = median("pg-1-lb", "rankGet", "rate")
+            spread = median("pg-%d/c" % args.instances, "rankGet", "rate")
+            print(", pg-1 %.2fx, pg-%d %.2fx; %d instances serve %.2fx the reads of one (%.2fx of one behind "
+                  "a balancer; %.2fx with %d connections in all)" % (
+                      one / reference, args.instances, many / reference, args.instances, many / one,
+                      many / balanced, spread / one, args.connections), end="")
         print()
     finally:
-        if static:
-            static.stop()
+        for reference_server in (static, static_one, balanced_one):
+            if reference_server:
+                reference_server.stop()
         sqlite_server.stop()
         if cluster:
             cluster.stop()
