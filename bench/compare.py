@@ -16,6 +16,9 @@ Figures (NAME):
   cpu-still        CPU share of a still board in a window (no reference: the goal is near 0): over the
                    whole run, start-up included, and settled: over its second half
   memory           peak resident memory of a 20 s self-driven headless game against ref-memory
+  popup            CPU time of a frame with the settings popup open over the board, headless (no
+                   reference: against the play frame, or against another build): what 30 s of game time
+                   costs more than 2 s, over the frames between
 """
 
 import argparse
@@ -133,7 +136,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--only", default="frame,startup,startup-window,cpu-idle,cpu-still,memory")
+    parser.add_argument("--only", default="frame,popup,startup,startup-window,cpu-idle,cpu-still,memory")
     parser.add_argument("--seconds", type=float, default=10, help="length of each windowed CPU run")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
@@ -168,6 +171,25 @@ def main():
             report("play frame median", "ms", g50, r50)
             report("play frame p99", "ms", g99, r99)
             report("update p99", "ms", u99, None)
+
+        if "popup" in only:
+            played = fresh("popup-played")
+            run([game, "--headless", "--host", "none", "--seed", "5", "--fixed-dt", "0.0166667", "--autoplay",
+                 "--autoplay-careless-after", "0", "--data-dir", played], env=env)
+            script = os.path.join(work, "settings.txt")
+            with open(script, "w") as f:
+                f.write("0.8 down 62 70\n0.85 up 62 70\n")  # the settings button, top left
+            per_frame = []
+            for _ in range(args.rounds):
+                cpu = []
+                for seconds in (2, 32):
+                    data = fresh("popup")
+                    shutil.copytree(played, data, dirs_exist_ok=True)
+                    cpu.append(run([game, "--headless", "--host", "none", "--seed", "1", "--fixed-dt", "0.0166667",
+                                    "--scene", "game", "--quit-after", str(seconds), "--data-dir", data,
+                                    "--input-script", script], env=env).cpu)
+                per_frame.append(1000 * (cpu[1] - cpu[0]) / (30 * 60))
+            report("popup frame (settings)", "ms", per_frame, None)
 
         if "startup" in only:
             gw, rw = [], []
