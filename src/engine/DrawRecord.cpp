@@ -253,7 +253,11 @@ void DrawRecord::FindHidden(size_t from, size_t to, int outputWidth, int outputH
             span(std::min(a.uv.x, b.uv.x) * tw, std::abs(b.uv.x - a.uv.x) * tw, texture.texelWidth(), sx, sw);
             span(std::min(a.uv.y, d.uv.y) * th, std::abs(d.uv.y - a.uv.y) * th, texture.texelHeight(), sy,
                  sh);
-            if (!texture.RegionOpaque(sx, sy, sw, sh)) continue;
+            // With a texel more all round: a filtered copy blends the region's edge with its neighbours.
+            const int x0 = std::max(sx - 1, 0), y0 = std::max(sy - 1, 0);
+            const int x1 = std::min(sx + sw + 1, texture.texelWidth());
+            const int y1 = std::min(sy + sh + 1, texture.texelHeight());
+            if (!texture.RegionOpaque(x0, y0, x1 - x0, y1 - y0)) continue;
             if (covers.size() == kMaxCovers) {
                 auto smallest = std::min_element(
                     covers.begin(), covers.end(),

@@ -63,9 +63,10 @@ public:
     /// True when a drawing with `bounds` (Command::bounds: a pixel wider all round) lies inside `cover`.
     static bool Hides(const Rect& cover, const Rect& bounds);
     /// Marks, for each command of [from, to), whether it is a drawing hidden by a later drawing of that
-    /// range: one inside the Cover of a quad of an opaque region (Texture::RegionOpaque) that is at least
-    /// 1/kCoverShare of the output. Dropping hidden drawings leaves every pixel as it was: a hidden
-    /// drawing touches no pixel outside its cover, and the cover paints over every pixel it touched.
+    /// range: one inside the Cover of a quad of an opaque region (Texture::RegionOpaque, a texel more
+    /// all round) that is at least 1/kCoverShare of the output. Dropping hidden drawings leaves every pixel
+    /// as it was: a hidden drawing touches no pixel outside its cover, and the cover paints over every pixel
+    /// it touched.
     void FindHidden(size_t from, size_t to, int outputWidth, int outputHeight,
                     std::vector<uint8_t>& hidden) const;
     static constexpr int kCoverShare = 32;

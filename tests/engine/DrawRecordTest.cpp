@@ -371,19 +371,26 @@ TEST(DrawRecordCover, OnlyAnOpaqueUprightRectangleCovers) {
 }
 
 // Which drawings of a frame a later opaque panel hides: those wholly inside it, not those that stick
-// out, that come after it, or that lie under a see-through, small or clipped panel; and replaying the
-// frame without them gives the same pixels.
+// out, that come after it, or that lie under a see-through, small or clipped panel, or under an opaque
+// part of a picture next to a see-through one (a filtered copy blends the two at the edge); and
+// replaying the frame without them gives the same pixels.
 TEST_F(UnchangedFramesTest, DrawingsUnderAnOpaquePanelAreHidden) {
     std::vector<uint8_t> veil(4 * 4 * 4, 255);
     for (size_t i = 3; i < veil.size(); i += 4) veil[i] = 128;
     auto seeThrough = device->CreateTexture(4, 4, veil.data(), "veil");
+    // 8 × 8, opaque but for a see-through rim a texel wide.
+    std::vector<uint8_t> framed(8 * 8 * 4, 255);
+    for (int i = 0; i < 64; ++i)
+        if (i % 8 == 0 || i % 8 == 7 || i / 8 == 0 || i / 8 == 7) framed[size_t(i) * 4 + 3] = 0;
+    auto frame = device->CreateTexture(8, 8, framed.data(), "framed");
     using Draw = std::function<void(DrawRecord&)>;
-    auto square = [this](float x, float y, float size = 10, const Texture* texture = nullptr) {
+    auto square = [this](float x, float y, float size = 10, const Texture* texture = nullptr, float uv0 = 0,
+                         float uv1 = 1) {
         return [=, this](DrawRecord& r) {
-            Vertex v[4] = {{{x, y}, Color::White(), {0, 0}},
-                           {{x + size, y}, Color::White(), {1, 0}},
-                           {{x + size, y + size}, Color::White(), {1, 1}},
-                           {{x, y + size}, Color::White(), {0, 1}}};
+            Vertex v[4] = {{{x, y}, Color::White(), {uv0, uv0}},
+                           {{x + size, y}, Color::White(), {uv1, uv0}},
+                           {{x + size, y + size}, Color::White(), {uv1, uv1}},
+                           {{x, y + size}, Color::White(), {uv0, uv1}}};
             const int indices[6] = {0, 1, 2, 0, 2, 3};
             r.Triangles(texture ? *texture : *blueTexture, v, 4, indices, 6, BlendMode::Alpha);
         };
@@ -402,6 +409,12 @@ TEST_F(UnchangedFramesTest, DrawingsUnderAnOpaquePanelAreHidden) {
         {"sticking out by a pixel", {clear, square(2, 30), square(20, 51), panel}, {0, 0, 0, 0}},
         {"drawn after the panel", {clear, panel, square(20, 20)}, {0, 0, 0}},
         {"under a see-through panel", {clear, square(20, 20), square(4, 4, 56, seeThrough.get())}, {0, 0, 0}},
+        {"under the opaque middle of a picture, the rim beside it",
+         {clear, square(20, 20), square(4, 4, 56, frame.get(), 1 / 8.f, 7 / 8.f)},
+         {0, 0, 0}},
+        {"under the opaque middle of a picture, clear of the rim",
+         {clear, square(20, 20), square(4, 4, 56, frame.get(), 2 / 8.f, 6 / 8.f)},
+         {0, 1, 0}},
         {"under a panel too small to look for",
          {clear, square(20, 20, 4), square(18, 18, 8, redTexture.get())},
          {0, 0, 0}},
