@@ -13,8 +13,12 @@ Figures (NAME):
                    ref-startup --headless
   startup-window   the same in a window (a private Xvfb when no display is set)
   cpu-idle         CPU share of the idle start screen in a window against ref-loop (60 fps)
-  cpu-still        CPU share of a still board in a window (no reference: the goal is near 0)
+  cpu-still        CPU share of a still board in a window (no reference: the goal is near 0): over the
+                   whole run, start-up included, and settled: over its second half
   memory           peak resident memory of a 20 s self-driven headless game against ref-memory
+  popup            CPU time of a frame with the settings popup open over the board, headless (no
+                   reference: against the play frame, or against another build): what 30 s of game time
+                   costs more than 2 s, over the frames between
 """
 
 import argparse
@@ -31,14 +35,24 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 class Run:
-    """One finished process: wall and CPU seconds, peak resident KiB and what it printed."""
+    """One finished process: wall and CPU seconds, peak resident KiB and what it printed; with a sample
+    time, its CPU seconds then (`sampled`, from /proc) and what the rest of the run cost a second."""
 
-    def __init__(self, wall, cpu, peak_kib, out):
+    def __init__(self, wall, cpu, peak_kib, out, sampled=None, after_sample=None):
         self.wall, self.cpu, self.peak_kib, self.out = wall, cpu, peak_kib, out
+        self.sampled, self.after_sample = sampled, after_sample
 
 
-def run(cmd, env=None, timeout=600):
+def cpu_seconds(pid):
+    """CPU seconds (user + system, all threads) a running process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def run(cmd, env=None, timeout=600, sample_at=None):
     start = time.monotonic()
+    sampled = sampled_wall = None
     with tempfile.TemporaryFile() as out:
         proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                 env=env)
@@ -47,6 +61,8 @@ def run(cmd, env=None, timeout=600):
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
             if pid:
                 break
+            if sample_at is not None and sampled is None and time.monotonic() - start >= sample_at:
+                sampled, sampled_wall = cpu_seconds(proc.pid), time.monotonic() - start
             if time.monotonic() > deadline:
                 proc.kill()
                 pid, status, usage = os.wait4(proc.pid, 0)
@@ -58,7 +74,9 @@ def run(cmd, env=None, timeout=600):
         text = out.read().decode(errors="replace")
     if proc.returncode != 0:
         sys.exit(f"{cmd[0]} exited with {proc.returncode}:\n{text[-2000:]}")
-    return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, text)
+    cpu = usage.ru_utime + usage.ru_stime
+    after = (cpu - sampled) / (wall - sampled_wall) if sampled is not None and wall > sampled_wall else None
+    return Run(wall, cpu, usage.ru_maxrss, text, sampled, after)
 
 
 def key_values(text):
@@ -118,7 +136,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--only", default="frame,startup,startup-window,cpu-idle,cpu-still,memory")
+    parser.add_argument("--only", default="frame,popup,startup,startup-window,cpu-idle,cpu-still,memory")
     parser.add_argument("--seconds", type=float, default=10, help="length of each windowed CPU run")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
@@ -154,6 +172,25 @@ def main():
             report("play frame p99", "ms", g99, r99)
             report("update p99", "ms", u99, None)
 
+        if "popup" in only:
+            played = fresh("popup-played")
+            run([game, "--headless", "--host", "none", "--seed", "5", "--fixed-dt", "0.0166667", "--autoplay",
+                 "--autoplay-careless-after", "0", "--data-dir", played], env=env)
+            script = os.path.join(work, "settings.txt")
+            with open(script, "w") as f:
+                f.write("0.8 down 62 70\n0.85 up 62 70\n")  # the settings button, top left
+            per_frame = []
+            for _ in range(args.rounds):
+                cpu = []
+                for seconds in (2, 32):
+                    data = fresh("popup")
+                    shutil.copytree(played, data, dirs_exist_ok=True)
+                    cpu.append(run([game, "--headless", "--host", "none", "--seed", "1", "--fixed-dt", "0.0166667",
+                                    "--scene", "game", "--quit-after", str(seconds), "--data-dir", data,
+                                    "--input-script", script], env=env).cpu)
+                per_frame.append(1000 * (cpu[1] - cpu[0]) / (30 * 60))
+            report("popup frame (settings)", "ms", per_frame, None)
+
         if "startup" in only:
             gw, rw = [], []
             for _ in range(args.rounds):
@@ -188,12 +225,14 @@ def main():
                     still = fresh("still")
                     run([game, "--headless", "--host", "none", "--seed", "5", "--fixed-dt", "0.0166667",
                          "--autoplay", "--autoplay-careless-after", "0", "--data-dir", still], env=env)
-                    gc = []
+                    gc, settled = [], []
                     for _ in range(args.rounds):
                         r = run([game, "--host", "none", "--scene", "game", "--quit-after", str(args.seconds),
-                                 "--data-dir", still], env=wenv)
+                                 "--data-dir", still], env=wenv, sample_at=args.seconds / 2)
                         gc.append(100 * r.cpu / r.wall)
+                        settled.append(100 * r.after_sample)
                     report("CPU still board", "% of a core", gc, None)
+                    report("CPU still board settled", "% of a core", settled, None)
 
         if "memory" in only:
             gm, rm = [], []

@@ -461,7 +461,8 @@ void AddRankButton(Transform* parent, Vec2 anchor, Vec2 position) {
         .tweens()
         .LocalMove(finger->transform(), {side * 70, 8, 0}, 0.6f)
         .SetEase(Ease::InOutSine)
-        .SetLoops(-1, LoopType::Yoyo);
+        .SetLoops(-1, LoopType::Yoyo)
+        .SetHint();
     rank->finger = &finger->gameObject();
     finger->gameObject().SetActive(false);
     dot->gameObject().SetActive(false);

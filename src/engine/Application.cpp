@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Screen.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -215,7 +216,12 @@ int Application::Run(const Setup& setup) {
         if (_world->quitRequested()) _quit = true;
         if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
         if (!mayWait || _quit) continue;  // scripted and headless runs go as fast as they can
-        pace = DecidePace(PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency));
+        PaceState state = PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency);
+        if (state.busy || state.input || state.scripted || _returned) _livelyAt = _loopTime;
+        _returned = false;
+        state.quiet = _loopTime - _livelyAt;
+        pace = DecidePace(state);
+        _world->tweens().SetHintsResting(pace.restHints);
         // Without working vsync a window would spin as fast as it can draw: the wait holds it to the rate.
         // The slower paces end at the first event.
         if (pace.wait <= 0) continue;
@@ -310,6 +316,7 @@ void Application::SetPaused(bool paused) {
 }
 
 void Application::SetSuspended(bool suspended) {
+    if (_suspended && !suspended) _returned = true;
     _suspended = suspended;
 }
 
@@ -356,6 +363,7 @@ void Application::HandleEvent(const void* sdlEvent) {
                     SetPaused(true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    _returned = true;
                     SetPaused(false);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:

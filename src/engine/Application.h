@@ -53,7 +53,8 @@ struct RunOptions {
 /// move, and when nothing moves it sleeps until an event, a posted message, the next timed routine or a
 /// requested frame (World::RequestFrameIn), at most 0.5 s. A window shows a frame only when it differs
 /// from the one on screen (GraphicsDevice::SetSkipUnchangedFrames), with ambient decoration only once it
-/// has moved half a pixel.
+/// has moved half a pixel. Hints (Tween::SetHint) rest after a few quiet seconds and wake with the next
+/// touch, busy frame or return of the window (see FramePace.h).
 /// Minimised or in the background it runs no frames at all and only waits for events; the world caps
 /// the long frame that follows. Headless and fixed-step runs never wait, so they are reproducible.
 class Application {
@@ -116,6 +117,8 @@ private:
     size_t _nextScreenshot = 0;
     double _loopTime = 0;
     long _frames = 0;
+    double _livelyAt = 0;    // loop time of the last frame with input, something busy or a script to play
+    bool _returned = false;  // the window came back (shown, restored, focused): hints wake
     bool _quit = false;
     bool _screenshotFailed = false;
     bool _paused = false;     // the world was told the app is in the background

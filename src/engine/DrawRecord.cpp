@@ -179,10 +179,115 @@ bool DrawRecord::Damage(const DrawRecord& shown, int outputWidth, int outputHeig
     return true;
 }
 
-void DrawRecord::Replay(GraphicsDevice& device, size_t from, size_t to, const Rect* within) const {
+std::optional<Rect> DrawRecord::Cover(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d,
+                                      BlendMode blend, Rect clip) {
+    constexpr float kEps = 0.01f;
+    auto same = [](float x, float y) { return std::abs(x - y) < kEps; };
+    if (blend != BlendMode::Alpha) return std::nullopt;
+    if (!(a.color == b.color && a.color == c.color && a.color == d.color) || a.color.a < 1)
+        return std::nullopt;
+    if (!(same(a.position.y, b.position.y) && same(c.position.y, d.position.y) &&
+          same(a.position.x, d.position.x) && same(b.position.x, c.position.x)))
+        return std::nullopt;
+    if (!(same(a.uv.y, b.uv.y) && same(c.uv.y, d.uv.y) && same(a.uv.x, d.uv.x) && same(b.uv.x, c.uv.x)))
+        return std::nullopt;
+    float x0 = std::max(std::ceil(std::min(a.position.x, b.position.x)), std::ceil(clip.x)) + kCoverMargin;
+    float y0 = std::max(std::ceil(std::min(a.position.y, d.position.y)), std::ceil(clip.y)) + kCoverMargin;
+    float x1 = std::min(std::floor(std::max(a.position.x, b.position.x)), std::floor(clip.x + clip.w)) -
+               kCoverMargin;
+    float y1 = std::min(std::floor(std::max(a.position.y, d.position.y)), std::floor(clip.y + clip.h)) -
+               kCoverMargin;
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool DrawRecord::Hides(const Rect& cover, const Rect& bounds) {
+    return bounds.x >= cover.x && bounds.y >= cover.y && bounds.x + bounds.w <= cover.x + cover.w &&
+           bounds.y + bounds.h <= cover.y + cover.h;
+}
+
+void DrawRecord::FindHidden(size_t from, size_t to, int outputWidth, int outputHeight,
+                            std::vector<uint8_t>& hidden) const {
     to = std::min(to, _commands.size());
+    from = std::min(from, to);
+    hidden.assign(to - from, 0);
+    struct Found {
+        size_t at;
+        Rect rect;
+    };
+    std::vector<Found> covers;
+    const float minArea = float(outputWidth) * float(outputHeight) / float(kCoverShare);
+    const Rect output{0, 0, float(outputWidth), float(outputHeight)};
+    // The clip of every command, as the device nests them.
+    std::vector<Rect> clips;
+    for (size_t i = 0; i < to; ++i) {
+        const Command& c = _commands[i];
+        if (c.kind == Kind::PushClip) {
+            const Rect& o = clips.empty() ? output : clips.back();
+            float x0 = std::max(c.clip.x, o.x), y0 = std::max(c.clip.y, o.y);
+            float x1 = std::min(c.clip.x + c.clip.w, o.x + o.w),
+                  y1 = std::min(c.clip.y + c.clip.h, o.y + o.h);
+            clips.push_back({x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)});
+        } else if (c.kind == Kind::PopClip) {
+            if (!clips.empty()) clips.pop_back();
+        }
+        if (i < from || c.kind != Kind::Triangles || !c.texture || c.blend != BlendMode::Alpha ||
+            c.bounds.w * c.bounds.h < minArea)
+            continue;
+        const Texture& texture = *c.texture;
+        const Rect clip = clips.empty() ? output : clips.back();
+        const int* q = _indices.data() + c.firstIndex;
+        const Vertex* v = _vertices.data() + c.firstVertex;
+        for (uint32_t k = 0; k + 6 <= c.indexCount; k += 6, q += 6) {
+            if (q[3] != q[0] || q[4] != q[2]) continue;  // not a quad written as (a b c) (a c d)
+            std::optional<Rect> cover = Cover(v[q[0]], v[q[1]], v[q[2]], v[q[5]], c.blend, clip);
+            if (!cover || cover->w * cover->h < minArea) continue;
+            // The stored pixels the quad shows, whole, as the device picks them.
+            auto span = [](float start, float length, int size, int& outStart, int& outLength) {
+                outLength = std::clamp(int(std::lround(length)), 1, size);
+                outStart = std::clamp(int(std::lround(start)), 0, size - outLength);
+            };
+            const Vertex &a = v[q[0]], &b = v[q[1]], &d = v[q[5]];
+            const float tw = float(texture.texelWidth()), th = float(texture.texelHeight());
+            int sx = 0, sy = 0, sw = 0, sh = 0;
+            span(std::min(a.uv.x, b.uv.x) * tw, std::abs(b.uv.x - a.uv.x) * tw, texture.texelWidth(), sx, sw);
+            span(std::min(a.uv.y, d.uv.y) * th, std::abs(d.uv.y - a.uv.y) * th, texture.texelHeight(), sy,
+                 sh);
+            // With a texel more all round: a filtered copy blends the region's edge with its neighbours.
+            const int x0 = std::max(sx - 1, 0), y0 = std::max(sy - 1, 0);
+            const int x1 = std::min(sx + sw + 1, texture.texelWidth());
+            const int y1 = std::min(sy + sh + 1, texture.texelHeight());
+            if (!texture.RegionOpaque(x0, y0, x1 - x0, y1 - y0)) continue;
+            if (covers.size() == kMaxCovers) {
+                auto smallest = std::min_element(
+                    covers.begin(), covers.end(),
+                    [](const Found& x, const Found& y) { return x.rect.w * x.rect.h < y.rect.w * y.rect.h; });
+                if (smallest->rect.w * smallest->rect.h >= cover->w * cover->h) continue;
+                *smallest = {i, *cover};
+            } else {
+                covers.push_back({i, *cover});
+            }
+        }
+    }
+    if (covers.empty()) return;
     for (size_t i = from; i < to; ++i) {
         const Command& c = _commands[i];
+        if (c.kind != Kind::Triangles) continue;
+        for (const Found& f : covers)
+            if (f.at > i && Hides(f.rect, c.bounds)) {
+                hidden[i - from] = 1;
+                break;
+            }
+    }
+}
+
+void DrawRecord::Replay(GraphicsDevice& device, size_t from, size_t to, const Rect* within) const {
+    to = std::min(to, _commands.size());
+    std::vector<uint8_t> hidden;
+    FindHidden(from, to, device.width(), device.height(), hidden);
+    for (size_t i = from; i < to; ++i) {
+        const Command& c = _commands[i];
+        if (c.kind == Kind::Triangles && hidden[i - from]) continue;
         if (within && c.kind == Kind::Triangles && !Overlap(c.bounds, *within)) continue;
         switch (c.kind) {
             case Kind::Clear:

@@ -1,9 +1,11 @@
 #pragma once
 // One frame's drawing kept as a list of commands, so that the frame can be compared with the one on
-// screen before it is drawn: a window whose next frame would look the same presents nothing.
+// screen before it is drawn (a window whose next frame would look the same presents nothing), and so that
+// drawings hidden under a later opaque rectangle (the panel of a popup, a full-screen layer) are left out.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/GraphicsDevice.h"
@@ -44,9 +46,31 @@ public:
     bool Damage(const DrawRecord& shown, int outputWidth, int outputHeight, std::vector<Rect>& out) const;
     static constexpr size_t kMaxDamage = 8;
 
-    /// Issues commands [from, to) to `device`, which must not be recording. With `within`, drawings whose
-    /// corners all lie outside it are left out (the caller clips to it).
+    /// Issues commands [from, to) to `device`, which must not be recording. Drawings that FindHidden finds
+    /// hidden are left out; with `within`, so are drawings whose corners all lie outside it (the caller
+    /// clips to it).
     void Replay(GraphicsDevice& device, size_t from, size_t to, const Rect* within = nullptr) const;
+
+    // Hidden drawings ----------------------------------------------------------------------------
+    /// Where a quad (corners top left, top right, bottom right, bottom left, as DrawQuad takes them)
+    /// paints every pixel over whatever lies beneath, if it draws an opaque picture region: an upright
+    /// rectangle, upright in the picture too, of one colour that is fully opaque, blended by alpha, under
+    /// `clip`. Shrunk to whole pixels kCoverMargin inside its edges and the clip's, for the rounding of
+    /// the ways the device copies a rectangle; nothing when too little is left.
+    static std::optional<Rect> Cover(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d,
+                                     BlendMode blend, Rect clip);
+    static constexpr float kCoverMargin = 2;
+    /// True when a drawing with `bounds` (Command::bounds: a pixel wider all round) lies inside `cover`.
+    static bool Hides(const Rect& cover, const Rect& bounds);
+    /// Marks, for each command of [from, to), whether it is a drawing hidden by a later drawing of that
+    /// range: one inside the Cover of a quad of an opaque region (Texture::RegionOpaque, a texel more
+    /// all round) that is at least 1/kCoverShare of the output. Dropping hidden drawings leaves every pixel
+    /// as it was: a hidden drawing touches no pixel outside its cover, and the cover paints over every pixel
+    /// it touched.
+    void FindHidden(size_t from, size_t to, int outputWidth, int outputHeight,
+                    std::vector<uint8_t>& hidden) const;
+    static constexpr int kCoverShare = 32;
+    static constexpr size_t kMaxCovers = 8;  // the largest covers found are kept
 
 private:
     enum class Kind : uint8_t { Clear, Triangles, PushClip, PopClip };

@@ -24,6 +24,7 @@ PaceDecision DecidePace(const PaceState& s) {
         return d;
     }
     d.wakeOnEvent = true;
+    d.restHints = s.quiet >= kHintRestAfter;
     if (!s.ambient) {
         d.pace = Pace::Still;
         d.wait = Wait(std::min(kStillWaitMax, s.untilRoutine));

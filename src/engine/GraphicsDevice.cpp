@@ -98,6 +98,9 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateHeadless(int width, int he
         return nullptr;
     }
     d->Init();
+    // Frames are kept as draw lists until they are read or presented, so that what popups hide is not drawn.
+    d->_record = std::make_unique<DrawRecord>();
+    d->_shown = std::make_unique<DrawRecord>();
     return d;
 }
 
@@ -389,7 +392,10 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
                                    const int* indices, int indexCount, BlendMode blend) {
     if (vertexCount <= 0 || indexCount <= 0) return;
     const Texture* tex = texture ? texture : _white.get();
-    if (recording()) return _record->Triangles(*tex, vertices, vertexCount, indices, indexCount, blend);
+    if (recording()) {
+        ++_drawCalls;
+        return _record->Triangles(*tex, vertices, vertexCount, indices, indexCount, blend);
+    }
     _scratch.resize(sizeof(SDL_Vertex) * size_t(vertexCount));
     auto* out = reinterpret_cast<SDL_Vertex*>(_scratch.data());
     for (int i = 0; i < vertexCount; ++i) {
@@ -411,7 +417,7 @@ void GraphicsDevice::DrawTriangles(const Texture* texture, const Vertex* vertice
     }
     _pendingIndices.insert(_pendingIndices.end(), indices + i, indices + indexCount);
     FlushTriangles(tex, blend);
-    ++_drawCalls;
+    if (!_replaying) ++_drawCalls;
 }
 
 void GraphicsDevice::FlushTriangles(const Texture* tex, BlendMode blend) {
@@ -798,11 +804,11 @@ bool GraphicsDevice::SavePng(const std::string& path, bool greyscale) const {
 bool GraphicsDevice::Present() {
     if (_record) {
         // Not drawn at all yet and the same as the frame on screen: nothing to show.
-        if (!_mustShow && _recordDrawn == 0 && _record->SameAs(*_shown, _motionTolerance)) {
+        if (_skipUnchanged && !_mustShow && _recordDrawn == 0 && _record->SameAs(*_shown, _motionTolerance)) {
             _record->Reset();
             return false;
         }
-        if (_recordDrawn > 0 || !DrawThroughCache()) {
+        if (_recordDrawn > 0 || !_skipUnchanged || !DrawThroughCache()) {
             DrawRecorded();
             _cacheValid = false;
         }
@@ -820,13 +826,15 @@ bool GraphicsDevice::Present() {
 }
 
 void GraphicsDevice::SetSkipUnchangedFrames(bool skip) {
-    if (skip == skipsUnchangedFrames()) return;
+    if (skip == _skipUnchanged) return;
+    _skipUnchanged = skip;
+    _mustShow = true;
+    DropFrameCache();
+    if (headless()) return;     // a headless device keeps its draw list either way
     if (!skip) DrawRecorded();  // what this frame recorded so far is drawn before drawing goes direct
     _record = skip ? std::make_unique<DrawRecord>() : nullptr;
     _shown = skip ? std::make_unique<DrawRecord>() : nullptr;
     _recordDrawn = 0;
-    _mustShow = true;
-    DropFrameCache();
 }
 
 void GraphicsDevice::DropFrameCache() {

@@ -39,7 +39,9 @@ public:
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
     /// A software renderer drawing into an off-screen surface of `width` × `height` pixels. Needs no
-    /// display: the same pixels as a software window of that size.
+    /// display: the same pixels as a software window of that size. Its frames are kept as a draw list and
+    /// drawn when read or presented, leaving out what a later opaque rectangle hides
+    /// (DrawRecord::FindHidden).
     static std::unique_ptr<GraphicsDevice> CreateHeadless(int width, int height);
     /// A renderer for an SDL window (`window` is an SDL_Window*). Tries an accelerated renderer, then
     /// falls back to software. Presents wait for vsync when `vsync`, from EndStartup on.
@@ -106,12 +108,13 @@ public:
     // Unchanged frames ---------------------------------------------------------------------------
     /// When on, a frame's drawing is kept until Present (or ReadPixels) and drawn only when it differs
     /// from the frame last shown: a still window costs no drawing and no presenting. For windows, whose
-    /// contents stay on screen between presents; off by default.
+    /// contents stay on screen between presents; off by default. Kept frames are drawn without what a
+    /// later opaque rectangle hides, as headless frames are.
     void SetSkipUnchangedFrames(bool skip);
     /// A GPU renderer then also keeps the frame shown in a picture of the output's size: a frame that
     /// differs from it in a few places (at most half of the output; see DrawRecord::Damage) is drawn by
     /// redrawing only those places in it, any other frame whole into it; then it is copied to the output.
-    bool skipsUnchangedFrames() const { return _record != nullptr; }
+    bool skipsUnchangedFrames() const { return _skipUnchanged; }
     /// How far (output pixels) a corner may stand from where the frame on screen shows it, for the frame
     /// to count as unchanged: slow decoration then shows a new frame each time it has moved that far
     /// instead of at every frame. 0 (the default): only an identical frame is unchanged.
@@ -123,7 +126,8 @@ public:
         _cacheValid = false;
     }
 
-    /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks).
+    /// DrawTriangles and DrawQuad calls since the last Present (diagnostics and benchmarks), hidden ones
+    /// included.
     int drawCalls() const { return _drawCalls; }
 
 private:
@@ -200,8 +204,10 @@ private:
     std::vector<char> _scratch;        // vertex conversion buffer
     std::vector<int> _pendingIndices;  // triangles of the current call not drawn as rectangle copies
     int _drawCalls = 0;
-    // Skipping unchanged frames: this frame's drawing as recorded, and the frame on screen.
+    // Kept frames (skipping unchanged frames, and headless): this frame's drawing as recorded, and the
+    // frame on screen.
     std::unique_ptr<DrawRecord> _record, _shown;
+    bool _skipUnchanged = false;
     size_t _recordDrawn = 0;  // commands of _record already drawn (ReadPixels draws what is recorded)
     bool _replaying = false;  // drawing calls go to the renderer, not to the record
     bool _mustShow = true;

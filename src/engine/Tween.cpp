@@ -59,6 +59,7 @@ public:
     bool realTime = false;
     bool autoKill = true;
     bool relative = false;
+    bool hint = false;  // see Tween::SetHint
     std::function<void()> onStart, onUpdate, onComplete, onKill;
 
     SequenceCore* parent = nullptr;  // the sequence that owns this tween, if any
@@ -69,6 +70,7 @@ public:
     bool killed = false;
     float delayElapsed = 0;
     double elapsed = 0;
+    double restAt = -1;  // while hints rest: where this hint holds (the end of its current cycle)
 
     void SetTarget(Object* t) {
         _target = t;
@@ -121,20 +123,33 @@ public:
         return u;
     }
 
-    /// Advances a top-level tween by `dt` seconds of its clock.
-    void Tick(float dt) {
+    /// A hint of a resting manager that has reached its resting place: it shows no motion.
+    bool Resting() const { return restAt >= 0 && elapsed >= restAt; }
+
+    /// Advances a top-level tween by `dt` seconds of its clock. While `hintsRest`, a hint plays on to the
+    /// end of its current cycle (a yoyo's cycle is two loops, so it rests at its start values) and holds.
+    void Tick(float dt, bool hintsRest) {
         if (killed) return;
         if (!TargetAlive()) {
             Die();
             return;
         }
         if (!playing || complete || dt <= 0) return;
+        double until = kForever;
+        if (hintsRest && hint && LoopCount() < 0) {
+            if (restAt < 0) {
+                double cycle = LoopDuration() * (loopType == LoopType::Yoyo ? 2 : 1);
+                restAt = delayElapsed < delay ? 0 : std::ceil(elapsed / cycle) * cycle;
+            }
+            if (Resting()) return;
+            until = restAt;
+        }
         if (delayElapsed < delay) {
             delayElapsed += dt;
             if (delayElapsed < delay) return;
             dt = delayElapsed - delay;
         }
-        Goto(elapsed + dt, true, true);
+        Goto(std::min(elapsed + dt, until), true, true);
     }
 
     /// Moves to time `to`: starts the tween if needed, sets the values, fires OnStart/OnUpdate/
@@ -631,6 +646,11 @@ Tween Tween::From(bool relative) const {
     return *this;
 }
 
+Tween Tween::SetHint(bool hint) const {
+    if (TweenCore* c = Core()) c->hint = hint;
+    return *this;
+}
+
 Tween Tween::SetAutoKill(bool autoKill) const {
     if (TweenCore* c = Core()) c->autoKill = autoKill;
     return *this;
@@ -985,7 +1005,8 @@ void TweenManager::Tick(float deltaTime, float unscaledDeltaTime) {
     _ticking = true;
     // Index loop: new tweens go to _added and nesting only empties a place, so the list keeps its size.
     for (size_t i = 0; i < _tweens.size(); ++i)
-        if (TweenCore* c = _tweens[i].get()) c->Tick(c->realTime ? unscaledDeltaTime : deltaTime);
+        if (TweenCore* c = _tweens[i].get())
+            c->Tick(c->realTime ? unscaledDeltaTime : deltaTime, _hintsResting);
     _ticking = false;
     Sweep();
 }
@@ -1008,9 +1029,18 @@ bool TweenManager::HasActive(bool countEndless) const {
     for (auto* list : {&_tweens, &_added})
         for (auto& c : *list)
             if (c && !c->killed && c->playing && !c->complete &&
-                (c->loops >= 0 || (countEndless && c->TargetShown())))
+                (c->loops >= 0 || (countEndless && c->TargetShown() && !c->Resting())))
                 return true;
     return false;
+}
+
+void TweenManager::SetHintsResting(bool resting) {
+    if (resting == _hintsResting) return;
+    _hintsResting = resting;
+    if (resting) return;
+    for (auto* list : {&_tweens, &_added})
+        for (auto& c : *list)
+            if (c) c->restAt = -1;
 }
 
 int TweenManager::ActiveCount() const {

@@ -91,6 +91,11 @@ public:
     /// false keeps the tween after it completes (paused at its end) so it can be rewound or restarted;
     /// then kill it yourself. Default true.
     Tween SetAutoKill(bool autoKill) const;
+    /// Marks a tween that loops for ever as a hint that draws the eye (a finger pointing at a button): while
+    /// the manager rests hints (TweenManager::SetHintsResting) it plays to the end of its current cycle
+    /// and holds there, showing no motion, and goes on from there when hints wake. No effect on tweens
+    /// that end, nor inside a sequence.
+    Tween SetHint(bool hint = true) const;
     /// The object the tween belongs to: it dies with it, and the *TweensOf calls find it by it.
     Tween SetTarget(Object* target) const;
     /// Called when the tween starts playing from its beginning: the first time, and after Rewind/Restart.
@@ -234,8 +239,12 @@ public:
     /// True while some tween is playing (waiting for its delay counts; paused and complete ones do not).
     /// With `countEndless` false, tweens that loop for ever (ambient decoration) are left out; with it
     /// true they count only while their target is active in the hierarchy (a hidden pointer bobbing on
-    /// changes nothing on screen).
+    /// changes nothing on screen) and are not hints at rest.
     bool HasActive(bool countEndless = true) const;
+    /// Rests hints (see Tween::SetHint) from the next Tick on, or wakes them. The frame loop decides this
+    /// (DecidePace); off by default, so scripted and headless runs never rest them.
+    void SetHintsResting(bool resting);
+    bool hintsResting() const { return _hintsResting; }
     /// Tweens and sequences alive (not killed), not counting those inside sequences.
     int ActiveCount() const;
 
@@ -256,6 +265,7 @@ private:
     std::vector<std::unique_ptr<detail::TweenCore>> _added;   // created since the last Tick began
     std::unordered_map<uint64_t, detail::TweenCore*> _byId;   // every live tween, nested ones too
     bool _ticking = false;
+    bool _hintsResting = false;
 };
 
 /// The random source of the shakes, one for the process so a seeded headless run is reproducible.

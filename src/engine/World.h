@@ -114,8 +114,8 @@ public:
     /// component that asked for frames this frame (see RequestFrames). Tweens that loop for ever do not
     /// count: they are ambient decoration (see HasAmbientMotion).
     bool IsBusy(double horizon) const;
-    /// True while some tween plays, those that loop for ever included: once IsBusy is false, the screen
-    /// still moves, but only with ambient decoration.
+    /// True while some tween plays, those that loop for ever included (hints at rest excepted, see
+    /// Tween::SetHint): once IsBusy is false, the screen still moves, but only with ambient decoration.
     bool HasAmbientMotion() const;
     /// Seconds until the earliest routine should run (see RoutineScheduler::SecondsUntilDue), or a
     /// frame asked for with RequestFrameIn is due, whichever is sooner.

@@ -314,3 +314,131 @@ TEST_F(UnchangedFramesTest, ManyChangesMergeIntoOneRectangle) {
     EXPECT_LE(rects[0].x, 0);
     EXPECT_GE(rects[0].x + rects[0].w, float(DrawRecord::kMaxDamage) * 6 + 2);
 }
+
+// Where a quad paints every pixel whatever lies beneath: an upright, evenly and fully opaque rectangle
+// blended by alpha, upright in its picture, shrunk to whole pixels inside its edges and its clip.
+TEST(DrawRecordCover, OnlyAnOpaqueUprightRectangleCovers) {
+    const Rect all{0, 0, 256, 256};
+    auto quad = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color tint = Color::White(), Rect uv = {0, 0, 1, 1}) {
+        return std::array<Vertex, 4>{Vertex{a, tint, {uv.x, uv.y}}, Vertex{b, tint, {uv.x + uv.w, uv.y}},
+                                     Vertex{c, tint, {uv.x + uv.w, uv.y + uv.h}},
+                                     Vertex{d, tint, {uv.x, uv.y + uv.h}}};
+    };
+    auto rect = [&](float x0, float y0, float x1, float y1, Color tint = Color::White(),
+                    Rect uv = {0, 0, 1, 1}) {
+        return quad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, tint, uv);
+    };
+    auto redCorner = [](std::array<Vertex, 4> q) {
+        q[2].color = Color{1, 0, 0, 1};
+        return q;
+    };
+    const std::optional<Rect> none;
+    struct Case {
+        const char* name;
+        std::array<Vertex, 4> q;
+        BlendMode blend;
+        Rect clip;
+        std::optional<Rect> cover;
+    } cases[] = {
+        {"an opaque panel", rect(10.3f, 20.6f, 100.5f, 200.2f), BlendMode::Alpha, all, Rect{13, 23, 85, 175}},
+        {"mirrored in the picture", rect(10, 20, 100, 200, Color::White(), {1, 0, -1, 1}), BlendMode::Alpha,
+         all, Rect{12, 22, 86, 176}},
+        {"tinted, still opaque", rect(10, 20, 100, 200, Color{0.5f, 0.2f, 1, 1}), BlendMode::Alpha, all,
+         Rect{12, 22, 86, 176}},
+        {"under a clip", rect(10, 20, 100, 200), BlendMode::Alpha, {50.5f, 50, 20, 20}, Rect{53, 52, 15, 16}},
+        {"a hair see-through", rect(10, 20, 100, 200, Color{1, 1, 1, 0.999f}), BlendMode::Alpha, all, none},
+        {"added light", rect(10, 20, 100, 200), BlendMode::Additive, all, none},
+        {"multiplied", rect(10, 20, 100, 200), BlendMode::Multiply, all, none},
+        {"a corner of another colour", redCorner(rect(10, 20, 100, 200)), BlendMode::Alpha, all, none},
+        {"turned a little", quad({10, 20}, {100, 25}, {95, 205}, {5, 200}), BlendMode::Alpha, all, none},
+        {"a quarter turn", quad({100, 20}, {100, 200}, {10, 200}, {10, 20}), BlendMode::Alpha, all, none},
+        {"thinner than its margins", rect(10, 20, 14, 200), BlendMode::Alpha, all, none},
+        {"clipped away", rect(10, 20, 100, 200), BlendMode::Alpha, {120, 0, 50, 50}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Rect> got = DrawRecord::Cover(c.q[0], c.q[1], c.q[2], c.q[3], c.blend, c.clip);
+        ASSERT_EQ(got.has_value(), c.cover.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.cover);
+        }
+    }
+    // Inside a cover: every edge of the bounds within it, touching allowed.
+    EXPECT_TRUE(DrawRecord::Hides({10, 10, 50, 50}, {10, 10, 50, 50}));
+    EXPECT_TRUE(DrawRecord::Hides({10, 10, 50, 50}, {20, 30, 5, 5}));
+    EXPECT_FALSE(DrawRecord::Hides({10, 10, 50, 50}, {9, 30, 5, 5}));
+    EXPECT_FALSE(DrawRecord::Hides({10, 10, 50, 50}, {20, 56, 5, 5}));
+}
+
+// Which drawings of a frame a later opaque panel hides: those wholly inside it, not those that stick
+// out, that come after it, or that lie under a see-through, small or clipped panel, or under an opaque
+// part of a picture next to a see-through one (a filtered copy blends the two at the edge); and
+// replaying the frame without them gives the same pixels.
+TEST_F(UnchangedFramesTest, DrawingsUnderAnOpaquePanelAreHidden) {
+    std::vector<uint8_t> veil(4 * 4 * 4, 255);
+    for (size_t i = 3; i < veil.size(); i += 4) veil[i] = 128;
+    auto seeThrough = device->CreateTexture(4, 4, veil.data(), "veil");
+    // 8 × 8, opaque but for a see-through rim a texel wide.
+    std::vector<uint8_t> framed(8 * 8 * 4, 255);
+    for (int i = 0; i < 64; ++i)
+        if (i % 8 == 0 || i % 8 == 7 || i / 8 == 0 || i / 8 == 7) framed[size_t(i) * 4 + 3] = 0;
+    auto frame = device->CreateTexture(8, 8, framed.data(), "framed");
+    using Draw = std::function<void(DrawRecord&)>;
+    auto square = [this](float x, float y, float size = 10, const Texture* texture = nullptr, float uv0 = 0,
+                         float uv1 = 1) {
+        return [=, this](DrawRecord& r) {
+            Vertex v[4] = {{{x, y}, Color::White(), {uv0, uv0}},
+                           {{x + size, y}, Color::White(), {uv1, uv0}},
+                           {{x + size, y + size}, Color::White(), {uv1, uv1}},
+                           {{x, y + size}, Color::White(), {uv0, uv1}}};
+            const int indices[6] = {0, 1, 2, 0, 2, 3};
+            r.Triangles(texture ? *texture : *blueTexture, v, 4, indices, 6, BlendMode::Alpha);
+        };
+    };
+    // The panel: (4, 4) to (60, 60), red; it covers (6, 6) to (58, 58).
+    const Draw panel = square(4, 4, 56, redTexture.get());
+    const Draw clear = [](DrawRecord& r) { r.Clear(Color::Black()); };
+    const Draw clipTop = [](DrawRecord& r) { r.PushClip({0, 0, 64, 32}); };
+    const Draw pop = [](DrawRecord& r) { r.PopClip(); };
+    struct Case {
+        const char* name;
+        std::vector<Draw> draws;
+        std::vector<uint8_t> hidden;
+    } cases[] = {
+        {"inside the panel", {clear, square(20, 20), square(45, 8), panel}, {0, 1, 1, 0}},
+        {"sticking out by a pixel", {clear, square(2, 30), square(20, 51), panel}, {0, 0, 0, 0}},
+        {"drawn after the panel", {clear, panel, square(20, 20)}, {0, 0, 0}},
+        {"under a see-through panel", {clear, square(20, 20), square(4, 4, 56, seeThrough.get())}, {0, 0, 0}},
+        {"under the opaque middle of a picture, the rim beside it",
+         {clear, square(20, 20), square(4, 4, 56, frame.get(), 1 / 8.f, 7 / 8.f)},
+         {0, 0, 0}},
+        {"under the opaque middle of a picture, clear of the rim",
+         {clear, square(20, 20), square(4, 4, 56, frame.get(), 2 / 8.f, 6 / 8.f)},
+         {0, 1, 0}},
+        {"under a panel too small to look for",
+         {clear, square(20, 20, 4), square(18, 18, 8, redTexture.get())},
+         {0, 0, 0}},
+        {"under a clipped panel",
+         {clear, square(20, 20), square(20, 10), clipTop, panel, pop},
+         {0, 0, 1, 0, 0, 0}},
+        {"under one of two panels", {clear, square(20, 20), panel, square(70, 0), panel}, {0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRecord r;
+        for (const Draw& d : c.draws) d(r);
+        std::vector<uint8_t> hidden;
+        r.FindHidden(0, r.size(), 64, 64, hidden);
+        EXPECT_EQ(hidden, c.hidden);
+        // Drawn without the hidden ones and drawn one by one, the frame looks the same.
+        r.Replay(*device, 0, r.size());
+        std::vector<uint8_t> culled = device->ReadPixels();
+        device->Present();
+        for (size_t i = 0; i < r.size(); ++i) {
+            r.Replay(*device, i, i + 1);
+            device->ReadPixels();
+        }
+        EXPECT_EQ(device->ReadPixels(), culled);
+        device->Present();
+    }
+}

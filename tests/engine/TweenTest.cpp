@@ -175,6 +175,47 @@ TEST_F(TweenTest, ElapsedAndLoopsOfAYoyo) {
     EXPECT_TRUE(tween.IsPlaying()) << "a tween that loops for ever has no end to jump to";
 }
 
+// A hint asked to rest plays to the end of its cycle (back at its start for a yoyo), holds there without
+// counting as motion, and goes on from where it held once woken; other endless tweens never rest.
+TEST_F(TweenTest, HintsRestAtTheEndOfTheirCycle) {
+    struct Case {
+        const char* name;
+        LoopType type;
+        bool hint;
+        float delay;
+        int ticksBefore;  // ticks played before hints rest, a loop being 1 s from x 0 to 1
+        Floats xs;        // the 8 ticks after
+        float woken;      // the tick after hints wake again
+    } cases[] = {
+        {"yoyo on its way out", LoopType::Yoyo, true, 0, 2, {0.75f, 1, 0.75f, 0.5f, 0.25f, 0, 0, 0}, 0.25f},
+        {"yoyo at the end of a cycle", LoopType::Yoyo, true, 0, 8, {0, 0, 0, 0, 0, 0, 0, 0}, 0.25f},
+        {"yoyo not started", LoopType::Yoyo, true, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0.25f},
+        {"yoyo in its delay", LoopType::Yoyo, true, 0.5f, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"restart", LoopType::Restart, true, 0, 2, {0.75f, 0, 0, 0, 0, 0, 0, 0}, 0.25f},
+        {"incremental", LoopType::Incremental, true, 0, 2, {0.75f, 1, 1, 1, 1, 1, 1, 1}, 1.25f},
+        {"not a hint", LoopType::Yoyo, false, 0, 2, {0.75f, 1, 0.75f, 0.5f, 0.25f, 0, 0.25f, 0.5f}, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tweens.KillAll();
+        tweens.SetHintsResting(false);
+        t.SetLocalPosition({0, 0, 0});
+        tweens.LocalMove(t, {1, 0, 0}, 1)
+            .SetEase(Ease::Linear)
+            .SetLoops(-1, c.type)
+            .SetDelay(c.delay)
+            .SetHint(c.hint);
+        Track(c.ticksBefore);
+        tweens.SetHintsResting(true);
+        EXPECT_EQ(Track(8), c.xs);
+        EXPECT_EQ(tweens.HasActive(), !c.hint);
+        tweens.SetHintsResting(false);
+        EXPECT_TRUE(tweens.HasActive());
+        world.Step(kDt);
+        EXPECT_FLOAT_EQ(X(), c.woken);
+    }
+}
+
 // Sequences ---------------------------------------------------------------------------------------
 
 TEST_F(TweenTest, SequencePlaysItsTimelineTickByTick) {
