@@ -271,6 +271,7 @@ void BuildTopBar(GameUIManager& ui, Transform* root) {
     hint->sgGetCashHint =
         AddAnimations(tag->gameObject(),
                       {{"animation", {{"", AnimatedProperty::Scale, {{0, 1}, {0.25f, 1.12f}, {0.5f, 1}}}}}});
+    hint->sgGetCashHint->hint = true;
     tag->gameObject().SetActive(false);
     ui.cash = cash;
 
@@ -299,6 +300,7 @@ void BuildTopBar(GameUIManager& ui, Transform* root) {
                                     {"StarA", AnimatedProperty::Rotation, {{0, 0}, {1, 90}}},
                                     {"StarB", AnimatedProperty::Scale, {{0, 1.1f}, {0.5f, 0.3f}, {1, 1.1f}}},
                                     {"StarB", AnimatedProperty::Rotation, {{0, 0}, {1, -90}}}}}});
+    icon->sgHint->hint = true;
     ShadowLabel(e, "Label", {0.5f, 0.5f}, {0, -52}, "红包", 22, kCream, kInk, 2);
     RectTransform* timer = UiBuild::Rect("CountDown", e, {0.5f, 0.5f}, {0, -14}, {76, 34});
     UiBuild::AddImage(timer, "art/ui/bg_tip", 16)->color = Color{1, 1, 1, 0.92f};
@@ -393,6 +395,7 @@ void BuildRefresh(GameUIManager& ui, Transform* root) {
         hint->gameObject(), {{"animation",
                               {{"Finger", AnimatedProperty::PositionX, {{0, 0}, {0.35f, 12}, {0.7f, 0}}},
                                {"Finger", AnimatedProperty::PositionY, {{0, 0}, {0.35f, 10}, {0.7f, 0}}}}}});
+    ui.refreshHint->hint = true;  // rests with the other hints on a quiet board
     hint->gameObject().SetActive(false);
 }
 

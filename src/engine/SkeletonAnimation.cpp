@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
 
 #include <algorithm>
@@ -121,8 +122,39 @@ void SkeletonAnimation::Update() {
 }
 
 void SkeletonAnimation::Advance(float seconds) {
-    for (int i = 0; i < int(_tracks.size()); ++i) AdvanceTrack(i, seconds * timeScale);
-    if (IsPlaying()) world().RequestFrames();
+    const float step = seconds * timeScale;
+    if (!hint || !world().tweens().hintsResting()) {
+        for (int i = 0; i < int(_tracks.size()); ++i) {
+            _tracks[size_t(i)].restAt = -1;
+            AdvanceTrack(i, step);
+        }
+        if (!IsPlaying()) return;
+        if (hint)
+            world().RequestAmbientFrames();
+        else
+            world().RequestFrames();
+        return;
+    }
+    // A resting hint: each looping track plays on to the end of the pass under way, then holds there.
+    bool moving = false;
+    for (int i = 0; i < int(_tracks.size()); ++i) {
+        Track& t = _tracks[size_t(i)];
+        const TrackEntry* entry = t.current.get();
+        const float end = entry ? entry->animationEnd() : 0;
+        if (!entry || !entry->loop || end <= 0 || entry->timeScale <= 0 || entry->trackTime < 0) {
+            AdvanceTrack(i, step);
+            const Track& after = _tracks[size_t(i)];
+            moving = moving || !after.queue.empty() ||
+                     (after.current && (after.current->loop || !after.current->IsComplete()));
+            continue;
+        }
+        if (t.restAt < 0) t.restAt = (std::floor(entry->trackTime / end) + 1) * end;
+        const float left = (t.restAt - entry->trackTime) / entry->timeScale;
+        if (left <= 0) continue;
+        AdvanceTrack(i, std::min(step, left));
+        moving = true;
+    }
+    if (moving) world().RequestAmbientFrames();
 }
 
 void SkeletonAnimation::AdvanceTrack(int track, float seconds) {

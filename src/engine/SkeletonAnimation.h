@@ -48,6 +48,10 @@ public:
 
     float timeScale = 1;
     bool useUnscaledTime = false;
+    /// A looping animation that only draws the eye (a finger tapping a button): it is ambient
+    /// decoration for the frame loop, and while hints rest (TweenManager::SetHintsResting) each looping
+    /// track plays to the end of its current pass and holds there, until hints wake.
+    bool hint = false;
     /// Called at the end of every pass of an entry: once for an animation played once, at each loop
     /// end for a looping one.
     std::vector<Listener> onComplete;
@@ -86,6 +90,7 @@ private:
     struct Track {
         std::shared_ptr<TrackEntry> current;
         std::deque<std::shared_ptr<TrackEntry>> queue;
+        float restAt = -1;  // while a hint rests: the track time its looping entry holds at
     };
     std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const;
     std::shared_ptr<TrackEntry> MakeEntry(int track, std::string_view name, bool loop);

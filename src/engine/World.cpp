@@ -156,6 +156,7 @@ void World::BeginFrame(float realDelta) {
     _time.realtimeSinceStartup += realDelta;
     ++_time.frameCount;
     if (_framesRequested > 0) --_framesRequested;
+    if (_ambientRequested > 0) --_ambientRequested;
     _components.insert(_components.end(), _joining.begin(), _joining.end());
     _joining.clear();
 }
@@ -336,7 +337,7 @@ void World::RequestFrameIn(double seconds) {
 }
 
 bool World::HasAmbientMotion() const {
-    return _tweens->HasActive(true);
+    return _ambientRequested > 0 || _tweens->HasActive(true);
 }
 
 double World::SecondsUntilRoutineDue() const {

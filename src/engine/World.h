@@ -115,7 +115,8 @@ public:
     /// count: they are ambient decoration (see HasAmbientMotion).
     bool IsBusy(double horizon) const;
     /// True while some tween plays, those that loop for ever included (hints at rest excepted, see
-    /// Tween::SetHint): once IsBusy is false, the screen still moves, but only with ambient decoration.
+    /// Tween::SetHint), or a component asked for ambient frames (RequestAmbientFrames): once IsBusy is
+    /// false, the screen still moves, but only with ambient decoration.
     bool HasAmbientMotion() const;
     /// Seconds until the earliest routine should run (see RoutineScheduler::SecondsUntilDue), or a
     /// frame asked for with RequestFrameIn is due, whichever is sooner.
@@ -125,6 +126,9 @@ public:
     void RequestFrameIn(double seconds);
     /// Keeps the loop at full rate for this frame and the next (animations, particles call it).
     void RequestFrames() { _framesRequested = 2; }
+    /// As RequestFrames, for motion that is only decoration (a looping hint, see
+    /// SkeletonAnimation::hint): it counts as ambient motion, not as busy.
+    void RequestAmbientFrames() { _ambientRequested = 2; }
 
     /// Every component currently in the update list (tests and diagnostics).
     size_t componentCount() const { return _components.size(); }
@@ -159,6 +163,7 @@ private:
     bool _paused = false;
     bool _quitRequested = false;
     int _framesRequested = 0;
+    int _ambientRequested = 0;
 
     struct Message {
         std::string objectName, method, argument;

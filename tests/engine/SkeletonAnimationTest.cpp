@@ -1,6 +1,7 @@
 #include "engine/SkeletonAnimation.h"
 
 #include "engine/Log.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,41 @@ TEST_F(SkeletonAnimationTest, UnknownAnimationIsLoggedAndPlaysNothing) {
     EXPECT_EQ(lines.size(), 2u);
     Run(3);
     EXPECT_TRUE(events.empty());
+}
+
+// While hints rest, a looping hint plays to the end of its pass and holds, showing no motion; it goes
+// on when hints wake. Other animations play through a rest as ever.
+TEST_F(SkeletonAnimationTest, LoopingHintHoldsAtItsPassEndWhileHintsRest) {
+    struct Case {
+        bool hint;
+        bool holds;
+    };
+    for (Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.hint ? "hint" : "not a hint");
+        world.tweens().SetHintsResting(false);
+        skeleton->hint = c.hint;
+        skeleton->SetAnimation(0, "swing", true);
+        events.clear();
+        Run(3);  // 0.3 s into the first pass
+        // A hint moves as decoration, anything else keeps the loop busy.
+        EXPECT_EQ(world.IsBusy(0), !c.hint);
+        EXPECT_EQ(world.HasAmbientMotion(), c.hint);
+
+        world.tweens().SetHintsResting(true);
+        Run(10);  // 1.3 s without a rest: two more passes
+        if (c.holds) {
+            EXPECT_EQ(events, Events{"complete swing"});
+            EXPECT_NEAR(ArmX(), 0, 1e-3);  // the pass's end, where the loop starts again
+            EXPECT_FALSE(world.IsBusy(0));
+            EXPECT_FALSE(world.HasAmbientMotion());
+        } else {
+            EXPECT_EQ(events, (Events{"complete swing", "complete swing"}));
+            EXPECT_TRUE(world.IsBusy(0));
+        }
+
+        world.tweens().SetHintsResting(false);
+        Run(1);
+        EXPECT_GT(ArmX(), 0);
+        EXPECT_TRUE(world.IsBusy(0) || world.HasAmbientMotion());
+    }
 }
