@@ -137,11 +137,13 @@ public:
 
     // Players.
     /// A new player; its id.
-    virtual std::int64_t InsertPlayer(std::int64_t createdMs, std::int64_t version, const std::string& channel) = 0;
+    virtual std::int64_t InsertPlayer(std::int64_t createdMs, std::int64_t version,
+                                      const std::string& channel) = 0;
     /// The player, or nullopt when there is none. kForUpdate holds the row until the transaction ends.
     virtual std::optional<PlayerRow> LoadPlayer(std::int64_t id, Lock lock) = 0;
     virtual void UpdateLogin(std::int64_t id, std::int64_t version, const std::string& channel,
-                             std::int64_t loginDay, std::int64_t continuousLoginDay, std::int64_t lastLoginDay) = 0;
+                             std::int64_t loginDay, std::int64_t continuousLoginDay,
+                             std::int64_t lastLoginDay) = 0;
     /// Writes nickname, avatar, max level, balance, best, weekly best and its week, and raises the
     /// revision by one; returns the new revision.
     virtual std::int64_t UpdateValues(const PlayerRow& player) = 0;
@@ -204,11 +206,12 @@ public:
                                                   const std::string& recordDate) = 0;
     /// Records a payment of the reward; its order id. Throws StoreConflict when a payment of it that
     /// has not failed exists already.
-    virtual std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, std::int64_t status,
-                                              std::int64_t nowMs) = 0;
+    virtual std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId,
+                                              std::int64_t status, std::int64_t nowMs) = 0;
     /// Adds `cash` to the withdrawn total and the weekly paid total, revision + 1.
     virtual void PayReward(std::int64_t playerId, std::int64_t cash) = 0;
-    virtual std::vector<WeekWithdrawalRecord> WeekWithdrawalRecords(std::int64_t playerId, std::int64_t limit) = 0;
+    virtual std::vector<WeekWithdrawalRecord> WeekWithdrawalRecords(std::int64_t playerId,
+                                                                    std::int64_t limit) = 0;
 
     // Payouts.
     /// Moves the due orders from review to paying, and returns the paying orders this caller may ask
@@ -218,7 +221,8 @@ public:
     /// Paying to paid, or to failed with the amount returned (to the balance for a tier withdrawal, out
     /// of the withdrawn and weekly totals for a reward), revision + 1; nullopt when the order is no
     /// longer paying (settled before). Throws StoreError when the amount cannot be returned.
-    virtual std::optional<SettledPayout> SettlePayout(const PayoutOrder& order, bool paid, std::int64_t nowMs) = 0;
+    virtual std::optional<SettledPayout> SettlePayout(const PayoutOrder& order, bool paid,
+                                                      std::int64_t nowMs) = 0;
 
     // Verified scores.
     virtual bool IsGameVerified(const std::string& gameId) = 0;
