@@ -143,9 +143,7 @@ void SkeletonAnimation::Advance(float seconds) {
         const float end = entry ? entry->animationEnd() : 0;
         if (!entry || !entry->loop || end <= 0 || entry->timeScale <= 0 || entry->trackTime < 0) {
             AdvanceTrack(i, step);
-            const Track& after = _tracks[size_t(i)];
-            moving = moving || !after.queue.empty() ||
-                     (after.current && (after.current->loop || !after.current->IsComplete()));
+            moving = moving || _tracks[size_t(i)].Plays();
             continue;
         }
         if (t.restAt < 0) t.restAt = (std::floor(entry->trackTime / end) + 1) * end;
@@ -193,12 +191,12 @@ void SkeletonAnimation::AdvanceTrack(int track, float seconds) {
     Fire(onEnd, *entry);
 }
 
+bool SkeletonAnimation::Track::Plays() const {
+    return !queue.empty() || (current && (current->loop || !current->IsComplete()));
+}
+
 bool SkeletonAnimation::IsPlaying() const {
-    for (const Track& t : _tracks) {
-        if (!t.queue.empty()) return true;
-        if (t.current && (t.current->loop || !t.current->IsComplete())) return true;
-    }
-    return false;
+    return std::any_of(_tracks.begin(), _tracks.end(), [](const Track& t) { return t.Plays(); });
 }
 
 }  // namespace engine

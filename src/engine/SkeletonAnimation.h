@@ -91,6 +91,8 @@ private:
         std::shared_ptr<TrackEntry> current;
         std::deque<std::shared_ptr<TrackEntry>> queue;
         float restAt = -1;  // while a hint rests: the track time its looping entry holds at
+        /// True while an entry loops, has not completed its pass, or waits in the queue.
+        bool Plays() const;
     };
     std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const;
     std::shared_ptr<TrackEntry> MakeEntry(int track, std::string_view name, bool loop);

@@ -177,6 +177,46 @@ protected:
             {{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["totalcash","totalpay"])"}})["data"];
     }
 
+    // The server of the payment tests: one tier of 30 fen, paid at once or after `delayMs`, failing at
+    // `failureRate`.
+    static Json PayoutConfig(double failureRate, int delayMs) {
+        return {{"firstWithdrawalHoldSeconds", 0},
+                {"videoMinIntervalSeconds", 0},
+                {"payoutDelayMs", delayMs},
+                {"payoutFailureRate", failureRate},
+                {"tiers", Json::array({Json{{"cash", 30}}})}};
+    }
+
+    // The player's withdrawal of the first tier to its own WeChat id.
+    Json WithdrawFirstTier(std::int64_t id) {
+        return Post({{"action", "withdraw"},
+                     {"playerid", id},
+                     {"type", "cash"},
+                     {"openid", "wx-" + std::to_string(id)},
+                     {"packagename", "p"},
+                     {"degree", 1}});
+    }
+
+    // Waits up to 5 s for the provider's decision on the order `key` in the ledger at `ledger`; the
+    // decision (1 paid, 0 failed) or -1 when none came.
+    static std::int64_t LedgerDecision(const std::string& ledger, const std::string& key) {
+        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
+        for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Query(ledger, decided, key);
+    }
+
+    // The player's withdrawal records once the only one has left "paying" (3), waiting up to 5 s.
+    Json SettledRecords(std::int64_t id) {
+        Json records;
+        for (int i = 0; i < 500; ++i) {
+            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
+            if (records.size() == 1 && records[0]["status"] != 3) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return records;
+    }
+
     // One value from an SQLite file, read while no server holds it; -1 when there is no such row.
     static std::int64_t Query(const std::string& path, const std::string& sql, const std::string& key) {
         sqlite3* db = nullptr;
@@ -216,26 +256,14 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
         SCOPED_TRACE(c.status);
         fs::remove_all(_dir);
         fs::create_directories(_dir);
-        Json config = {{"firstWithdrawalHoldSeconds", 0},
-                       {"videoMinIntervalSeconds", 0},
-                       {"payoutDelayMs", 60'000},  // the answer is on its way when the kill comes
-                       {"payoutFailureRate", c.failureRate},
-                       {"tiers", Json::array({Json{{"cash", 30}}})}};
+        Json config = PayoutConfig(c.failureRate, 60'000);  // the answer is on its way when the kill comes
         Start(config);
         const std::int64_t id = Player(300);
-        Json answer = Post({{"action", "withdraw"},
-                            {"playerid", id},
-                            {"type", "cash"},
-                            {"openid", "wx-" + std::to_string(id)},
-                            {"packagename", "p"},
-                            {"degree", 1}});
+        Json answer = WithdrawFirstTier(id);
         ASSERT_EQ(answer["status"], 0) << answer;
         const std::string key = "cash-" + answer["orderid"].get<std::string>();
         const std::string ledger = GameService::PaymentLedgerPath(_db);
-        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
-        for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(Query(ledger, decided, key), c.failureRate == 0 ? 1 : 0);
+        ASSERT_EQ(LedgerDecision(ledger, key), c.failureRate == 0 ? 1 : 0);
         _server->Signal(SIGKILL);
         ASSERT_EQ(_server->Wait(), 128 + SIGKILL);
         ASSERT_EQ(Query(_db, "SELECT status FROM withdrawals WHERE 'cash-' || orderid = ?1", key), 3);
@@ -243,12 +271,7 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
         config["payoutDelayMs"] = 0;
         config["payoutFailureRate"] = c.restartFailureRate;
         Start(config);
-        Json records;
-        for (int i = 0; i < 500; ++i) {
-            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
-            if (records.size() == 1 && records[0]["status"] != 3) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        Json records = SettledRecords(id);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]["status"], c.status);
         Json values = Values(id);
@@ -283,26 +306,14 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestartOnPostgr
         _extraArgs = {"--store", schema.url(), "--payment-ledger", ledger};
         _samePort = true;
         _port = 0;
-        Json config = {{"firstWithdrawalHoldSeconds", 0},
-                       {"videoMinIntervalSeconds", 0},
-                       {"payoutDelayMs", 60'000},
-                       {"payoutFailureRate", c.failureRate},
-                       {"tiers", Json::array({Json{{"cash", 30}}})}};
+        Json config = PayoutConfig(c.failureRate, 60'000);
         Start(config);
         const std::int64_t id = Player(300);
-        Json answer = Post({{"action", "withdraw"},
-                            {"playerid", id},
-                            {"type", "cash"},
-                            {"openid", "wx-" + std::to_string(id)},
-                            {"packagename", "p"},
-                            {"degree", 1}});
+        Json answer = WithdrawFirstTier(id);
         ASSERT_EQ(answer["status"], 0) << answer;
         const std::string order = answer["orderid"].get<std::string>();
         const std::string key = "cash-" + order;
-        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
-        for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(Query(ledger, decided, key), c.failureRate == 0 ? 1 : 0);
+        ASSERT_EQ(LedgerDecision(ledger, key), c.failureRate == 0 ? 1 : 0);
         _server->Signal(SIGKILL);
         ASSERT_EQ(_server->Wait(), 128 + SIGKILL);
         ASSERT_EQ(
@@ -312,12 +323,7 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestartOnPostgr
         config["payoutDelayMs"] = 0;
         config["payoutFailureRate"] = c.restartFailureRate;
         Start(config);
-        Json records;
-        for (int i = 0; i < 500; ++i) {
-            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
-            if (records.size() == 1 && records[0]["status"] != 3) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        Json records = SettledRecords(id);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]["status"], c.status);
         Json values = Values(id);
