@@ -30,6 +30,20 @@ struct Exchange {
     bool tooLarge = false;
 };
 
+// The connection's client address as text ("" when the connection cannot say).
+std::string PeerAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info == nullptr || info->client_addr == nullptr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
 MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, const std::string& content,
                  const char* type, const char* cacheControl = nullptr) {
     MHD_Response* response = MHD_create_response_from_buffer(
@@ -75,8 +89,10 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
             return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
         const char* authorization =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
-        return Reply(server, connection, MHD_HTTP_OK,
-                     server.Answer(exchange->body, authorization ? authorization : ""), kJsonType);
+        return Reply(
+            server, connection, MHD_HTTP_OK,
+            server.Answer(exchange->body, authorization ? authorization : "", PeerAddress(connection)),
+            kJsonType);
     }
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
         // The demo players' pictures (DemoPlayers gives them these addresses); a path that names no
@@ -215,7 +231,8 @@ std::string GameServer::TooLargeAnswer() {
     return text;
 }
 
-std::string GameServer::Answer(const std::string& body, const std::string& authorization) {
+std::string GameServer::Answer(const std::string& body, const std::string& authorization,
+                               const std::string& peer) {
     GameService::Written answer;
     std::string action = "-", playerId = "-";
     auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
@@ -229,7 +246,7 @@ std::string GameServer::Answer(const std::string& body, const std::string& autho
         } else {
             if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
             if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.HandleWritten(*request, sessions::BearerToken(authorization));
+            answer = _service.HandleWritten(*request, sessions::BearerToken(authorization), peer);
         }
     }
     std::string line = "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.ec);

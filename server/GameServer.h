@@ -73,7 +73,7 @@ public:
     static std::string HttpDate(std::int64_t ms);
 
     /// The answer to one POST body (scrambled as configured) and the request's "Authorization" header.
-    std::string Answer(const std::string& body, const std::string& authorization);
+    std::string Answer(const std::string& body, const std::string& authorization, const std::string& peer);
     /// The answer to a body over kMaxBody.
     std::string TooLargeAnswer();
 

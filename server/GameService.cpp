@@ -144,7 +144,7 @@ bool GameService::SettlePayout(const PayoutOrder& order, bool paid) {
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 
-Json GameService::Handle(const Json& request, std::string_view bearer) {
+Json GameService::Handle(const Json& request, std::string_view bearer, std::string_view peer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
     auto action = json::String(request, "action");
     if (!action) return Answer(ec::kMissing);
@@ -191,12 +191,13 @@ Json GameService::Handle(const Json& request, std::string_view bearer) {
                                           "weekRankWithdrawRecord",
                                           "verifyGame"};
     for (const char* name : kStored) {
-        if (a == name) return Submit(&request, bearer);
+        if (a == name) return Submit(&request, bearer, {}, peer);
     }
     return Answer(ec::kUnknownAction);
 }
 
-GameService::Written GameService::HandleWritten(const Json& request, std::string_view bearer) {
+GameService::Written GameService::HandleWritten(const Json& request, std::string_view bearer,
+                                                std::string_view peer) {
     if (_ok && request.is_object()) {
         if (const Json* action = json::Find(request, "action");
             action != nullptr && action->is_string() && action->get_ref<const std::string&>() == "rankGet") {
@@ -209,15 +210,16 @@ GameService::Written GameService::HandleWritten(const Json& request, std::string
             }
         }
     }
-    Json answer = Handle(request, bearer);
+    Json answer = Handle(request, bearer, peer);
     return {json::Write(answer), answer.value("ec", 0), json::Int(answer, "status")};
 }
 
 Json GameService::Submit(const Json* request, std::string_view bearer,
-                         std::function<Json(WriteContext&)> task) {
+                         std::function<Json(WriteContext&)> task, std::string_view peer) {
     Job job;
     job.request = request;
     job.bearer = std::string(bearer);
+    job.peer = std::string(peer);
     job.task = std::move(task);
     std::future<Json> answer = job.answer.get_future();
     {
@@ -288,6 +290,7 @@ void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group
 Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek) {
     for (int attempt = 0;; ++attempt) {
         w.now = _clock.NowMs();
+        w.peer = job.peer;
         size_t kept = w.afterCommit.size();
         bool marked = false;
         // Drops what the request queued and undoes what it wrote (the week's catch-up has a savepoint of

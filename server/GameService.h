@@ -73,8 +73,8 @@ public:
     /// Why the store could not be opened (empty when ok()).
     const std::string& error() const { return _error; }
     /// Answers one request; never throws. The answer always has "ec" first. `bearer` is the session token
-    /// the request carried (empty for none).
-    Json Handle(const Json& request, std::string_view bearer = {});
+    /// the request carried (empty for none); `peer` the client's address as text (empty when unknown).
+    Json Handle(const Json& request, std::string_view bearer = {}, std::string_view peer = {});
     /// Handle's answer written out (as json::Write writes it), with its "ec" and "status" (when it has
     /// one) for the log. Leaderboard pages are written from the text kept of them.
     struct Written {
@@ -82,7 +82,7 @@ public:
         int ec = 0;
         std::optional<std::int64_t> status;
     };
-    Written HandleWritten(const Json& request, std::string_view bearer = {});
+    Written HandleWritten(const Json& request, std::string_view bearer = {}, std::string_view peer = {});
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 
@@ -112,13 +112,14 @@ private:
     struct Job {
         const Json* request = nullptr;            // nullptr (and no task): only bring the week up to date
         std::string bearer;                       // the session token the request carried
+        std::string peer;                         // the client's address, empty when unknown
         std::function<Json(WriteContext&)> task;  // the server's own work, run on a writer
         std::promise<Json> answer;
     };
 
     void Start();
     Json Submit(const Json* request, std::string_view bearer = {},
-                std::function<Json(WriteContext&)> task = {});
+                std::function<Json(WriteContext&)> task = {}, std::string_view peer = {});
     void StartPayouts();
     void WriterLoop(StoreConnection& connection);
     void RunGroup(StoreConnection& connection, std::vector<Job*>& group);

@@ -71,6 +71,8 @@ struct WriteContext {
 
     StoreConnection& store;
     std::int64_t now = 0;
+    /// The client's address as text (empty for the server's own work and for callers that know none).
+    std::string peer;
     std::vector<std::function<void()>> afterCommit;
 
     /// Queues the player's board values and profile for `boards`, applied after the commit.
