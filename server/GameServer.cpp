@@ -233,6 +233,7 @@ std::string GameServer::TooLargeAnswer() {
 
 std::string GameServer::Answer(const std::string& body, const std::string& authorization,
                                const std::string& peer) {
+    const auto started = std::chrono::steady_clock::now();
     GameService::Written answer;
     std::string action = "-", playerId = "-";
     auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
@@ -249,6 +250,8 @@ std::string GameServer::Answer(const std::string& body, const std::string& autho
             answer = _service.HandleWritten(*request, sessions::BearerToken(authorization), peer);
         }
     }
+    _metrics.Record(action, answer.ec,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     std::string line = "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.ec);
     if (answer.status) line += " status=" + std::to_string(*answer.status);
     Log(line);

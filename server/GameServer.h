@@ -14,6 +14,7 @@
 
 #include "server/Clock.h"
 #include "server/GameService.h"
+#include "server/RequestMetrics.h"
 #include "server/ServerConfig.h"
 
 #include <condition_variable>
@@ -68,6 +69,8 @@ public:
     /// Where the request lines go (one call per request); stderr by default, empty to drop them.
     void SetLogSink(std::function<void(const std::string&)> sink);
     GameService& service() { return _service; }
+    /// The answered requests, for the operators' console's /metrics.
+    const RequestMetrics& metrics() const { return _metrics; }
 
     /// RFC 1123 form of a moment, as in HTTP's Date header ("Sun, 06 Nov 1994 08:49:37 GMT").
     static std::string HttpDate(std::int64_t ms);
@@ -91,6 +94,7 @@ private:
     ServerConfig _config;
     const Clock& _clock;
     GameService _service;
+    RequestMetrics _metrics;
     MHD_Daemon* _daemon = nullptr;
     std::mutex _stopMutex;
     std::condition_variable _stopped;

@@ -144,6 +144,17 @@ bool GameService::SettlePayout(const PayoutOrder& order, bool paid) {
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 
+bool GameService::RunConsoleTask(const std::function<bool(WriteContext&)>& task) {
+    if (!_ok) return false;
+    Json answer = Submit(
+        nullptr, {}, [&](WriteContext& w) { return task(w) ? Answer(ec::kOk) : Answer(ec::kServerError); });
+    return answer.value("ec", ec::kServerError) == ec::kOk;
+}
+
+void GameService::WakePayouts() {
+    if (_context && _context->wakePayouts) _context->wakePayouts();
+}
+
 Json GameService::Handle(const Json& request, std::string_view bearer, std::string_view peer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
     auto action = json::String(request, "action");

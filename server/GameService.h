@@ -105,6 +105,13 @@ public:
     /// Paying (3) to paid (4), or to failed (5) with the amount returned once; an order that is no
     /// longer paying is left alone (true).
     bool SettlePayout(const PayoutOrder& order, bool paid);
+    /// Runs `task` on a writer in a savepoint of its own (the operators' console: its reads and changes
+    /// queue with the game's requests), kept when it returns true. False when it returned false, threw
+    /// (logged) or the service is stopping. A task that lost a race runs again, so it must start afresh.
+    bool RunConsoleTask(const std::function<bool(WriteContext&)>& task);
+    /// Tells the payout worker that an order has become due.
+    void WakePayouts();
+
     /// Where the payout worker's provider keeps its ledger, for a SQLite database at `dbPath`.
     static std::string PaymentLedgerPath(const std::string& dbPath);
 

@@ -120,8 +120,22 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         !ReadInt(document, "videoMinIntervalSeconds", 0, 3'600, config.videoMinIntervalSeconds, error) ||
         !ReadInt(document, "firstWithdrawalHoldSeconds", 0, 30 * 86'400, config.firstWithdrawalHoldSeconds,
                  error) ||
-        !ReadInt(document, "payoutDelayMs", 0, 600'000, config.payoutDelayMs, error)) {
+        !ReadInt(document, "payoutDelayMs", 0, 600'000, config.payoutDelayMs, error) ||
+        !ReadInt(document, "manualReviewAboveFen", 0, kMaxFen, config.manualReviewAboveFen, error)) {
         return std::nullopt;
+    }
+    if (const Json* mode = json::Find(document, "reviewMode")) {
+        const std::string text = mode->is_string() ? mode->get<std::string>() : "";
+        if (text == "hold") {
+            config.reviewMode = ReviewMode::kHold;
+        } else if (text == "manual") {
+            config.reviewMode = ReviewMode::kManual;
+        } else if (text == "off") {
+            config.reviewMode = ReviewMode::kOff;
+        } else {
+            error = "\"reviewMode\" must be \"hold\", \"manual\" or \"off\"";
+            return std::nullopt;
+        }
     }
     if (const Json* rate = json::Find(document, "payoutFailureRate")) {
         if (!rate->is_number() || !(rate->get<double>() >= 0.0 && rate->get<double>() <= 1.0)) {

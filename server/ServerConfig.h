@@ -69,6 +69,13 @@ struct ServerConfig {
     std::int64_t videoMinIntervalSeconds = 15;
     /// How long a player's withdrawals wait in review (status 0) until one of them has been paid.
     std::int64_t firstWithdrawalHoldSeconds = 86'400;
+    /// How withdrawals are reviewed: kHold waits out firstWithdrawalHoldSeconds; kManual keeps first
+    /// withdrawals (and those above manualReviewAboveFen, when set) in review until an operator approves
+    /// or rejects them in the console; kOff pays every withdrawal at once.
+    enum class ReviewMode { kHold, kManual, kOff };
+    ReviewMode reviewMode = ReviewMode::kHold;
+    /// With kManual, withdrawals of more than this many fen wait for a reviewer too; 0 for none.
+    std::int64_t manualReviewAboveFen = 0;
     /// The simulated payment provider: how long its answer takes, and the share of payments it refuses.
     std::int64_t payoutDelayMs = 1'000;
     double payoutFailureRate = 0;

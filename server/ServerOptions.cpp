@@ -23,7 +23,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         }
         if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
             flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at" &&
-            flag != "--store" && flag != "--boards" && flag != "--payment-ledger") {
+            flag != "--store" && flag != "--boards" && flag != "--payment-ledger" && flag != "--admin-port" &&
+            flag != "--admin-host") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -46,6 +47,16 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.paymentLedger = value;
         } else if (flag == "--config") {
             options.configPath = value;
+        } else if (flag == "--admin-host") {
+            options.adminHost = value;
+        } else if (flag == "--admin-port") {
+            int port = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
+                error = "--admin-port needs a number from 0 to 65535, not " + value;
+                return std::nullopt;
+            }
+            options.adminPort = port;
         } else if (flag == "--demo-players") {
             int count = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
@@ -91,6 +102,10 @@ std::string ServerOptions::Usage() {
            "                         [--store ADDRESS] [--boards ADDRESS] [--payment-ledger FILE] "
            "[--rebuild-boards]\n"
            "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
+           "                         [--admin-port N] [--admin-host ADDR]\n"
+           "       honeycomb-server operator add NAME [--role viewer|reviewer] [--db FILE | --store "
+           "ADDRESS]\n"
+           "       honeycomb-server operator remove|list [NAME] [--db FILE | --store ADDRESS]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
            "  --db FILE      SQLite database, created when missing (default honeycomb-server.db)\n"
@@ -112,6 +127,13 @@ std::string ServerOptions::Usage() {
            "  --clock-at TIME\n"
            "                 start the server's clock at TIME (\"yyyy-MM-dd HH:mm:ss\", server time zone);\n"
            "                 it runs on from there. Wins over --clock-offset\n"
+           "  --admin-port N the operators' console on its own listener (0 picks a free port; none by "
+           "default)\n"
+           "  --admin-host ADDR\n"
+           "                 the console's address (default 127.0.0.1); anything but loopback exposes it\n"
+           "  operator add NAME\n"
+           "                 makes (or changes) an operator of the console; the password is read from\n"
+           "                 the terminal or from standard input, never from the command line\n"
            "  --help         this text\n";
 }
 

@@ -30,6 +30,9 @@ struct ServerOptions {
     /// The server's time at start-up, "yyyy-MM-dd HH:mm:ss" in the configured time zone; the clock runs
     /// on from there. Read once the configuration is known, so only its form is checked here.
     std::optional<std::string> clockAt;
+    /// The operators' console's listener (ConsoleServer): none unless a port is given.
+    std::optional<int> adminPort;
+    std::string adminHost = "127.0.0.1";
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a

@@ -6,6 +6,8 @@
 #include "server/ServerConfig.h"
 #include "server/ServerOptions.h"
 #include "server/ShiftedClock.h"
+#include "server/admin/ConsoleServer.h"
+#include "server/admin/OperatorCommand.h"
 #include "server/boards/OpenBoards.h"
 #include "server/store/OpenStore.h"
 
@@ -14,8 +16,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "operator") {
+        return server::admin::RunOperatorCommand(std::vector<std::string>(argv + 2, argv + argc), std::cin,
+                                                 isatty(STDIN_FILENO) != 0, stdout, stderr);
+    }
     std::string error;
     auto options = server::ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -128,8 +135,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "honeycomb-server: serving http://%s:%d/api (%s %s, boards %s)\n",
                  options->host.c_str(), gameServer.port(), sqlite ? "database" : "store", storeName.c_str(),
                  options->boards.c_str());
+    std::unique_ptr<server::admin::ConsoleServer> console;
+    if (options->adminPort) {
+        const bool loopback =
+            server::admin::IsLoopback(options->adminHost) || options->adminHost == "localhost";
+        console = std::make_unique<server::admin::ConsoleServer>(gameServer.service(), &gameServer.metrics(),
+                                                                 clock, !loopback);
+        if (!console->Start(options->adminHost, *options->adminPort)) {
+            std::fprintf(stderr, "honeycomb-server: %s\n", console->error().c_str());
+            gameServer.Stop();
+            return 4;
+        }
+        std::fprintf(stderr, "honeycomb-server: operators' console at http://%s:%d/%s\n",
+                     options->adminHost.c_str(), console->port(),
+                     loopback ? "" : " (reachable from other machines)");
+    }
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (console) console->Stop();
     gameServer.Stop();
     return 0;
 }

@@ -26,6 +26,18 @@ Json CashActions::GetWithdrawConfig() const {
     return answer;
 }
 
+std::int64_t CashActions::DueMs(WriteContext& w, std::int64_t playerId, std::int64_t cash) const {
+    using Mode = ServerConfig::ReviewMode;
+    const Mode mode = _s.config.reviewMode;
+    if (mode == Mode::kOff) return w.now;
+    const bool trusted = w.store.EverPaid(playerId);
+    if (mode == Mode::kManual) {
+        const bool large = _s.config.manualReviewAboveFen > 0 && cash > _s.config.manualReviewAboveFen;
+        return trusted && !large ? w.now : kAwaitsReviewer;
+    }
+    return trusted ? w.now : w.now + _s.config.firstWithdrawalHoldSeconds * 1000;
+}
+
 Json CashActions::Withdraw(WriteContext& w, const Json& request) {
     auto playerId = json::Int(request, "playerid");
     auto type = json::String(request, "type");
@@ -61,10 +73,9 @@ Json CashActions::Withdraw(WriteContext& w, const Json& request) {
         w.store.LockTierDay(tier->id, today) + tier->cash > tier->dailyAmountLimit) {
         return refuse(-6);
     }
-    // The amount leaves the balance now and waits in review for the payout worker. Until one of the
-    // player's withdrawals has been paid, each waits out the first-withdrawal hold.
-    const bool trusted = w.store.EverPaid(player.id);
-    const std::int64_t due = trusted ? now : now + _s.config.firstWithdrawalHoldSeconds * 1000;
+    // The amount leaves the balance now and waits in review for the payout worker: until one of the
+    // player's withdrawals has been paid, each waits out the first-withdrawal hold, or for a reviewer.
+    const std::int64_t due = DueMs(w, player.id, tier->cash);
     if (!w.store.PayOut(player.id, tier->cash)) return Answer(ec::kServerError);
     const std::int64_t orderId =
         w.store.InsertWithdrawal({player.id, tier->id, tier->cash, kRecordInReview, today, now, due});
@@ -89,6 +100,7 @@ Json CashActions::WithdrawRecord(WriteContext& w, const Json& request) {
         item["status"] = r.status;
         item["cash"] = r.cash;
         item["insertTime"] = _s.calendar.FormatTime(r.insertMs);
+        if (!r.reason.empty()) item["reason"] = r.reason;
         records.push_back(std::move(item));
     }
     Json answer = Answer(ec::kOk);

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <limits>
+
 namespace server {
 
 class CashActions {
@@ -25,7 +27,13 @@ public:
     /// left alone (ec 0).
     Json SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid);
 
+    /// The due moment of a withdrawal that waits for a reviewer of the operators' console.
+    static constexpr std::int64_t kAwaitsReviewer = std::numeric_limits<std::int64_t>::max();
+
 private:
+    /// When a new withdrawal of `cash` by the player becomes due for the payout worker.
+    std::int64_t DueMs(WriteContext& w, std::int64_t playerId, std::int64_t cash) const;
+
     const ServiceContext& _s;
 };
 

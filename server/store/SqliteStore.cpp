@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace server {
@@ -168,12 +170,37 @@ INSERT OR IGNORE INTO claimed_scores (player_id, best_score, weekly_best, weekly
 UPDATE players SET best_score = NULL, weekly_best = NULL, weekly_week = NULL;
 )sql";
 
-// Statuses of a withdrawal record: in review, paying, paid, failed. A failed one has had its amount
-// returned; every other one counts against the tier's limits.
+// The operators' console: its operators and its audit log, which triggers keep append-only; a rejected
+// withdrawal keeps the reviewer's reason.
+const char* const kConsoleSchema = R"sql(
+CREATE TABLE IF NOT EXISTS operators (
+    name TEXT PRIMARY KEY,
+    role TEXT NOT NULL CHECK (role IN ('viewer', 'reviewer')),
+    password_hash TEXT NOT NULL,
+    created_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS audit_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at_ms INTEGER NOT NULL,
+    operator TEXT NOT NULL,
+    action TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    before TEXT NOT NULL,
+    after TEXT NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS audit_log_kept BEFORE UPDATE ON audit_log
+    BEGIN SELECT RAISE(ABORT, 'the audit log is append-only'); END;
+CREATE TRIGGER IF NOT EXISTS audit_log_never_deleted BEFORE DELETE ON audit_log
+    BEGIN SELECT RAISE(ABORT, 'the audit log is append-only'); END;
+)sql";
+
+// Statuses of a withdrawal record: in review, rejected by a reviewer, paying, paid, failed. A rejected or
+// failed one has had its amount returned; every other one counts against the tier's limits.
 constexpr std::int64_t kInReview = 0;
 constexpr std::int64_t kPaying = 3;
 constexpr std::int64_t kPaid = 4;
 constexpr std::int64_t kFailed = 5;
+constexpr std::int64_t kRejected = 2;
 
 // The write-ahead log is copied back into the database every 200 ms, every 20 ms while it holds more
 // than kBusyWalPages; past SqliteStore::kTruncateWalPages (a writer that never pauses) the writer
@@ -272,11 +299,12 @@ public:
               "INSERT INTO sessions (player_id, token_hash, issued_ms, expires_ms) VALUES (?1, ?2, ?3, ?4) "
               "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, "
               "issued_ms = excluded.issued_ms, expires_ms = excluded.expires_ms"),
-          _countTierWithdrawals(
-              db, "SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1 AND degree = ?2 AND status != ?3"),
+          _countTierWithdrawals(db,
+                                "SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1 AND degree = ?2 AND "
+                                "status NOT IN (?3, ?4)"),
           _sumTierDay(db,
                       "SELECT COALESCE(SUM(cash), 0) FROM withdrawals WHERE degree = ?1 AND day = ?2 AND "
-                      "status != ?3"),
+                      "status NOT IN (?3, ?4)"),
           _everPaid(db, "SELECT 1 FROM withdrawals WHERE player_id = ?1 AND status = ?2 LIMIT 1"),
           _payOut(
               db,
@@ -286,10 +314,13 @@ public:
               db,
               "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, due_ms) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-          _selectRecords(db,
-                         "SELECT orderid, status, cash, insert_ms FROM withdrawals WHERE player_id = ?1 "
-                         "ORDER BY orderid DESC LIMIT ?2"),
-          _tiersTaken(db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status != ?2"),
+          _selectRecords(
+              db,
+              "SELECT orderid, status, cash, insert_ms, COALESCE(review_reason, '') FROM withdrawals "
+              "WHERE player_id = ?1 "
+              "ORDER BY orderid DESC LIMIT ?2"),
+          _tiersTaken(
+              db, "SELECT DISTINCT degree FROM withdrawals WHERE player_id = ?1 AND status NOT IN (?2, ?3)"),
           _unsettledWeeks(
               db,
               "SELECT DISTINCT weekly_week FROM players WHERE weekly_week < ?1 AND weekly_best > 0 "
@@ -577,11 +608,15 @@ public:
     }
 
     std::int64_t CountTierWithdrawals(std::int64_t playerId, std::int64_t degree) override {
-        return One(_countTierWithdrawals.Reset().Bind(1, playerId).Bind(2, degree).Bind(3, kFailed));
+        return One(_countTierWithdrawals.Reset()
+                       .Bind(1, playerId)
+                       .Bind(2, degree)
+                       .Bind(3, kFailed)
+                       .Bind(4, kRejected));
     }
 
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
-        return One(_sumTierDay.Reset().Bind(1, degree).Bind(2, day).Bind(3, kFailed));
+        return One(_sumTierDay.Reset().Bind(1, degree).Bind(2, day).Bind(3, kFailed).Bind(4, kRejected));
     }
 
     bool EverPaid(std::int64_t playerId) override {
@@ -612,14 +647,14 @@ public:
     std::vector<WithdrawalRecord> WithdrawalRecords(std::int64_t playerId, std::int64_t limit) override {
         std::vector<WithdrawalRecord> records;
         Statement& s = _selectRecords.Reset().Bind(1, playerId).Bind(2, limit);
-        while (s.Step()) records.push_back({s.Int(0), s.Int(1), s.Int(2), s.Int(3)});
+        while (s.Step()) records.push_back({s.Int(0), s.Int(1), s.Int(2), s.Int(3), s.Text(4)});
         Check(s);
         return records;
     }
 
     std::vector<std::int64_t> TiersTaken(std::int64_t playerId) override {
         std::vector<std::int64_t> tiers;
-        Statement& s = _tiersTaken.Reset().Bind(1, playerId).Bind(2, kFailed);
+        Statement& s = _tiersTaken.Reset().Bind(1, playerId).Bind(2, kFailed).Bind(3, kRejected);
         while (s.Step()) tiers.push_back(s.Int(0));
         Check(s);
         return tiers;
@@ -799,7 +834,162 @@ public:
         Run(s);
     }
 
+    std::optional<OperatorRow> LoadOperator(const std::string& name) override {
+        Statement& s = Console(kLoadOperator).Bind(1, name);
+        std::optional<OperatorRow> row;
+        if (s.Step()) row = OperatorRow{s.Text(0), s.Text(1), s.Text(2), s.Int(3)};
+        Check(s);
+        return row;
+    }
+
+    std::vector<OperatorRow> ListOperators() override {
+        Statement& s = Console(kListOperators);
+        std::vector<OperatorRow> rows;
+        while (s.Step()) rows.push_back({s.Text(0), s.Text(1), s.Text(2), s.Int(3)});
+        Check(s);
+        return rows;
+    }
+
+    void SaveOperator(const OperatorRow& row) override {
+        Run(Console(kSaveOperator)
+                .Bind(1, row.name)
+                .Bind(2, row.role)
+                .Bind(3, row.passwordHash)
+                .Bind(4, row.createdMs));
+    }
+
+    bool RemoveOperator(const std::string& name) override {
+        Run(Console(kRemoveOperator).Bind(1, name));
+        return sqlite3_changes(_db) == 1;
+    }
+
+    std::int64_t AppendAudit(const AuditEntry& e) override {
+        Run(Console(kAppendAudit)
+                .Bind(1, e.atMs)
+                .Bind(2, e.operatorName)
+                .Bind(3, e.action)
+                .Bind(4, e.subject)
+                .Bind(5, e.before)
+                .Bind(6, e.after));
+        return sqlite3_last_insert_rowid(_db);
+    }
+
+    std::vector<AuditEntry> ListAudit(std::int64_t limit) override {
+        Statement& s = Console(kListAudit).Bind(1, limit);
+        std::vector<AuditEntry> rows;
+        while (s.Step())
+            rows.push_back({s.Int(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
+        Check(s);
+        return rows;
+    }
+
+    std::vector<ReviewItem> ListReview(std::int64_t limit) override {
+        Statement& s =
+            Console(kListReview).Bind(1, kInReview).Bind(2, limit).Bind(3, kFailed).Bind(4, kRejected);
+        std::vector<ReviewItem> rows;
+        while (s.Step()) {
+            ReviewItem item;
+            item.orderId = s.Int(0);
+            item.playerId = s.Int(1);
+            item.degree = s.Int(2);
+            item.cash = s.Int(3);
+            item.insertMs = s.Int(4);
+            item.dueMs = s.Int(5);
+            item.createdMs = s.Int(6);
+            item.loginDay = s.Int(7);
+            item.videoNum = s.Int(8);
+            item.totalCash = s.Int(9);
+            item.totalPay = s.Int(10);
+            if (!s.IsNull(11)) item.openId = s.Text(11);
+            if (!s.IsNull(12)) item.nickName = s.Text(12);
+            item.verifiedBest = Number(s, 13);
+            item.claimedBest = Number(s, 14);
+            item.earlierWithdrawals = s.Int(15);
+            rows.push_back(std::move(item));
+        }
+        Check(s);
+        return rows;
+    }
+
+    bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
+        Run(Console(kApprove).Bind(1, orderId).Bind(2, nowMs).Bind(3, kInReview));
+        return sqlite3_changes(_db) == 1;
+    }
+
+    std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
+                                                  std::int64_t nowMs) override {
+        Statement& reject = Console(kReject)
+                                .Bind(1, orderId)
+                                .Bind(2, kRejected)
+                                .Bind(3, nowMs)
+                                .Bind(4, kInReview)
+                                .Bind(5, reason);
+        if (!reject.Step()) {
+            Check(reject);
+            return std::nullopt;
+        }
+        const SettledPayout settled{reject.Int(0), reject.Int(1)};
+        Run(reject);
+        Run(_refundTier.Reset().Bind(1, settled.playerId).Bind(2, settled.cash));
+        if (sqlite3_changes(_db) != 1) {
+            throw StoreError("player " + std::to_string(settled.playerId) +
+                             "'s withdrawn total does not allow returning " + std::to_string(settled.cash) +
+                             " fen");
+        }
+        return settled;
+    }
+
 private:
+    enum ConsoleQuery {
+        kLoadOperator,
+        kListOperators,
+        kSaveOperator,
+        kRemoveOperator,
+        kAppendAudit,
+        kListAudit,
+        kListReview,
+        kApprove,
+        kReject,
+        kConsoleQueries
+    };
+
+    // The console's statements, prepared when first used: the game's requests never need them.
+    Statement& Console(ConsoleQuery query) {
+        static const char* const kText[kConsoleQueries] = {
+            "SELECT name, role, password_hash, created_ms FROM operators WHERE name = ?1",
+            "SELECT name, role, password_hash, created_ms FROM operators ORDER BY name",
+            "INSERT INTO operators (name, role, password_hash, created_ms) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (name) DO UPDATE SET role = excluded.role, password_hash = excluded.password_hash",
+            "DELETE FROM operators WHERE name = ?1",
+            "INSERT INTO audit_log (at_ms, operator, action, subject, before, after) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            "SELECT id, at_ms, operator, action, subject, before, after FROM audit_log "
+            "ORDER BY id DESC LIMIT ?1",
+            "SELECT w.orderid, w.player_id, w.degree, w.cash, w.insert_ms, COALESCE(w.due_ms, 0), "
+            "p.created_ms, "
+            "p.loginday, p.videonum, p.totalcash, p.totalpay, p.openid, p.nickname, "
+            "(SELECT MAX(score) FROM verified_games g WHERE g.player_id = p.id), "
+            "(SELECT best_score FROM claimed_scores c WHERE c.player_id = p.id), "
+            "(SELECT COUNT(*) FROM withdrawals o WHERE o.player_id = p.id AND o.orderid != w.orderid "
+            "AND o.status NOT IN (?3, ?4)) "
+            "FROM withdrawals w JOIN players p ON p.id = w.player_id WHERE w.status = ?1 "
+            "ORDER BY w.insert_ms, w.orderid LIMIT ?2",
+            "UPDATE withdrawals SET due_ms = ?2 WHERE orderid = ?1 AND status = ?3",
+            "UPDATE withdrawals SET status = ?2, settled_ms = ?3, review_reason = ?5 "
+            "WHERE orderid = ?1 AND status = ?4 RETURNING player_id, cash",
+        };
+        auto& statement = _console[size_t(query)];
+        if (!statement) {
+            statement = std::make_unique<Statement>(_db, kText[query]);
+            if (!statement->ok()) {
+                const std::string error = sqlite3_errmsg(_db);
+                statement.reset();
+                throw StoreError(error);
+            }
+        }
+        return statement->Reset();
+    }
+
     [[noreturn]] void Fail() { throw StoreError(sqlite3_errmsg(_db)); }
     void Exec(const char* sql) {
         if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
@@ -837,6 +1027,7 @@ private:
         _insertWeekWithdrawal, _payReward, _selectWeekRecords, _startTier, _startWeekly, _payingTier,
         _payingWeekly, _settleTier, _settleWeekly, _refundTier, _refundWeekly, _findGame, _insertGame,
         _findClaim, _upsertClaim;
+    std::array<std::unique_ptr<Statement>, kConsoleQueries> _console;
 };
 
 SqliteStore::SqliteStore(const std::string& dbPath, bool rankUnverifiedScores, std::string paymentLedger)
@@ -911,6 +1102,15 @@ bool SqliteStore::Open() {
         Statement has(_first,
                       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'claimed_scores'");
         scoresExisted = has.ok() && has.Step() && has.Int(0) > 0;
+    }
+    if (!Exec(_first, kConsoleSchema)) return Fail(sqlite3_errmsg(_first));
+    {
+        Statement has(_first,
+                      "SELECT COUNT(*) FROM pragma_table_info('withdrawals') WHERE name = 'review_reason'");
+        if (has.ok() && has.Step() && has.Int(0) == 0 &&
+            !Exec(_first, "ALTER TABLE withdrawals ADD COLUMN review_reason TEXT")) {
+            return Fail(sqlite3_errmsg(_first));
+        }
     }
     if (!Exec(_first, kScoreSchema) ||
         (!scoresExisted && !_rankUnverifiedScores && !Exec(_first, kMoveUnverified))) {

@@ -63,6 +63,8 @@ struct BoardRow {
 /// One tier withdrawal as its player's record lists it.
 struct WithdrawalRecord {
     std::int64_t orderId = 0, status = 0, cash = 0, insertMs = 0;
+    /// Why a reviewer rejected it; empty otherwise.
+    std::string reason;
 };
 
 /// A new tier withdrawal.
@@ -113,6 +115,31 @@ struct ClaimedScores {
 /// What settling one paying order changed.
 struct SettledPayout {
     std::int64_t playerId = 0, cash = 0;
+};
+
+/// An operator of the console: a name, a role and an Argon2id password hash (libsodium's text form).
+struct OperatorRow {
+    std::string name;
+    std::string role;  ///< "viewer" or "reviewer"
+    std::string passwordHash;
+    std::int64_t createdMs = 0;
+};
+
+/// One line of the operators' audit log: who did what to which player or order, the values before and
+/// after, and when.
+struct AuditEntry {
+    std::int64_t id = 0, atMs = 0;
+    std::string operatorName, action, subject, before, after;
+};
+
+/// A tier withdrawal waiting in review, with what a reviewer weighs.
+struct ReviewItem {
+    std::int64_t orderId = 0, playerId = 0, degree = 0, cash = 0, insertMs = 0, dueMs = 0;
+    std::int64_t createdMs = 0, loginDay = 0, videoNum = 0, totalCash = 0, totalPay = 0;
+    std::optional<std::string> openId, nickName;
+    std::optional<std::int64_t> verifiedBest, claimedBest;
+    /// The player's other withdrawals that have not failed.
+    std::int64_t earlierWithdrawals = 0;
 };
 
 /// One connection to the store, used by one thread at a time.
@@ -231,6 +258,28 @@ public:
                                     std::int64_t placements, std::int64_t nowMs) = 0;
     virtual ClaimedScores LoadClaimedScores(std::int64_t playerId) = 0;
     virtual void SaveClaimedScores(std::int64_t playerId, const ClaimedScores& scores) = 0;
+
+    // The operators' console.
+    virtual std::optional<OperatorRow> LoadOperator(const std::string& name) = 0;
+    /// Every operator, by name.
+    virtual std::vector<OperatorRow> ListOperators() = 0;
+    /// Adds the operator, or replaces its role and password.
+    virtual void SaveOperator(const OperatorRow& row) = 0;
+    /// False when there is no such operator.
+    virtual bool RemoveOperator(const std::string& name) = 0;
+    /// Appends one line to the audit log (which nothing ever changes or deletes); its id.
+    virtual std::int64_t AppendAudit(const AuditEntry& entry) = 0;
+    /// The newest lines first, at most `limit`.
+    virtual std::vector<AuditEntry> ListAudit(std::int64_t limit) = 0;
+    /// Tier withdrawals in review, oldest first, at most `limit`.
+    virtual std::vector<ReviewItem> ListReview(std::int64_t limit) = 0;
+    /// An order in review becomes due at `nowMs` (the payout worker then pays it); false when it is not
+    /// in review (any more).
+    virtual bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) = 0;
+    /// An order in review becomes "manual review failed" (2) with `reason`, and its amount returns to
+    /// the balance once, revision + 1; nullopt when it is not in review (any more).
+    virtual std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
+                                                          std::int64_t nowMs) = 0;
 };
 
 /// A store: where connections come from.

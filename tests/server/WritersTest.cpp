@@ -165,6 +165,22 @@ public:
         _faults.Before("SaveClaimedScores");
         _real->SaveClaimedScores(playerId, scores);
     }
+    std::optional<OperatorRow> LoadOperator(const std::string& name) override {
+        return _real->LoadOperator(name);
+    }
+    std::vector<OperatorRow> ListOperators() override { return _real->ListOperators(); }
+    void SaveOperator(const OperatorRow& row) override { _real->SaveOperator(row); }
+    bool RemoveOperator(const std::string& name) override { return _real->RemoveOperator(name); }
+    std::int64_t AppendAudit(const AuditEntry& entry) override { return _real->AppendAudit(entry); }
+    std::vector<AuditEntry> ListAudit(std::int64_t limit) override { return _real->ListAudit(limit); }
+    std::vector<ReviewItem> ListReview(std::int64_t limit) override { return _real->ListReview(limit); }
+    bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
+        return _real->ApproveWithdrawal(orderId, nowMs);
+    }
+    std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
+                                                  std::int64_t nowMs) override {
+        return _real->RejectWithdrawal(orderId, reason, nowMs);
+    }
 
 private:
     std::unique_ptr<StoreConnection> _real;

@@ -1,0 +1,49 @@
+#pragma once
+// The operators' console's pages as HTML text: one function a page, over plain data. Every text from
+// the store or a request passes through Escape, so a nickname holding markup shows as text. The pages
+// carry no script; their style sheet is inline.
+
+#include "server/store/Store.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server::admin {
+
+/// `text` safe inside HTML text and quoted attribute values.
+std::string Escape(std::string_view text);
+
+/// What every signed-in page shows in its frame.
+struct PageFrame {
+    std::string operatorName, role, csrf;
+    /// A line shown above the content after a change (empty for none).
+    std::string notice;
+    bool noticeIsError = false;
+};
+
+/// A whole page: the frame with its navigation, then `body`.
+std::string Page(const PageFrame& frame, std::string_view title, std::string_view body);
+/// The sign-in page, with a message above the form (empty for none).
+std::string SignInPage(std::string_view message);
+
+/// Today at a glance.
+struct Overview {
+    std::int64_t waiting = 0;
+    std::int64_t oldestWaitMs = 0;  ///< 0 when nothing waits
+    std::string requestMetrics;     ///< the game listener's counters, as /metrics writes them
+};
+std::string OverviewBody(const Overview& overview);
+
+/// The review queue; `nowMs` for the ages, `formatTime` for the server's local times.
+std::string ReviewBody(const std::vector<ReviewItem>& items, std::int64_t nowMs, bool reviewer,
+                       const std::string& csrf, const std::function<std::string(std::int64_t)>& formatTime);
+std::string AuditBody(const std::vector<AuditEntry>& entries,
+                      const std::function<std::string(std::int64_t)>& formatTime);
+
+/// Fen as yuan with two decimals ("12.30").
+std::string Yuan(std::int64_t fen);
+
+}  // namespace server::admin

@@ -1,0 +1,333 @@
+// The operators' console, through ConsoleServer::Handle over a real service and store (both stores), with
+// a clock the test moves; its listener and the game listener over HTTP; the operator sub-command.
+#include "server/admin/ConsolePages.h"
+#include "server/admin/ConsoleServer.h"
+#include "server/admin/OperatorCommand.h"
+#include "server/admin/OperatorPassword.h"
+
+#include "server/GameServer.h"
+#include "server/GameService.h"
+#include "support/SessionBook.h"
+#include "support/TestStores.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace server {
+namespace {
+
+using admin::ConsoleServer;
+
+constexpr std::int64_t kStartMs = 1'772'589'600'000;  // 2026-03-04 10:00 in the server's zone
+constexpr std::int64_t kMinuteMs = 60'000;
+
+ServerConfig ManualReviewConfig() {
+    ServerConfig config = ServerConfig::Defaults();
+    config.tiers = {{1, 30, 0, 0, 0, 5, 0}};
+    config.videoMinIntervalSeconds = 0;
+    config.payoutDelayMs = 0;
+    config.reviewMode = ServerConfig::ReviewMode::kManual;
+    return config;
+}
+
+class ConsoleTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        _dbPath =
+            (std::filesystem::temp_directory_path() /
+             ("honeycomb-console-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".db"))
+                .string();
+        _store = std::make_unique<testsupport::TestStore>(GetParam(), _dbPath);
+        _service = _store->Service(ManualReviewConfig(), _clock);
+        ASSERT_NE(_service, nullptr);
+        ASSERT_TRUE(_service->ok()) << _service->error();
+        _console = std::make_unique<ConsoleServer>(*_service, nullptr, _clock);
+        AddOperator("rita", "reviewer");
+        AddOperator("vic", "viewer");
+    }
+
+    void TearDown() override {
+        _console.reset();
+        _service.reset();
+        _store.reset();
+    }
+
+    void AddOperator(const std::string& name, const std::string& role) {
+        ASSERT_TRUE(_service->RunConsoleTask([&](WriteContext& w) {
+            w.store.SaveOperator({name, role, *admin::HashPassword(Password(name)), kStartMs});
+            return true;
+        }));
+    }
+    static std::string Password(const std::string& name) { return name + "-long-password"; }
+
+    ConsoleServer::Reply Send(const std::string& method, const std::string& path,
+                              const std::string& body = {}, const std::string& cookie = {},
+                              const std::string& peer = "127.0.0.1") {
+        ConsoleServer::Request request;
+        request.method = method;
+        request.path = path;
+        const size_t query = path.find('?');
+        if (query != std::string::npos) {
+            request.path = path.substr(0, query);
+            request.query = admin::ParseForm(path.substr(query + 1));
+        }
+        request.body = body;
+        request.cookie = cookie;
+        request.peer = peer;
+        return _console->Handle(request);
+    }
+
+    static std::string Header(const ConsoleServer::Reply& reply, const std::string& name) {
+        for (const auto& [key, value] : reply.headers)
+            if (key == name) return value;
+        return {};
+    }
+
+    struct SignedIn {
+        std::string cookie, csrf;
+    };
+    // Signs in and reads the session's CSRF token off a page.
+    SignedIn SignIn(const std::string& name) {
+        ConsoleServer::Reply reply = Send("POST", "/signin", "name=" + name + "&password=" + Password(name));
+        EXPECT_EQ(reply.status, 303u) << reply.body;
+        const std::string set = Header(reply, "Set-Cookie");
+        SignedIn result;
+        result.cookie = set.substr(0, set.find(';'));
+        const std::string page = Send("GET", "/review", {}, result.cookie).body;
+        const std::string marker = "name=\"csrf\" value=\"";
+        const size_t at = page.find(marker);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) result.csrf = page.substr(at + marker.size(), 64);
+        return result;
+    }
+
+    // A player bound to WeChat with `balance` fen who asks for the 0.30 yuan tier: the order id.
+    std::int64_t WithdrawingPlayer(const std::string& nickname, std::int64_t balance,
+                                   std::int64_t& playerId) {
+        Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+        playerId = login["playerid"].get<std::int64_t>();
+        const std::string openId = "wx-" + std::to_string(playerId);
+        EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", playerId}, {"openid", openId}})["ec"], 0);
+        for (int i = 0; i < 5; ++i)
+            Call({{"action", "updatePlayerData"}, {"playerid", playerId}, {"event", "videonum"}});
+        Json info = {{"totalcash", balance}, {"nickname", nickname}};
+        EXPECT_EQ(
+            Call({{"action", "updatePlayerData"}, {"playerid", playerId}, {"info", json::Write(info)}})["ec"],
+            0);
+        Json answer = Call({{"action", "withdraw"},
+                            {"playerid", playerId},
+                            {"type", "cash"},
+                            {"openid", openId},
+                            {"packagename", "com.example.honeycomb"},
+                            {"degree", 1}});
+        EXPECT_EQ(answer["status"], 0) << answer.dump();
+        return std::stoll(answer["orderid"].get<std::string>());
+    }
+
+    Json Call(const Json& request) { return _sessions.Call(*_service, request); }
+
+    // The player's record statuses, newest first.
+    std::vector<int> Statuses(std::int64_t playerId) {
+        std::vector<int> statuses;
+        Json answer = Call({{"action", "withdrawRecord"}, {"playerid", playerId}});
+        EXPECT_EQ(answer["ec"], 0) << answer.dump();
+        for (const Json& r : answer["data"]) statuses.push_back(r["status"].get<int>());
+        return statuses;
+    }
+
+    ManualClock _clock{kStartMs};
+    std::string _dbPath;
+    std::unique_ptr<testsupport::TestStore> _store;
+    std::unique_ptr<GameService> _service;
+    std::unique_ptr<ConsoleServer> _console;
+    SessionBook _sessions;
+};
+
+TEST_P(ConsoleTest, OnlyASignedInLiveSessionSeesPages) {
+    EXPECT_EQ(Send("GET", "/").status, 303u) << "no cookie: to the sign-in page";
+    EXPECT_EQ(Send("POST", "/signin", "name=rita&password=wrong-password").status, 403u);
+    EXPECT_EQ(Send("POST", "/signin", "name=nobody&password=" + Password("rita")).status, 403u);
+    const SignedIn rita = SignIn("rita");
+    EXPECT_EQ(Send("GET", "/", {}, rita.cookie).status, 200u);
+    const std::string guessed = std::string(ConsoleServer::kCookie) + "=" + std::string(64, 'a');
+    EXPECT_EQ(Send("GET", "/audit", {}, guessed).status, 303u) << "a guessed cookie";
+    _clock.Advance(31 * kMinuteMs);
+    EXPECT_EQ(Send("GET", "/", {}, rita.cookie).status, 303u) << "idle past its time-out";
+    const SignedIn again = SignIn("rita");
+    EXPECT_EQ(Send("POST", "/signout", "csrf=" + again.csrf, again.cookie).status, 303u);
+    EXPECT_EQ(Send("GET", "/", {}, again.cookie).status, 303u) << "signed out";
+    EXPECT_EQ(Send("GET", "/healthz", {}, {}, "10.1.2.3").status, 403u) << "loopback only by default";
+}
+
+TEST_P(ConsoleTest, AReviewerApprovesOneWithdrawalAndRejectsAnotherWhichRefunds) {
+    std::int64_t paidPlayer = 0, refusedPlayer = 0;
+    const std::int64_t paidOrder = WithdrawingPlayer("甲", 100, paidPlayer);
+    const std::int64_t refusedOrder = WithdrawingPlayer("<script>alert(1)</script>", 100, refusedPlayer);
+    _clock.Advance(10 * kMinuteMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Statuses(paidPlayer), std::vector<int>{0}) << "manual review holds a first withdrawal";
+
+    const SignedIn rita = SignIn("rita"), vic = SignIn("vic");
+    const std::string queue = Send("GET", "/review", {}, rita.cookie).body;
+    EXPECT_NE(queue.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(queue.find("<script>"), std::string::npos) << "a nickname is shown as text";
+
+    const std::string approve = "order=" + std::to_string(paidOrder);
+    EXPECT_EQ(Send("POST", "/review/approve", approve, rita.cookie).status, 403u) << "no CSRF token";
+    EXPECT_EQ(Send("POST", "/review/approve", approve + "&csrf=" + std::string(64, '0'), rita.cookie).status,
+              403u);
+    EXPECT_EQ(Send("POST", "/review/approve", approve + "&csrf=" + vic.csrf, vic.cookie).status, 403u)
+        << "a viewer approves nothing";
+    EXPECT_EQ(Statuses(paidPlayer), std::vector<int>{0});
+
+    EXPECT_EQ(
+        Header(Send("POST", "/review/approve", approve + "&csrf=" + rita.csrf, rita.cookie), "Location"),
+        "/review?notice=approved+" + std::to_string(paidOrder));
+    EXPECT_EQ(
+        Header(Send("POST", "/review/reject",
+                    "order=" + std::to_string(refusedOrder) + "&reason=%E5%88%B7%E5%8D%95&csrf=" + rita.csrf,
+                    rita.cookie),
+               "Location"),
+        "/review?notice=rejected+" + std::to_string(refusedOrder));
+    for (int i = 0; i < 500 && Statuses(paidPlayer) != std::vector<int>{4}; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Statuses(paidPlayer), std::vector<int>{4}) << "paid through the payout worker";
+    EXPECT_EQ(Statuses(refusedPlayer), std::vector<int>{2}) << "manual review failed";
+    EXPECT_EQ(Call({{"action", "withdrawRecord"}, {"playerid", refusedPlayer}})["data"][0]["reason"], "刷单");
+    Json balance =
+        Call({{"action", "getPlayerData"}, {"playerid", refusedPlayer}, {"info", "[\"totalcash\"]"}});
+    EXPECT_EQ(balance["data"]["totalcash"], 100) << "the rejected amount is back on the balance";
+    EXPECT_NE(Header(Send("POST", "/review/approve", approve + "&csrf=" + rita.csrf, rita.cookie), "Location")
+                  .find("error="),
+              std::string::npos)
+        << "an order decided once is not decided again";
+
+    const std::string audit = Send("GET", "/audit", {}, vic.cookie).body;
+    EXPECT_NE(audit.find("approve"), std::string::npos);
+    EXPECT_NE(audit.find("刷单"), std::string::npos) << "the reason is in the log";
+    EXPECT_EQ(Send("GET", "/review", {}, rita.cookie).body.find("<td>" + std::to_string(paidOrder) + "</td>"),
+              std::string::npos);
+}
+
+TEST_P(ConsoleTest, WrongPasswordsAreSlowedThenLockTheAccountEvenForTheRightOne) {
+    int refusedAtOnce = 0, checked = 0;
+    for (int i = 0; i < 100; ++i) {
+        const unsigned status =
+            Send("POST", "/signin", "name=rita&password=guess-" + std::to_string(i)).status;
+        (status == 429u ? refusedAtOnce : checked) += 1;
+        _clock.Advance(200);
+    }
+    EXPECT_LE(checked, admin::SignInThrottle::kLockFailures) << "most guesses are refused before any check";
+    EXPECT_GT(refusedAtOnce, 80);
+    // Spaced out as the throttle asks, the guesses lock the account.
+    for (int i = 0; i < admin::SignInThrottle::kLockFailures; ++i) {
+        _clock.Advance(61'000);
+        Send("POST", "/signin", "name=rita&password=spaced-guess", {}, "127.0.0." + std::to_string(2 + i));
+    }
+    _clock.Advance(61'000);
+    EXPECT_EQ(Send("POST", "/signin", "name=rita&password=" + Password("rita"), {}, "127.0.0.99").status,
+              429u)
+        << "locked";
+    _clock.Advance(admin::SignInThrottle::kLockMs);
+    EXPECT_EQ(Send("POST", "/signin", "name=rita&password=" + Password("rita"), {}, "127.0.0.99").status,
+              303u);
+}
+
+TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {
+    EXPECT_EQ(Send("GET", "/healthz").status, 200u);
+    EXPECT_EQ(Send("GET", "/readyz").status, 200u);
+    std::int64_t player = 0;
+    WithdrawingPlayer("m", 100, player);
+    const ConsoleServer::Reply metrics = Send("GET", "/metrics");
+    EXPECT_EQ(metrics.status, 200u);
+    EXPECT_NE(metrics.body.find("honeycomb_review_queue_depth 1\n"), std::string::npos) << metrics.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ConsoleTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
+
+// The two listeners over HTTP: each answers only its own.
+TEST(ConsoleListenerTest, TheGameAndTheConsoleListenersServeOnlyTheirOwn) {
+    const std::string dbPath = (std::filesystem::temp_directory_path() /
+                                ("honeycomb-console-http-" + std::to_string(getpid()) + ".db"))
+                                   .string();
+    testsupport::TestStore store("sqlite", dbPath);
+    ManualClock clock(kStartMs);
+    auto game = store.Server(ServerConfig::Defaults(), clock);
+    ASSERT_NE(game, nullptr);
+    game->SetLogSink({});
+    ASSERT_TRUE(game->Start("127.0.0.1", 0)) << game->error();
+    ConsoleServer console(game->service(), &game->metrics(), clock);
+    ASSERT_TRUE(console.Start("127.0.0.1", 0)) << console.error();
+
+    httplib::Client toGame("127.0.0.1", game->port()), toConsole("127.0.0.1", console.port());
+    auto page = toGame.Get("/signin");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("运营后台"), std::string::npos) << "the game listener serves no console page";
+    auto action = toConsole.Post("/api", R"({"action":"serverTimeStamp"})", "application/json");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->status, 404) << "the console answers no game action";
+    auto signin = toConsole.Get("/signin");
+    ASSERT_TRUE(signin);
+    EXPECT_EQ(signin->status, 200);
+    EXPECT_EQ(signin->get_header_value("X-Frame-Options"), "DENY");
+    EXPECT_NE(signin->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+              std::string::npos);
+    EXPECT_TRUE(toGame.Post("/api", R"({"action":"serverTimeStamp"})", "application/json"));
+    auto metrics = toConsole.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("honeycomb_requests_total{action=\"serverTimeStamp\",ec=\"0\"} 1"),
+              std::string::npos)
+        << metrics->body;
+    console.Stop();
+    game->Stop();
+}
+
+TEST(OperatorCommandTest, PasswordsComeFromStandardInputNeverFromTheCommandLine) {
+    const std::string dbPath =
+        (std::filesystem::temp_directory_path() / ("honeycomb-operator-" + std::to_string(getpid()) + ".db"))
+            .string();
+    testsupport::TestStore store("sqlite", dbPath);
+    auto run = [&](std::vector<std::string> args, const std::string& input) {
+        args.insert(args.end(), {"--db", dbPath});
+        std::istringstream in(input);
+        std::FILE* sink = std::tmpfile();
+        const int code = admin::RunOperatorCommand(args, in, false, sink, sink);
+        std::fclose(sink);
+        return code;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+    };
+    const Case cases[] = {
+        {{"add", "ann", "--password", "a-long-enough-password"}, "", 2},
+        {{"add", "ann", "--password=a-long-enough-password"}, "", 2},
+        {{"add", "ann"}, "short\n", 2},
+        {{"add", "ann"}, "", 2},
+        {{"add", "a n n"}, "a-long-enough-password\n", 2},
+        {{"add", "ann", "--role", "owner"}, "a-long-enough-password\n", 2},
+        {{"add", "ann", "--role", "reviewer"}, "a-long-enough-password\n", 0},
+        {{"remove", "bob"}, "", 1},
+        {{"remove", "ann"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        EXPECT_EQ(run(c.args, c.input), c.code) << line;
+    }
+}
+
+}  // namespace
+}  // namespace server
