@@ -22,7 +22,8 @@
 // "bestScore" and "totalPay" (withdrawn total); higher values first, equal values by player id,
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
 // A withdrawal that is refused for the player's values answers "ec" 0 with a negative "status"
-// (-1 count limit, -2 login days, -3 videos, -4 level, -5 balance, -6 the tier's day budget).
+// (-1 count limit, -2 login days, -3 videos, -4 level, -5 balance, -6 the tier's day budget, -7 the
+// player is banned). A banned player's weekly claim answers -20.
 // Ranked scores are verified ones ("verifyGame", ScoreVerification): -9 the move log does not replay
 // ("reason" says why), -10 the game has been verified already, -11 it replays to another score.
 
@@ -111,6 +112,8 @@ public:
     bool RunConsoleTask(const std::function<bool(WriteContext&)>& task);
     /// Tells the payout worker that an order has become due.
     void WakePayouts();
+    /// The leaderboards, for a console task that changes what they show (WriteContext::Remember).
+    Boards& boards() { return *_boards; }
 
     /// Where the payout worker's provider keeps its ledger, for a SQLite database at `dbPath`.
     static std::string PaymentLedgerPath(const std::string& dbPath);

@@ -16,10 +16,11 @@ void WriteContext::Remember([[maybe_unused]] Boards& boards, const PlayerRow& pl
     row.nickName = player.nickName;
     row.avatarUrl = player.avatarUrl;
     row.bound = player.openId.has_value();
-    row.bestScore = player.bestScore.value_or(0);
-    row.weeklyBest = player.weeklyBest.value_or(0);
+    // A banned player's row stays on the boards without values, so it ranks nowhere.
+    row.bestScore = player.banned ? 0 : player.bestScore.value_or(0);
+    row.weeklyBest = player.banned ? 0 : player.weeklyBest.value_or(0);
     row.weeklyWeek = player.weeklyWeek.value_or(std::numeric_limits<std::int64_t>::min());
-    row.totalPay = player.totalPay;
+    row.totalPay = player.banned ? 0 : player.totalPay;
     row.revision = player.revision;
     // Collected rather than sent one by one (ApplyBoardRows): a request undone drops its afterCommit
     // entries, and with them its rows.

@@ -36,6 +36,8 @@ inline constexpr int kUnknownAction = -101;
 /// The action needs the named player's session and the request did not carry it (or it expired): the
 /// game logs in again.
 inline constexpr int kNoSession = -102;
+/// An operator banned the player: it claims no reward.
+inline constexpr int kBanned = -20;
 }  // namespace ec
 
 /// An answer holding only its result code.

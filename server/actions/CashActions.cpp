@@ -64,6 +64,7 @@ Json CashActions::Withdraw(WriteContext& w, const Json& request) {
         answer["orderid"] = "";
         return answer;
     };
+    if (player.banned) return refuse(kBannedStatus);
     if (w.store.CountTierWithdrawals(player.id, tier->id) >= tier->countLimit) return refuse(-1);
     if (player.loginDay < tier->loginDayLimit) return refuse(-2);
     if (player.videoNum < tier->videoNumLimit) return refuse(-3);

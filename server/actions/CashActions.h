@@ -27,6 +27,8 @@ public:
     /// left alone (ec 0).
     Json SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid);
 
+    /// The "status" of a withdrawal refused because an operator banned the player.
+    static constexpr int kBannedStatus = -7;
     /// The due moment of a withdrawal that waits for a reviewer of the operators' console.
     static constexpr std::int64_t kAwaitsReviewer = std::numeric_limits<std::int64_t>::max();
 

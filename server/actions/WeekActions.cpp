@@ -86,6 +86,7 @@ Json WeekActions::WeekRankWithdraw(WriteContext& w, const Json& request) {
     PlayerRow& player = *found;
     if (!player.openId || openId->empty() || *player.openId != *openId) return Answer(ec::kOpenIdMismatch);
     if (*rankName != kWeeklyBoard) return Answer(ec::kNoTier);
+    if (player.banned) return Answer(ec::kBanned);
 
     const std::optional<RewardClaim> reward = w.store.FindReward(player.id, *rankName, *recordDate);
     if (!reward || reward->rankIndex != *rankIndex) return Answer(ec::kNoReward);

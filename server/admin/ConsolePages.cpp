@@ -89,7 +89,7 @@ std::string Page(const PageFrame& frame, std::string_view title, std::string_vie
     std::string out = Head(title);
     out +=
         "<header><h1>蜂巢消消乐 运营后台</h1><nav><a href=\"/\">今日</a><a href=\"/review\">提现审核</a>"
-        "<a href=\"/audit\">操作日志</a></nav>";
+        "<a href=\"/players\">玩家</a><a href=\"/audit\">操作日志</a></nav>";
     out += "<form method=\"post\" action=\"/signout\"><input type=\"hidden\" name=\"csrf\" value=\"" +
            Escape(frame.csrf) + "\">" + Escape(frame.operatorName) + "（" +
            (frame.role == "reviewer" ? "审核员" : "查看者") +
@@ -176,6 +176,61 @@ std::string AuditBody(const std::vector<AuditEntry>& entries,
     }
     out += "</table>";
     return out;
+}
+
+std::string PlayersBody(const std::string& query, const std::vector<PlayerRow>& players) {
+    std::string out =
+        "<form method=\"get\" action=\"/players\"><input type=\"text\" name=\"q\" value=\"" + Escape(query) +
+        "\" placeholder=\"玩家 ID、昵称或 openid\" maxlength=\"64\"> <button type=\"submit\">查找</button>"
+        "</form>";
+    if (query.empty()) return out;
+    if (players.empty()) return out + "<p>没有找到玩家。</p>";
+    out +=
+        "<table><tr><th>ID</th><th>昵称</th><th>微信</th><th>余额</th><th>已提现</th><th>视频</th><th>状态</"
+        "th></tr>";
+    for (const PlayerRow& p : players) {
+        const std::string id = std::to_string(p.id);
+        out += "<tr><td><a href=\"/player?id=" + id + "\">" + id + "</a></td><td>" +
+               Escape(p.nickName.value_or("")) + "</td><td>" + (p.openId ? "已绑定" : "未绑定") +
+               "</td><td>" + Yuan(p.totalCash) + "</td><td>" + Yuan(p.totalPay) + "</td><td>" +
+               std::to_string(p.videoNum) + "</td><td>" + (p.banned ? "已封禁" : "正常") + "</td></tr>";
+    }
+    return out + "</table>";
+}
+
+std::string PlayerBody(const PlayerRow& p, const std::vector<WithdrawalRecord>& withdrawals, bool reviewer,
+                       const std::string& csrf, const std::function<std::string(std::int64_t)>& formatTime) {
+    const std::string id = std::to_string(p.id);
+    std::string out =
+        "<table><tr><th>ID</th><td>" + id + "</td></tr><tr><th>昵称</th><td>" +
+        Escape(p.nickName.value_or("")) + "</td></tr><tr><th>微信</th><td>" +
+        (p.openId ? "已绑定" : "未绑定") + "</td></tr><tr><th>余额 / 已提现</th><td>" + Yuan(p.totalCash) +
+        " / " + Yuan(p.totalPay) + "</td></tr><tr><th>视频 / 登录天数</th><td>" + std::to_string(p.videoNum) +
+        " / " + std::to_string(p.loginDay) + "</td></tr><tr><th>最高分 / 本周最高分</th><td>" +
+        Optional(p.bestScore) + " / " + Optional(p.weeklyBest) + "</td></tr><tr><th>状态</th><td>" +
+        (p.banned ? "已封禁" : "正常") + "</td></tr></table>";
+    if (reviewer) {
+        const std::string hidden = "<input type=\"hidden\" name=\"csrf\" value=\"" + Escape(csrf) +
+                                   "\"><input type=\"hidden\" name=\"id\" value=\"" + id + "\">";
+        if (p.banned) {
+            out += "<p><form method=\"post\" action=\"/player/unban\">" + hidden +
+                   "<button type=\"submit\">解除封禁</button></form></p>";
+        } else {
+            out +=
+                "<p><form method=\"post\" action=\"/player/ban\">" + hidden +
+                "<input type=\"text\" name=\"reason\" placeholder=\"封禁原因\" maxlength=\"100\" required> "
+                "<button type=\"submit\">封禁</button></form></p>";
+        }
+    }
+    out += "<h3>提现记录</h3>";
+    if (withdrawals.empty()) return out + "<p>暂无提现记录。</p>";
+    out += "<table><tr><th>订单</th><th>金额</th><th>状态</th><th>时间</th><th>拒绝原因</th></tr>";
+    for (const WithdrawalRecord& r : withdrawals) {
+        out += "<tr><td>" + std::to_string(r.orderId) + "</td><td>" + Yuan(r.cash) + "</td><td>" +
+               std::to_string(r.status) + "</td><td>" + Escape(formatTime(r.insertMs)) + "</td><td>" +
+               Escape(r.reason) + "</td></tr>";
+    }
+    return out + "</table>";
 }
 
 }  // namespace server::admin

@@ -43,6 +43,13 @@ std::string ReviewBody(const std::vector<ReviewItem>& items, std::int64_t nowMs,
 std::string AuditBody(const std::vector<AuditEntry>& entries,
                       const std::function<std::string(std::int64_t)>& formatTime);
 
+/// The player search: a form, and the players found for `query` (none when it is empty).
+std::string PlayersBody(const std::string& query, const std::vector<PlayerRow>& players);
+/// One player: values, withdrawals, and for reviewers the ban form.
+std::string PlayerBody(const PlayerRow& player, const std::vector<WithdrawalRecord>& withdrawals,
+                       bool reviewer, const std::string& csrf,
+                       const std::function<std::string(std::int64_t)>& formatTime);
+
 /// Fen as yuan with two decimals ("12.30").
 std::string Yuan(std::int64_t fen);
 

@@ -68,8 +68,8 @@ ConsoleServer::Reply Plain(unsigned status, std::string body) {
     return reply;
 }
 
-std::optional<std::int64_t> OrderOf(const std::map<std::string, std::string>& form) {
-    auto found = form.find("order");
+std::optional<std::int64_t> NumberOf(const std::map<std::string, std::string>& form, const char* name) {
+    auto found = form.find(name);
     if (found == form.end() || found->second.empty() || found->second.size() > 18) return std::nullopt;
     std::int64_t value = 0;
     for (char c : found->second) {
@@ -270,8 +270,9 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
         reply.body = SignInPage("");
         return reply;
     }
-    static const char* const kPages[] = {"/",        "/review",         "/audit",
-                                         "/signout", "/review/approve", "/review/reject"};
+    static const char* const kPages[] = {"/",        "/review", "/review/approve", "/review/reject",
+                                         "/players", "/player", "/player/ban",     "/player/unban",
+                                         "/audit",   "/signout"};
     if (std::find(std::begin(kPages), std::end(kPages), request.path) == std::end(kPages))
         return Plain(404, "not found\n");
     std::optional<ConsoleSession> session = SessionOf(request);
@@ -298,6 +299,12 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
         return Review(*session, notice == request.query.end() ? "" : notice->second.substr(0, 200), false);
     }
     if (request.path == "/audit" && !post) return Audit(*session);
+    if (request.path == "/players" && !post) return Players(*session, request);
+    if (request.path == "/player" && !post) return Player(*session, request);
+    if ((request.path == "/player/ban" || request.path == "/player/unban") && post) {
+        if (!session->reviewer()) return Plain(403, "only reviewers ban or unban players\n");
+        return Ban(*session, request, request.path == "/player/ban");
+    }
     if ((request.path == "/review/approve" || request.path == "/review/reject") && post) {
         if (!session->reviewer()) return Plain(403, "only reviewers approve or reject withdrawals\n");
         return Decide(*session, request, request.path == "/review/approve");
@@ -401,7 +408,7 @@ ConsoleServer::Reply ConsoleServer::Audit(const ConsoleSession& session) {
 ConsoleServer::Reply ConsoleServer::Decide(const ConsoleSession& session, const Request& request,
                                            bool approve) {
     std::map<std::string, std::string> form = ParseForm(request.body);
-    const std::optional<std::int64_t> order = OrderOf(form);
+    const std::optional<std::int64_t> order = NumberOf(form, "order");
     std::string reason = form["reason"];
     if (!order) return Redirect("/review?error=no+such+order");
     if (!approve && (reason.empty() || reason.size() > 300))
@@ -431,6 +438,70 @@ ConsoleServer::Reply ConsoleServer::Decide(const ConsoleSession& session, const 
     if (approve) _service.WakePayouts();
     return Redirect(std::string("/review?notice=") + (approve ? "approved+" : "rejected+") +
                     std::to_string(*order));
+}
+
+ConsoleServer::Reply ConsoleServer::Players(const ConsoleSession& session, const Request& request) {
+    auto found = request.query.find("q");
+    const std::string query = found == request.query.end() ? "" : found->second.substr(0, 64);
+    std::vector<PlayerRow> players;
+    if (!query.empty()) {
+        _service.RunConsoleTask([&](WriteContext& w) {
+            players = w.store.FindPlayers(query, 100);
+            return true;
+        });
+    }
+    Reply reply;
+    reply.body = Page({session.operatorName, session.role, session.csrf, "", false}, "玩家",
+                      PlayersBody(query, players));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::Player(const ConsoleSession& session, const Request& request) {
+    const std::optional<std::int64_t> id = NumberOf(request.query, "id");
+    std::optional<PlayerRow> player;
+    std::vector<WithdrawalRecord> withdrawals;
+    if (id) {
+        _service.RunConsoleTask([&](WriteContext& w) {
+            player = w.store.LoadPlayer(*id, StoreConnection::Lock::kNone);
+            withdrawals = player ? w.store.WithdrawalRecords(*id, 200) : std::vector<WithdrawalRecord>{};
+            return true;
+        });
+    }
+    if (!player) return Plain(404, "no such player\n");
+    auto notice = request.query.find("notice");
+    Reply reply;
+    reply.body = Page({session.operatorName, session.role, session.csrf,
+                       notice == request.query.end() ? "" : notice->second.substr(0, 200), false},
+                      "玩家 " + std::to_string(player->id),
+                      PlayerBody(*player, withdrawals, session.reviewer(), session.csrf,
+                                 [this](std::int64_t ms) { return FormatTime(ms); }));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::Ban(const ConsoleSession& session, const Request& request, bool ban) {
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::optional<std::int64_t> id = NumberOf(form, "id");
+    const std::string reason = form["reason"];
+    if (!id) return Plain(400, "no player id\n");
+    if (ban && (reason.empty() || reason.size() > 300)) return Plain(400, "a ban needs a reason\n");
+    bool changed = false;
+    const bool ran = _service.RunConsoleTask([&](WriteContext& w) {
+        std::optional<PlayerRow> before = w.store.LoadPlayer(*id, StoreConnection::Lock::kForUpdate);
+        changed = before && before->banned != ban;
+        if (!changed) return true;
+        std::optional<PlayerRow> after =
+            w.store.SetBan(*id, ban ? std::optional(reason) : std::nullopt, w.now);
+        if (!after) return false;
+        // The boards take the row at once: a banned player ranks nowhere, an unbanned one ranks again.
+        w.Remember(_service.boards(), *after);
+        w.store.AppendAudit({0, w.now, session.operatorName, ban ? "ban" : "unban",
+                             "player " + std::to_string(*id), ban ? "playing" : "banned",
+                             ban ? "banned: " + reason : "playing"});
+        return true;
+    });
+    if (!ran) return Plain(500, "the store failed\n");
+    const std::string notice = !changed ? "nothing+changed" : ban ? "banned" : "unbanned";
+    return Redirect("/player?id=" + std::to_string(*id) + "&notice=" + notice);
 }
 
 ConsoleServer::Reply ConsoleServer::Metrics() {

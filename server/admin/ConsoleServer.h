@@ -75,6 +75,9 @@ private:
     Reply Review(const ConsoleSession& session, const std::string& notice, bool error);
     Reply Audit(const ConsoleSession& session);
     Reply Decide(const ConsoleSession& session, const Request& request, bool approve);
+    Reply Players(const ConsoleSession& session, const Request& request);
+    Reply Player(const ConsoleSession& session, const Request& request);
+    Reply Ban(const ConsoleSession& session, const Request& request, bool ban);
     Reply Metrics();
     /// The session the request's cookie names, or nullopt.
     std::optional<ConsoleSession> SessionOf(const Request& request);

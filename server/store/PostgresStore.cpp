@@ -149,6 +149,8 @@ CREATE OR REPLACE FUNCTION audit_log_kept() RETURNS trigger LANGUAGE plpgsql AS
 DROP TRIGGER IF EXISTS audit_log_kept ON audit_log;
 CREATE TRIGGER audit_log_kept BEFORE UPDATE OR DELETE ON audit_log FOR EACH ROW EXECUTE FUNCTION audit_log_kept();
 ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS review_reason TEXT;
+ALTER TABLE players ADD COLUMN IF NOT EXISTS banned_ms BIGINT;
+ALTER TABLE players ADD COLUMN IF NOT EXISTS ban_reason TEXT;
 )sql";
 
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
@@ -207,6 +209,8 @@ enum Query : int {
     kListReview,
     kApprove,
     kReject,
+    kSetBan,
+    kFindPlayers,
     kQueryCount
 };
 
@@ -219,7 +223,7 @@ struct QueryText {
 const char* const kPlayerColumns =
     "SELECT id, openid, nickname, avatarurl, maxlevel, totalcash, totalpay, videonum, loginday, "
     "continuousloginday, last_login_day, best_score, weekly_best, weekly_week, weekly_paid, history_week, "
-    "history_index, refund_unseen, revision FROM players WHERE id = $1";
+    "history_index, refund_unseen, revision, banned_ms IS NOT NULL FROM players WHERE id = $1";
 
 // The claim of one kind of payout order: the due orders in review, and the paying ones that are this
 // claimer's own or whose lease has run out, skipping every row another worker has locked meanwhile.
@@ -255,8 +259,10 @@ const std::array<QueryText, kQueryCount> kQueries = {{
      "(last_video_ms IS NULL OR $2 - last_video_ms >= $3)",
      false},
     {kBoardRows,
-     "SELECT id, nickname, avatarurl, openid IS NOT NULL, best_score, weekly_best, weekly_week, totalpay, "
-     "revision FROM players WHERE id > $1 ORDER BY id LIMIT $2",
+     "SELECT id, nickname, avatarurl, openid IS NOT NULL, CASE WHEN banned_ms IS NULL THEN best_score END, "
+     "CASE WHEN banned_ms IS NULL THEN weekly_best END, weekly_week, "
+     "CASE WHEN banned_ms IS NULL THEN totalpay ELSE 0 END, revision FROM players WHERE id > $1 ORDER BY id "
+     "LIMIT $2",
      false},
     {kSelectBinding, "SELECT player_id FROM wx_bindings WHERE openid = $1", false},
     {kInsertBinding,
@@ -306,7 +312,7 @@ const std::array<QueryText, kQueryCount> kQueries = {{
     {kFixPositions,
      "INSERT INTO week_results (week, rank_index, player_id, value) "
      "SELECT $1, ROW_NUMBER() OVER (ORDER BY weekly_best DESC, id), id, weekly_best "
-     "FROM players WHERE weekly_week = $1 AND weekly_best > 0 AND openid IS NOT NULL",
+     "FROM players WHERE weekly_week = $1 AND weekly_best > 0 AND openid IS NOT NULL AND banned_ms IS NULL",
      true},
     {kWriteHistory,
      "UPDATE players p SET history_week = r.week, history_index = r.rank_index "
@@ -406,6 +412,12 @@ const std::array<QueryText, kQueryCount> kQueries = {{
      "UPDATE withdrawals SET status = $2, settled_ms = $3, review_reason = $5 WHERE orderid = $1 AND status "
      "= $4 "
      "RETURNING player_id, cash",
+     false},
+    {kSetBan, "UPDATE players SET banned_ms = $2, ban_reason = $3, revision = revision + 1 WHERE id = $1",
+     false},
+    {kFindPlayers,
+     "SELECT id FROM players WHERE id::text = $1 OR openid = $1 OR nickname LIKE $2 ESCAPE '\\' ORDER BY id "
+     "LIMIT $3",
      false},
 }};
 
@@ -570,6 +582,7 @@ public:
         p.historyIndex = r.OptionalInt(0, 16);
         p.refundUnseen = r.Int(0, 17);
         p.revision = r.Int(0, 18);
+        p.banned = r.Bool(0, 19);
         return p;
     }
     void UpdateLogin(std::int64_t id, std::int64_t version, const std::string& channel, std::int64_t loginDay,
@@ -826,6 +839,25 @@ public:
             rows.push_back(std::move(item));
         }
         return rows;
+    }
+    std::optional<PlayerRow> SetBan(std::int64_t playerId, const std::optional<std::string>& reason,
+                                    std::int64_t nowMs) override {
+        const Param at = reason ? Param(std::to_string(nowMs)) : std::nullopt;
+        if (Run(kSetBan, {P(playerId), at, P(reason)}).changed() != 1) return std::nullopt;
+        return LoadPlayer(playerId, Lock::kNone);
+    }
+    std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
+        std::string pattern = "%";
+        for (char c : text) {
+            if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+            pattern += c;
+        }
+        pattern += '%';
+        Result r = Run(kFindPlayers, {P(text), P(pattern), P(limit)});
+        std::vector<PlayerRow> players;
+        for (int i = 0; i < r.rows(); ++i)
+            if (auto player = LoadPlayer(r.Int(i, 0), Lock::kNone)) players.push_back(std::move(*player));
+        return players;
     }
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
         return Run(kApprove, {P(orderId), P(nowMs), P(kInReview)}).changed() == 1;

@@ -274,7 +274,8 @@ public:
               db,
               "SELECT id, openid, nickname, avatarurl, maxlevel, totalcash, totalpay, videonum, loginday, "
               "continuousloginday, last_login_day, best_score, weekly_best, weekly_week, weekly_paid, "
-              "history_week, history_index, refund_unseen, revision FROM players WHERE id = ?1"),
+              "history_week, history_index, refund_unseen, revision, banned_ms IS NOT NULL FROM players "
+              "WHERE id = ?1"),
           _updateLogin(
               db,
               "UPDATE players SET version = ?2, channel = ?3, loginday = ?4, continuousloginday = ?5, "
@@ -288,8 +289,10 @@ public:
                     "UPDATE players SET videonum = videonum + 1, last_video_ms = ?2 WHERE id = ?1 AND "
                     "(last_video_ms IS NULL OR ?2 - last_video_ms >= ?3)"),
           _allPlayers(db,
-                      "SELECT id, nickname, avatarurl, openid IS NOT NULL, best_score, weekly_best, "
-                      "weekly_week, totalpay, revision FROM players"),
+                      "SELECT id, nickname, avatarurl, openid IS NOT NULL, "
+                      "CASE WHEN banned_ms IS NULL THEN best_score END, "
+                      "CASE WHEN banned_ms IS NULL THEN weekly_best END, weekly_week, "
+                      "CASE WHEN banned_ms IS NULL THEN totalpay ELSE 0 END, revision FROM players"),
           _selectBinding(db, "SELECT player_id FROM wx_bindings WHERE openid = ?1"),
           _insertBinding(db, "INSERT INTO wx_bindings (openid, player_id) VALUES (?1, ?2)"),
           _setOpenId(db, "UPDATE players SET openid = ?2, revision = revision + 1 WHERE id = ?1"),
@@ -330,7 +333,8 @@ public:
           _fixPositions(db,
                         "INSERT INTO week_results (week, rank_index, player_id, value) "
                         "SELECT ?1, ROW_NUMBER() OVER (ORDER BY weekly_best DESC, id), id, weekly_best "
-                        "FROM players WHERE weekly_week = ?1 AND weekly_best > 0 AND openid IS NOT NULL"),
+                        "FROM players WHERE weekly_week = ?1 AND weekly_best > 0 AND openid IS NOT NULL "
+                        "AND banned_ms IS NULL"),
           _writeHistory(db,
                         "UPDATE players SET history_week = r.week, history_index = r.rank_index "
                         "FROM week_results AS r WHERE r.week = ?1 AND r.player_id = players.id"),
@@ -513,6 +517,7 @@ public:
         player.historyIndex = Number(s, 16);
         player.refundUnseen = s.Int(17);
         player.revision = s.Int(18);
+        player.banned = s.Int(19) != 0;
         s.Reset();
         return player;
     }
@@ -911,6 +916,36 @@ public:
         return rows;
     }
 
+    std::optional<PlayerRow> SetBan(std::int64_t playerId, const std::optional<std::string>& reason,
+                                    std::int64_t nowMs) override {
+        Statement& s = Console(kSetBan).Bind(1, playerId);
+        if (reason) {
+            s.Bind(2, nowMs).Bind(3, *reason);
+        } else {
+            s.BindNull(2).BindNull(3);
+        }
+        Run(s);
+        if (sqlite3_changes(_db) != 1) return std::nullopt;
+        return LoadPlayer(playerId, Lock::kNone);
+    }
+
+    std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
+        std::string pattern = "%";
+        for (char c : text) {
+            if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+            pattern += c;
+        }
+        pattern += '%';
+        Statement& s = Console(kFindPlayers).Bind(1, text).Bind(2, pattern).Bind(3, limit);
+        std::vector<std::int64_t> ids;
+        while (s.Step()) ids.push_back(s.Int(0));
+        Check(s);
+        std::vector<PlayerRow> players;
+        for (std::int64_t id : ids)
+            if (auto player = LoadPlayer(id, Lock::kNone)) players.push_back(std::move(*player));
+        return players;
+    }
+
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
         Run(Console(kApprove).Bind(1, orderId).Bind(2, nowMs).Bind(3, kInReview));
         return sqlite3_changes(_db) == 1;
@@ -950,6 +985,8 @@ private:
         kListReview,
         kApprove,
         kReject,
+        kSetBan,
+        kFindPlayers,
         kConsoleQueries
     };
 
@@ -977,6 +1014,10 @@ private:
             "UPDATE withdrawals SET due_ms = ?2 WHERE orderid = ?1 AND status = ?3",
             "UPDATE withdrawals SET status = ?2, settled_ms = ?3, review_reason = ?5 "
             "WHERE orderid = ?1 AND status = ?4 RETURNING player_id, cash",
+            "UPDATE players SET banned_ms = ?2, ban_reason = ?3, revision = revision + 1 WHERE id = ?1",
+            "SELECT id FROM players WHERE CAST(id AS TEXT) = ?1 OR openid = ?1 OR nickname LIKE ?2 ESCAPE "
+            "'\\' "
+            "ORDER BY id LIMIT ?3",
         };
         auto& statement = _console[size_t(query)];
         if (!statement) {
@@ -1109,6 +1150,15 @@ bool SqliteStore::Open() {
                       "SELECT COUNT(*) FROM pragma_table_info('withdrawals') WHERE name = 'review_reason'");
         if (has.ok() && has.Step() && has.Int(0) == 0 &&
             !Exec(_first, "ALTER TABLE withdrawals ADD COLUMN review_reason TEXT")) {
+            return Fail(sqlite3_errmsg(_first));
+        }
+    }
+    {
+        Statement has(_first, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = 'banned_ms'");
+        if (has.ok() && has.Step() && has.Int(0) == 0 &&
+            !Exec(_first,
+                  "ALTER TABLE players ADD COLUMN banned_ms INTEGER; ALTER TABLE players ADD COLUMN "
+                  "ban_reason TEXT")) {
             return Fail(sqlite3_errmsg(_first));
         }
     }

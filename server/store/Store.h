@@ -49,6 +49,8 @@ struct PlayerRow {
     /// Counts every change of the values the boards show (profile, bests, withdrawn total, binding);
     /// boards shared by several instances apply a row only over an older revision.
     std::int64_t revision = 0;
+    /// Banned by an operator: the player plays on, but ranks on no board, withdraws and claims nothing.
+    bool banned = false;
 };
 
 /// What the leaderboards know of one player.
@@ -273,6 +275,12 @@ public:
     virtual std::vector<AuditEntry> ListAudit(std::int64_t limit) = 0;
     /// Tier withdrawals in review, oldest first, at most `limit`.
     virtual std::vector<ReviewItem> ListReview(std::int64_t limit) = 0;
+    /// Bans the player with `reason`, or lifts the ban (nullopt); revision + 1. The player as now stored,
+    /// or nullopt when there is no such player.
+    virtual std::optional<PlayerRow> SetBan(std::int64_t playerId, const std::optional<std::string>& reason,
+                                            std::int64_t nowMs) = 0;
+    /// Players whose id is `text`, whose nickname holds it, or whose open id is it; at most `limit`.
+    virtual std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) = 0;
     /// An order in review becomes due at `nowMs` (the payout worker then pays it); false when it is not
     /// in review (any more).
     virtual bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) = 0;

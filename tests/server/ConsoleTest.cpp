@@ -243,6 +243,62 @@ TEST_P(ConsoleTest, WrongPasswordsAreSlowedThenLockTheAccountEvenForTheRightOne)
               303u);
 }
 
+TEST_P(ConsoleTest, ABannedPlayerLeavesTheBoardsAtOnceWithdrawsNothingAndIsPassedOverByTheWeek) {
+    _console.reset();
+    _service.reset();
+    ServerConfig config = ManualReviewConfig();
+    config.rankUnverifiedScores = true;
+    _service = _store->Service(config, _clock);
+    ASSERT_TRUE(_service && _service->ok());
+    _console = std::make_unique<ConsoleServer>(*_service, nullptr, _clock);
+    std::int64_t honest = 0, cheat = 0;
+    WithdrawingPlayer("honest", 500, honest);
+    WithdrawingPlayer("cheat", 500, cheat);
+    for (auto [id, score] : {std::pair{honest, 300}, std::pair{cheat, 900}}) {
+        Json info = {{"bestScore", score}, {"weeklyBestScore", score}};
+        ASSERT_EQ(Call({{"action", "updatePlayerData"}, {"playerid", id}, {"info", json::Write(info)}})["ec"],
+                  0);
+    }
+    auto place = [&](std::int64_t id, const char* board) {
+        Json answer = Call({{"action", "rankGet"}, {"playerid", id}, {"rankName", board}, {"info", ""}});
+        return answer["mine"]["rankIndex"].get<int>();
+    };
+    ASSERT_EQ(place(cheat, "bestScore"), 1);
+
+    const SignedIn rita = SignIn("rita"), vic = SignIn("vic");
+    const std::string ban = "id=" + std::to_string(cheat) + "&reason=farm&csrf=";
+    EXPECT_EQ(Send("POST", "/player/ban", ban + vic.csrf, vic.cookie).status, 403u) << "a viewer bans nobody";
+    EXPECT_EQ(Send("POST", "/player/ban", ban + rita.csrf, rita.cookie).status, 303u);
+    EXPECT_EQ(place(cheat, "bestScore"), 0) << "off the board at once";
+    EXPECT_EQ(place(cheat, "weeklyBestScore"), 0);
+    EXPECT_EQ(place(honest, "bestScore"), 1);
+    Json info = {{"bestScore", 950}};
+    Call({{"action", "updatePlayerData"}, {"playerid", cheat}, {"info", json::Write(info)}});
+    EXPECT_EQ(place(cheat, "bestScore"), 0) << "a new best after the ban ranks nowhere either";
+    Json refused = Call({{"action", "withdraw"},
+                         {"playerid", cheat},
+                         {"type", "cash"},
+                         {"openid", "wx-" + std::to_string(cheat)},
+                         {"packagename", "com.example.honeycomb"},
+                         {"degree", 1}});
+    EXPECT_EQ(refused["status"], -7);
+    EXPECT_NE(Send("GET", "/players?q=cheat", {}, vic.cookie).body.find("已封禁"), std::string::npos);
+
+    _clock.Advance(7 * 24 * 60 * kMinuteMs);
+    auto rewards = [&](std::int64_t id) {
+        return Call({{"action", "getWeekRankCanWithdrawData"}, {"playerid", id}})["data"].size();
+    };
+    EXPECT_EQ(rewards(cheat), 0u) << "the settlement passes over a banned player";
+    EXPECT_EQ(rewards(honest), 1u) << "and the honest player takes first place";
+    const SignedIn later = SignIn("rita");  // the earlier sessions have ended meanwhile
+    EXPECT_EQ(
+        Send("POST", "/player/unban", "id=" + std::to_string(cheat) + "&csrf=" + later.csrf, later.cookie)
+            .status,
+        303u);
+    EXPECT_EQ(place(cheat, "bestScore"), 1) << "unbanned, the player ranks again";
+    EXPECT_NE(Send("GET", "/audit", {}, later.cookie).body.find("banned: farm"), std::string::npos);
+}
+
 TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {
     EXPECT_EQ(Send("GET", "/healthz").status, 200u);
     EXPECT_EQ(Send("GET", "/readyz").status, 200u);

@@ -174,6 +174,13 @@ public:
     std::int64_t AppendAudit(const AuditEntry& entry) override { return _real->AppendAudit(entry); }
     std::vector<AuditEntry> ListAudit(std::int64_t limit) override { return _real->ListAudit(limit); }
     std::vector<ReviewItem> ListReview(std::int64_t limit) override { return _real->ListReview(limit); }
+    std::optional<PlayerRow> SetBan(std::int64_t playerId, const std::optional<std::string>& reason,
+                                    std::int64_t nowMs) override {
+        return _real->SetBan(playerId, reason, nowMs);
+    }
+    std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
+        return _real->FindPlayers(text, limit);
+    }
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
         return _real->ApproveWithdrawal(orderId, nowMs);
     }
