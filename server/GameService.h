@@ -112,6 +112,7 @@ public:
     bool RunConsoleTask(const std::function<bool(WriteContext&)>& task);
     /// Tells the payout worker that an order has become due.
     void WakePayouts();
+    const ServerConfig& config() const { return _config; }
     /// The leaderboards, for a console task that changes what they show (WriteContext::Remember).
     Boards& boards() { return *_boards; }
 

@@ -1,6 +1,7 @@
 #include "server/RequestMetrics.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace server {
 
@@ -31,6 +32,26 @@ void RequestMetrics::Record(std::string_view action, int ec, double seconds) {
     }
     ++latency.count;
     latency.sum += seconds;
+}
+
+std::vector<RequestMetrics::ActionSummary> RequestMetrics::Summary() const {
+    std::lock_guard lock(_mutex);
+    std::vector<ActionSummary> summary;
+    for (const auto& [action, latency] : _latency) {
+        ActionSummary item{action, latency.count, 0, 0, 0};
+        for (const auto& [key, count] : _requests)
+            if (key.first == action && key.second != 0) item.errors += count;
+        auto percentile = [&](double share) {
+            const double wanted = share * double(latency.count);
+            for (size_t i = 0; i < kBuckets.size(); ++i)
+                if (double(latency.buckets[i]) >= wanted) return kBuckets[i];
+            return std::numeric_limits<double>::infinity();
+        };
+        item.p50 = percentile(0.5);
+        item.p99 = percentile(0.99);
+        summary.push_back(std::move(item));
+    }
+    return summary;
 }
 
 std::string RequestMetrics::Text() const {

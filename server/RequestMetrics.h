@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace server {
 
@@ -24,6 +25,15 @@ public:
     void Record(std::string_view action, int ec, double seconds);
     /// Every series, as Prometheus reads them.
     std::string Text() const;
+
+    /// One action's figures for the console: requests, those answered with a non-zero "ec", and the
+    /// latency percentiles as bucket bounds (seconds; infinity past the last bucket).
+    struct ActionSummary {
+        std::string action;
+        std::uint64_t requests = 0, errors = 0;
+        double p50 = 0, p99 = 0;
+    };
+    std::vector<ActionSummary> Summary() const;
 
 private:
     struct Latency {

@@ -1,7 +1,9 @@
 #include "server/admin/ConsolePages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace server::admin {
 
@@ -41,6 +43,13 @@ std::string Duration(std::int64_t ms) {
     if (minutes < 48 * 60)
         return std::to_string(minutes / 60) + " 小时 " + std::to_string(minutes % 60) + " 分钟";
     return std::to_string(minutes / (24 * 60)) + " 天";
+}
+
+// A withdrawal's status as the game's records show it.
+std::string StatusText(std::int64_t status) {
+    static const char* const kTexts[] = {"审核中",   "人工审核通过", "人工审核失败", "支付中",
+                                         "支付完成", "支付失败",     "未实名"};
+    return status >= 0 && status < 7 ? kTexts[status] : std::to_string(status);
 }
 
 std::string Optional(const std::optional<std::int64_t>& value) {
@@ -116,11 +125,74 @@ std::string SignInPage(std::string_view message) {
 }
 
 std::string OverviewBody(const Overview& overview) {
-    std::string out = "<div class=\"cards\"><div class=\"card\">待审核提现<b>" +
-                      std::to_string(overview.waiting) + "</b></div><div class=\"card\">最久等待<b>" +
-                      (overview.waiting > 0 ? Duration(overview.oldestWaitMs) : std::string("—")) +
-                      "</b></div></div>";
-    out += "<h3>游戏接口请求</h3><pre>" + Escape(overview.requestMetrics) + "</pre>";
+    const TodayFigures& t = overview.today;
+    auto card = [](const char* label, const std::string& value) {
+        return std::string("<div class=\"card\">") + label + "<b>" + value + "</b></div>";
+    };
+    std::string out =
+        "<div class=\"cards\">" + card("今日活跃", std::to_string(t.activeToday)) +
+        card("本周活跃", std::to_string(t.activeThisWeek)) + card("今日新玩家", std::to_string(t.newToday)) +
+        card("待审核提现", std::to_string(overview.waiting)) +
+        card("最久等待", overview.waiting > 0 ? Duration(overview.oldestWaitMs) : std::string("—")) +
+        "</div>";
+    // Today's money per tier against its day budget: paid, on its way (in review or paying), returned.
+    out += "<h3>今日提现（按档位，对照每日预算）</h3>";
+    constexpr int kWidth = 640, kRow = 34, kLabel = 90;
+    std::string bars;
+    int y = 0;
+    for (const Overview::Tier& tier : overview.tiers) {
+        std::int64_t paid = 0, pending = 0, returned = 0;
+        for (const TodayFigures::Withdrawals& w : t.withdrawals) {
+            if (w.degree != tier.id) continue;
+            (w.status == 4 ? paid : (w.status == 2 || w.status == 5) ? returned : pending) += w.cash;
+        }
+        const std::int64_t scale = std::max<std::int64_t>({tier.dayBudget, paid + pending + returned, 1});
+        auto width = [&](std::int64_t fen) {
+            return int(double(fen) / double(scale) * (kWidth - kLabel - 10));
+        };
+        const int wPaid = width(paid), wPending = width(pending), wReturned = width(returned);
+        const std::string row = std::to_string(y);
+        bars += "<text x=\"0\" y=\"" + std::to_string(y + 18) + "\" font-size=\"13\">档位 " +
+                std::to_string(tier.id) + " · " + Yuan(tier.cash) + "</text>";
+        bars += "<rect x=\"" + std::to_string(kLabel) + "\" y=\"" + row + "\" width=\"" +
+                std::to_string(kWidth - kLabel - 10) + "\" height=\"24\" fill=\"#ebe6da\"/>";
+        bars += "<rect x=\"" + std::to_string(kLabel) + "\" y=\"" + row + "\" width=\"" +
+                std::to_string(wPaid) + "\" height=\"24\" fill=\"#2e7d32\"/>";
+        bars += "<rect x=\"" + std::to_string(kLabel + wPaid) + "\" y=\"" + row + "\" width=\"" +
+                std::to_string(wPending) + "\" height=\"24\" fill=\"#f9a825\"/>";
+        bars += "<rect x=\"" + std::to_string(kLabel + wPaid + wPending) + "\" y=\"" + row + "\" width=\"" +
+                std::to_string(wReturned) + "\" height=\"24\" fill=\"#9e9e9e\"/>";
+        if (tier.dayBudget > 0) {
+            const int x = kLabel + width(tier.dayBudget);
+            bars += "<line x1=\"" + std::to_string(x) + "\" x2=\"" + std::to_string(x) + "\" y1=\"" + row +
+                    "\" y2=\"" + std::to_string(y + 28) + "\" stroke=\"#b3261e\" stroke-width=\"2\"/>";
+        }
+        bars += "<text x=\"" + std::to_string(kWidth - 16) + "\" y=\"" + std::to_string(y + 17) +
+                "\" font-size=\"12\" text-anchor=\"end\">" + Yuan(paid) + " / " +
+                (tier.dayBudget > 0 ? Yuan(tier.dayBudget) : std::string("不限")) + "</text>";
+        y += kRow;
+    }
+    out += "<svg role=\"img\" aria-label=\"今日提现\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+           std::to_string(std::max(y, kRow)) + "\">" + bars + "</svg>";
+    out +=
+        "<p><span style=\"color:#2e7d32\">■</span> 已支付 <span style=\"color:#f9a825\">■</span> "
+        "审核或支付中 "
+        "<span style=\"color:#9e9e9e\">■</span> 已退回 <span style=\"color:#b3261e\">|</span> 每日预算</p>";
+    out +=
+        "<h3>游戏接口请求（自启动以来）</h3><table><tr><th>接口</th><th>请求</th><th>出错（ec≠0）</"
+        "th><th>p50</th>"
+        "<th>p99</th></tr>";
+    auto ms = [](double seconds) {
+        if (seconds == std::numeric_limits<double>::infinity()) return std::string("&gt; 2.5 s");
+        char text[32];
+        std::snprintf(text, sizeof text, "≤ %g ms", seconds * 1000);
+        return std::string(text);
+    };
+    for (const RequestMetrics::ActionSummary& a : overview.requests) {
+        out += "<tr><td>" + Escape(a.action) + "</td><td>" + std::to_string(a.requests) + "</td><td>" +
+               std::to_string(a.errors) + "</td><td>" + ms(a.p50) + "</td><td>" + ms(a.p99) + "</td></tr>";
+    }
+    out += "</table>";
     return out;
 }
 
@@ -227,7 +299,7 @@ std::string PlayerBody(const PlayerRow& p, const std::vector<WithdrawalRecord>& 
     out += "<table><tr><th>订单</th><th>金额</th><th>状态</th><th>时间</th><th>拒绝原因</th></tr>";
     for (const WithdrawalRecord& r : withdrawals) {
         out += "<tr><td>" + std::to_string(r.orderId) + "</td><td>" + Yuan(r.cash) + "</td><td>" +
-               std::to_string(r.status) + "</td><td>" + Escape(formatTime(r.insertMs)) + "</td><td>" +
+               StatusText(r.status) + "</td><td>" + Escape(formatTime(r.insertMs)) + "</td><td>" +
                Escape(r.reason) + "</td></tr>";
     }
     return out + "</table>";

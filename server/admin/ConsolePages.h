@@ -3,6 +3,7 @@
 // the store or a request passes through Escape, so a nickname holding markup shows as text. The pages
 // carry no script; their style sheet is inline.
 
+#include "server/RequestMetrics.h"
 #include "server/store/Store.h"
 
 #include <cstdint>
@@ -33,7 +34,13 @@ std::string SignInPage(std::string_view message);
 struct Overview {
     std::int64_t waiting = 0;
     std::int64_t oldestWaitMs = 0;  ///< 0 when nothing waits
-    std::string requestMetrics;     ///< the game listener's counters, as /metrics writes them
+    TodayFigures today;
+    /// Each tier's id, amount and day budget (0: none), as configured.
+    struct Tier {
+        std::int64_t id = 0, cash = 0, dayBudget = 0;
+    };
+    std::vector<Tier> tiers;
+    std::vector<RequestMetrics::ActionSummary> requests;
 };
 std::string OverviewBody(const Overview& overview);
 

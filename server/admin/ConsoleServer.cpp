@@ -19,6 +19,8 @@ namespace server::admin {
 
 namespace {
 
+constexpr std::int64_t kDayMs = 86'400'000;
+
 // Checked against when the name is unknown, so that a wrong name costs as long as a wrong password.
 const std::string& DummyHash() {
     static const std::string hash = HashPassword("no operator has this password").value_or("");
@@ -364,13 +366,22 @@ ConsoleServer::Reply ConsoleServer::Overview(const ConsoleSession& session, cons
                                              bool error) {
     admin::Overview overview;
     std::vector<ReviewItem> waiting;
+    const std::int64_t now = _clock.NowMs();
+    const std::int64_t day = _service.DayOf(now);
+    const std::int64_t weekFirstDay = _service.DayOf(_service.WeekEndMs(_service.WeekOf(now))) - 7;
+    // The server's midnight today: whole days back from the end of the week.
+    const std::int64_t weekEndMs = _service.WeekEndMs(_service.WeekOf(now));
+    const std::int64_t dayStartMs = weekEndMs - (weekEndMs - now + kDayMs - 1) / kDayMs * kDayMs;
     _service.RunConsoleTask([&](WriteContext& w) {
         waiting = w.store.ListReview(10'000);
+        overview.today = w.store.Today(day, weekFirstDay, dayStartMs, dayStartMs + kDayMs);
         return true;
     });
     overview.waiting = std::int64_t(waiting.size());
-    if (!waiting.empty()) overview.oldestWaitMs = _clock.NowMs() - waiting.front().insertMs;
-    overview.requestMetrics = (_metrics ? _metrics->Text() : std::string());
+    if (!waiting.empty()) overview.oldestWaitMs = now - waiting.front().insertMs;
+    for (const WithdrawTier& tier : _service.config().tiers)
+        overview.tiers.push_back({tier.id, tier.cash, tier.dailyAmountLimit});
+    if (_metrics) overview.requests = _metrics->Summary();
     Reply reply;
     reply.body = Page({session.operatorName, session.role, session.csrf, notice, error}, "今日概况",
                       OverviewBody(overview));

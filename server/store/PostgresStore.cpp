@@ -211,6 +211,9 @@ enum Query : int {
     kReject,
     kSetBan,
     kFindPlayers,
+    kActivePlayers,
+    kNewPlayers,
+    kDayWithdrawals,
     kQueryCount
 };
 
@@ -845,6 +848,18 @@ public:
         const Param at = reason ? Param(std::to_string(nowMs)) : std::nullopt;
         if (Run(kSetBan, {P(playerId), at, P(reason)}).changed() != 1) return std::nullopt;
         return LoadPlayer(playerId, Lock::kNone);
+    }
+    TodayFigures Today(std::int64_t day, std::int64_t weekFirstDay, std::int64_t dayStartMs,
+                       std::int64_t dayEndMs) override {
+        TodayFigures figures;
+        Result active = Run(kActivePlayers, {P(day), P(weekFirstDay)});
+        figures.activeToday = active.Int(0, 0);
+        figures.activeThisWeek = active.Int(0, 1);
+        figures.newToday = Run(kNewPlayers, {P(dayStartMs), P(dayEndMs)}).Int(0, 0);
+        Result r = Run(kDayWithdrawals, {P(day)});
+        for (int i = 0; i < r.rows(); ++i)
+            figures.withdrawals.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), r.Int(i, 3)});
+        return figures;
     }
     std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
         std::string pattern = "%";

@@ -929,6 +929,22 @@ public:
         return LoadPlayer(playerId, Lock::kNone);
     }
 
+    TodayFigures Today(std::int64_t day, std::int64_t weekFirstDay, std::int64_t dayStartMs,
+                       std::int64_t dayEndMs) override {
+        TodayFigures figures;
+        Statement& active = Console(kActivePlayers).Bind(1, day).Bind(2, weekFirstDay);
+        if (active.Step()) {
+            figures.activeToday = active.Int(0);
+            figures.activeThisWeek = active.Int(1);
+        }
+        Check(active);
+        figures.newToday = One(Console(kNewPlayers).Bind(1, dayStartMs).Bind(2, dayEndMs));
+        Statement& s = Console(kDayWithdrawals).Bind(1, day);
+        while (s.Step()) figures.withdrawals.push_back({s.Int(0), s.Int(1), s.Int(2), s.Int(3)});
+        Check(s);
+        return figures;
+    }
+
     std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
         std::string pattern = "%";
         for (char c : text) {
@@ -987,6 +1003,9 @@ private:
         kReject,
         kSetBan,
         kFindPlayers,
+        kActivePlayers,
+        kNewPlayers,
+        kDayWithdrawals,
         kConsoleQueries
     };
 
@@ -1018,6 +1037,13 @@ private:
             "SELECT id FROM players WHERE CAST(id AS TEXT) = ?1 OR openid = ?1 OR nickname LIKE ?2 ESCAPE "
             "'\\' "
             "ORDER BY id LIMIT ?3",
+            "SELECT COUNT(*) FILTER (WHERE last_login_day = ?1), COUNT(*) FILTER (WHERE last_login_day >= "
+            "?2) "
+            "FROM players",
+            "SELECT COUNT(*) FROM players WHERE created_ms >= ?1 AND created_ms < ?2",
+            "SELECT degree, status, COUNT(*), SUM(cash) FROM withdrawals WHERE day = ?1 GROUP BY degree, "
+            "status "
+            "ORDER BY degree, status",
         };
         auto& statement = _console[size_t(query)];
         if (!statement) {

@@ -144,6 +144,16 @@ struct ReviewItem {
     std::int64_t earlierWithdrawals = 0;
 };
 
+/// Today's figures for the console.
+struct TodayFigures {
+    std::int64_t activeToday = 0, activeThisWeek = 0, newToday = 0;
+    /// Today's tier withdrawals by tier and status.
+    struct Withdrawals {
+        std::int64_t degree = 0, status = 0, count = 0, cash = 0;
+    };
+    std::vector<Withdrawals> withdrawals;
+};
+
 /// One connection to the store, used by one thread at a time.
 class StoreConnection {
 public:
@@ -273,6 +283,10 @@ public:
     virtual std::int64_t AppendAudit(const AuditEntry& entry) = 0;
     /// The newest lines first, at most `limit`.
     virtual std::vector<AuditEntry> ListAudit(std::int64_t limit) = 0;
+    /// Players seen on server day `day` and since `weekFirstDay`, players made in [dayStartMs, dayEndMs),
+    /// and the withdrawals of `day`.
+    virtual TodayFigures Today(std::int64_t day, std::int64_t weekFirstDay, std::int64_t dayStartMs,
+                               std::int64_t dayEndMs) = 0;
     /// Tier withdrawals in review, oldest first, at most `limit`.
     virtual std::vector<ReviewItem> ListReview(std::int64_t limit) = 0;
     /// Bans the player with `reason`, or lifts the ban (nullopt); revision + 1. The player as now stored,

@@ -181,6 +181,10 @@ public:
     std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
         return _real->FindPlayers(text, limit);
     }
+    TodayFigures Today(std::int64_t day, std::int64_t weekFirstDay, std::int64_t dayStartMs,
+                       std::int64_t dayEndMs) override {
+        return _real->Today(day, weekFirstDay, dayStartMs, dayEndMs);
+    }
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
         return _real->ApproveWithdrawal(orderId, nowMs);
     }
