@@ -58,12 +58,11 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
                 continue;
             }
             if (!resumed && record().step >= 10) {
-                // Leave the game and come back: the scene is built anew, so is its streak counter.
+                // Leave the game and come back: the scene is built anew from the save.
                 resumed = true;
                 GameSaveDataManager::Instance()->Save();
                 field->ClearGroups();
                 field->ResetField();
-                scene.game->noCrushCount = 0;
                 field->Init();
                 seen.push_back(Now());
                 ASSERT_EQ(seen.back(), seen[seen.size() - 2]);
