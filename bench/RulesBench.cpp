@@ -167,24 +167,10 @@ void BM_ServerVerifiesA1000PlacementGame(benchmark::State& state) {
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.rulesDir = HONEYCOMB_BENCH_ASSET_DIR "/config";
     config.gameConfig = LongTable();
-    server::SqliteStore store(":memory:", true);
-    auto connection = store.Connect();
-    if (!connection) {
-        state.SkipWithError(store.error().c_str());
-        return;
-    }
     server::ScoreVerification verification(config, {});
     for (auto _ : state) {
-        // Each game is verified for a new player in a transaction that is then rolled back, so the
-        // same game verifies again.
-        state.PauseTiming();
-        connection->Begin();
-        const std::int64_t player = connection->InsertPlayer(0, 0, "bench");
-        state.ResumeTiming();
-        auto outcome = verification.Verify(*connection, player, text, score, 0);
-        state.PauseTiming();
-        connection->Rollback();
-        state.ResumeTiming();
+        // The replay alone: the checks and the write before and after it run on a writer.
+        auto outcome = verification.Replay(text, score);
         if (outcome.ec != 0) {
             state.SkipWithError(outcome.reason.c_str());
             break;

@@ -126,6 +126,18 @@ CREATE TABLE IF NOT EXISTS claimed_scores (
     weekly_best BIGINT,
     weekly_week BIGINT
 );
+CREATE TABLE IF NOT EXISTS issued_seeds (
+    seed TEXT PRIMARY KEY,
+    player_id BIGINT NOT NULL REFERENCES players(id),
+    issued_ms BIGINT NOT NULL,
+    used_ms BIGINT
+);
+CREATE INDEX IF NOT EXISTS issued_seeds_unused ON issued_seeds (player_id, issued_ms) WHERE used_ms IS NULL;
+CREATE TABLE IF NOT EXISTS served_tables (
+    version TEXT PRIMARY KEY,
+    document TEXT NOT NULL,
+    first_served_ms BIGINT NOT NULL
+);
 )sql";
 
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
@@ -175,6 +187,12 @@ enum Query : int {
     kInsertVerifiedGame,
     kLoadClaimed,
     kSaveClaimed,
+    kInsertSeed,
+    kTrimSeeds,
+    kFindSeed,
+    kUseSeed,
+    kKeepTable,
+    kFindTable,
     kQueryCount
 };
 
@@ -341,6 +359,18 @@ const std::array<QueryText, kQueryCount> kQueries = {{
      "INSERT INTO claimed_scores (player_id, best_score, weekly_best, weekly_week) VALUES ($1, $2, $3, $4) "
      "ON CONFLICT (player_id) DO UPDATE SET best_score = $2, weekly_best = $3, weekly_week = $4",
      false},
+    {kInsertSeed, "INSERT INTO issued_seeds (seed, player_id, issued_ms) VALUES ($1, $2, $3)", true},
+    {kTrimSeeds,
+     "DELETE FROM issued_seeds WHERE seed IN (SELECT seed FROM issued_seeds WHERE player_id = $1 AND used_ms "
+     "IS NULL ORDER BY issued_ms DESC, seed DESC OFFSET $2)",
+     false},
+    {kFindSeed, "SELECT player_id, (used_ms IS NOT NULL)::int FROM issued_seeds WHERE seed = $1", false},
+    {kUseSeed, "UPDATE issued_seeds SET used_ms = $2 WHERE seed = $1 AND used_ms IS NULL", false},
+    {kKeepTable,
+     "INSERT INTO served_tables (version, document, first_served_ms) VALUES ($1, $2, $3) "
+     "ON CONFLICT (version) DO NOTHING",
+     false},
+    {kFindTable, "SELECT document FROM served_tables WHERE version = $1", false},
 }};
 
 #undef HONEYCOMB_CLAIM
@@ -702,6 +732,27 @@ public:
     }
     void SaveClaimedScores(std::int64_t playerId, const ClaimedScores& s) override {
         Run(kSaveClaimed, {P(playerId), P(s.bestScore), P(s.weeklyBest), P(s.weeklyWeek)});
+    }
+    void InsertSeed(const std::string& seed, std::int64_t playerId, std::int64_t nowMs,
+                    std::int64_t maxUnused) override {
+        Run(kInsertSeed, {P(seed), P(playerId), P(nowMs)});
+        Run(kTrimSeeds, {P(playerId), P(maxUnused)});
+    }
+    std::optional<IssuedSeed> FindSeed(const std::string& seed) override {
+        Result r = Run(kFindSeed, {P(seed)});
+        if (r.rows() == 0) return std::nullopt;
+        return IssuedSeed{r.Int(0, 0), r.Int(0, 1) != 0};
+    }
+    bool UseSeed(const std::string& seed, std::int64_t nowMs) override {
+        return Run(kUseSeed, {P(seed), P(nowMs)}).changed() == 1;
+    }
+    void KeepTable(const std::string& version, const std::string& document, std::int64_t nowMs) override {
+        Run(kKeepTable, {P(version), P(document), P(nowMs)});
+    }
+    std::optional<std::string> FindTable(const std::string& version) override {
+        Result r = Run(kFindTable, {P(version)});
+        if (r.rows() == 0) return std::nullopt;
+        return r.Text(0, 0);
     }
 
 private:
