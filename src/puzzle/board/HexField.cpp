@@ -20,6 +20,7 @@
 #include "puzzle/screens/CrushEffect.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
@@ -31,6 +32,7 @@ namespace Puzzle {
 namespace {
 OrvoFramework::RunLocal<engine::Ref<HexField>> g_inst;
 OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_nextGameSeed;
+OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_serverSeed;
 
 using Lines = std::vector<std::vector<HexGrid*>>;
 
@@ -541,15 +543,42 @@ void HexField::SetNextGameSeed(std::uint64_t seed) {
     g_nextGameSeed.Get() = seed;
 }
 
+void HexField::OfferServerSeed(std::optional<std::uint64_t> seed) {
+    g_serverSeed.Get() = seed;
+}
+
 void HexField::SaveStream() {
     GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
 }
+
+namespace {
+// The table event in force at the end of `log`: its last "T" event, else its header's table as one.
+std::string TableInForce(const std::string& log) {
+    size_t at = log.rfind(" T");
+    if (at == std::string::npos) {
+        // "hc1 <seed> <table> ...": the third token.
+        const size_t first = log.find(' ');
+        at = first == std::string::npos ? std::string::npos : log.find(' ', first + 1);
+        if (at == std::string::npos) return {};
+        const size_t end = log.find(' ', at + 1);
+        return "T" + log.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    const size_t end = log.find(' ', at + 1);
+    return log.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+}  // namespace
 
 void HexField::Record(const rules::MoveEvent& event) {
     if (TutorialManager::IsGuiding()) return;
     std::string& log = GameSaveDataManager::Instance()->data.moveLog;
     if (log.empty()) return;
     std::string text = rules::MoveLog::EventText(event);
+    if (event.kind != rules::MoveEvent::Kind::Resume) {
+        // The pieces this event may deal (a placement's refill, a refresh) come from the table in force
+        // now; a table that changed since the last one the log names is named first.
+        const std::string table = rules::MoveLog::TableText(CurrentSupplyConfig().version);
+        if (table != TableInForce(log)) text = table + " " + text;
+    }
     if (log.size() + 1 + text.size() > rules::MoveLog::kMaxBytes) {
         engine::log::Warn("HexField: the move log is full; this game is no longer recorded");
         log.clear();
@@ -598,7 +627,14 @@ void HexField::StartSupply(bool fresh) {
         if (std::optional<std::uint64_t>& next = g_nextGameSeed.Get()) {
             seed = *next;
             next.reset();
+        } else if (std::optional<std::uint64_t>& issued = g_serverSeed.Get()) {
+            // A seed the server issued for this player's next game: its score can be ranked.
+            seed = *issued;
+            issued.reset();
         }
+        // The next game's seed is asked for now, so it is there before that game starts; a game never
+        // waits for one (offline, it plays with its own and is not ranked).
+        RqServerHelper::RequestGameSeed();
         _stream = rules::Stream::FromSeed(seed);
         rules::MoveLog log;
         log.seed = seed;
