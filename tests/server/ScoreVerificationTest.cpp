@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -372,6 +373,96 @@ TEST_P(ScoreVerificationTest, ARevivalWithoutItsConditionsIsRefused) {
         return;
     }
     FAIL() << "no game ended below the revival's score";
+}
+
+// Verifications are rate-limited per player and per client address, before any replay; the rate
+// comes back with time.
+TEST_P(ScoreVerificationTest, VerificationsAreLimitedPerPlayerAndPerAddress) {
+    ServerConfig config = Config();
+    config.verification.perPlayerPerMinute = 2;
+    config.verification.perAddressPerMinute = 3;
+    Open(config);
+    const std::int64_t id = Player();
+    const Played game = PlayIssued(id);
+    const std::string log = game.log.Write();
+    // Claims below nothing would be refused anyway; what counts is that the third is refused as too many.
+    EXPECT_EQ(Verify(id, log, game.score + 1)["ec"], ScoreVerification::kScoreMismatch);
+    EXPECT_EQ(Verify(id, log, game.score + 1)["ec"], ScoreVerification::kScoreMismatch);
+    EXPECT_EQ(Verify(id, log, game.score)["ec"], ScoreVerification::kTooMany);
+    _clock.Advance(60'000);
+    ASSERT_EQ(Verify(id, log, game.score)["ec"], 0);
+    // One address, many players: the fourth request of the minute is refused whoever sends it.
+    const Json request = {{"action", "verifyGame"}, {"log", log}, {"score", game.score + 1}};
+    std::vector<int> codes;
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t player = Player();
+        Json r = request;
+        r["playerid"] = player;
+        codes.push_back(_service->Handle(r, SessionOf(player), "203.0.113.7")["ec"].get<int>());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{ScoreVerification::kGameKnown, ScoreVerification::kGameKnown,
+                                       ScoreVerification::kGameKnown, ScoreVerification::kTooMany}));
+    // Another address is not held by it.
+    const std::int64_t player = Player();
+    Json r = request;
+    r["playerid"] = player;
+    EXPECT_EQ(_service->Handle(r, SessionOf(player), "203.0.113.8")["ec"], ScoreVerification::kGameKnown);
+}
+
+// A game whose difficulty table changed on the way (the server restarted with a new one) verifies with
+// each table it used, the older one kept in the store; a table the server never served does not.
+TEST_P(ScoreVerificationTest, ATableChangeMidGameStillVerifies) {
+    const rules::RuleSet& set = Rules();
+    auto document = [&](const std::string& version, bool reversed) {
+        Json rows = Json::array();
+        for (const rules::DifficultyRow& row : set.defaults.rows) {
+            std::vector<int> weights = row.weights;
+            if (reversed) std::reverse(weights.begin(), weights.end());
+            std::string text;
+            for (int w : weights) text += (text.empty() ? "" : ",") + std::to_string(w);
+            rows.push_back({{"score", row.maxScore}, {"weight", text}});
+        }
+        return Json{{"version", version}, {"useItemLimitPerGame", 4}, {"diffCtrl", rows}};
+    };
+    ServerConfig first = Config();
+    first.gameConfig = document("table-1", false);
+    Open(first);
+    const std::int64_t id = Player();
+    const std::uint64_t seed = Seed(id);
+    const rules::SupplyConfig one = rules::SupplyFromDocument(nlohmann::json(first.gameConfig), set.defaults);
+    ServerConfig second = Config();
+    second.gameConfig = document("table-2", true);
+    const rules::SupplyConfig two =
+        rules::SupplyFromDocument(nlohmann::json(second.gameConfig), set.defaults);
+    // Played with table 1 for ten placements, then table 2 (the game was sent the new one).
+    rules::MoveLog log;
+    log.seed = seed;
+    log.tableVersion = "table-1";
+    log.slots = set.slots;
+    log.tables = {"table-2"};
+    rules::Game game(set.board, one, set.slots, seed);
+    while (game.HasMove()) {
+        if (game.placements() == 10 && log.events.size() == 10) {
+            game.SwitchTable(two);
+            log.events.push_back({rules::MoveEvent::Kind::Table, 0, 0});
+            continue;
+        }
+        for (int slot = 0; slot < set.slots; ++slot) {
+            const int s = set.board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
+            const int a = s < 0 ? -1 : set.board.FirstFit(s, game.free());
+            if (a < 0) continue;
+            ASSERT_FALSE(game.Apply({rules::MoveEvent::Kind::Place, slot, a}));
+            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
+            break;
+        }
+    }
+    ASSERT_GT(game.placements(), 10);
+    Open(second);
+    rules::MoveLog unknown = log;
+    unknown.tables = {"table-9"};
+    EXPECT_EQ(Verify(id, unknown.Write(), game.score())["ec"], ScoreVerification::kLogRefused);
+    Json answer = Verify(id, log.Write(), game.score());
+    EXPECT_EQ(answer["ec"], 0) << json::Write(answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreVerificationTest, testing::ValuesIn(testsupport::StoreNames()),
