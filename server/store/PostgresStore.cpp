@@ -128,6 +128,7 @@ CREATE TABLE IF NOT EXISTS claimed_scores (
 );
 CREATE TABLE IF NOT EXISTS issued_seeds (
     seed TEXT PRIMARY KEY,
+    issued_order BIGSERIAL NOT NULL,
     player_id BIGINT NOT NULL REFERENCES players(id),
     issued_ms BIGINT NOT NULL,
     used_ms BIGINT
@@ -362,7 +363,7 @@ const std::array<QueryText, kQueryCount> kQueries = {{
     {kInsertSeed, "INSERT INTO issued_seeds (seed, player_id, issued_ms) VALUES ($1, $2, $3)", true},
     {kTrimSeeds,
      "DELETE FROM issued_seeds WHERE seed IN (SELECT seed FROM issued_seeds WHERE player_id = $1 AND used_ms "
-     "IS NULL ORDER BY issued_ms DESC, seed DESC OFFSET $2)",
+     "IS NULL ORDER BY issued_ms DESC, issued_order DESC OFFSET $2)",
      false},
     {kFindSeed, "SELECT player_id, (used_ms IS NOT NULL)::int FROM issued_seeds WHERE seed = $1", false},
     {kUseSeed, "UPDATE issued_seeds SET used_ms = $2 WHERE seed = $1 AND used_ms IS NULL", false},
