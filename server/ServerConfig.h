@@ -40,8 +40,9 @@ struct WeekRankBracket {
 struct VerificationSettings {
     /// Threads that replay recorded games, outside the writers.
     int threads = 2;
-    /// Games that may wait for a replay thread; one more is refused as busy.
-    int queue = 32;
+    /// Games that may wait for a replay thread; one more is refused as busy. Each waiting game holds an
+    /// event thread of the HTTP server (GameServer::kWorkers), so this stays well below their count.
+    int queue = 16;
     /// Verifications a player may ask for per minute (a burst of as many, then one per 60/n s).
     int perPlayerPerMinute = 6;
     /// Verifications one client address may ask for per minute.

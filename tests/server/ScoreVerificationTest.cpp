@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "rules/Game.h"
 #include "rules/Stream.h"
@@ -407,6 +408,42 @@ TEST_P(ScoreVerificationTest, VerificationsAreLimitedPerPlayerAndPerAddress) {
     Json r = request;
     r["playerid"] = player;
     EXPECT_EQ(_service->Handle(r, SessionOf(player), "203.0.113.8")["ec"], ScoreVerification::kGameKnown);
+}
+
+// A flood of maximal recordings: the replays run on their bounded pool, a full queue answers busy at
+// once, and honest updates beside it are all answered.
+TEST_P(ScoreVerificationTest, AVerificationFloodIsAnsweredBusyAndHonestUpdatesGoOn) {
+    ServerConfig config = Config();
+    config.verification.threads = 1;
+    config.verification.queue = 1;
+    config.verification.requireIssuedSeed = false;
+    Open(config);
+    const Played game = PlayGame(77);
+    std::string log = game.log.Write();
+    while (log.size() + 2 <= rules::MoveLog::kMaxBytes) log += " C";
+    std::vector<std::int64_t> flooders;
+    for (int i = 0; i < 32; ++i) flooders.push_back(Player());
+    const std::int64_t honest = Player();
+    std::map<int, int> codes;
+    std::mutex codesMutex;
+    std::vector<std::thread> threads;
+    for (std::int64_t id : flooders) {
+        threads.emplace_back([&, id] {
+            for (int i = 0; i < 4; ++i) {
+                const int code = Verify(id, log, game.score + 1)["ec"].get<int>();
+                std::lock_guard lock(codesMutex);
+                ++codes[code];
+            }
+        });
+    }
+    int honestAnswered = 0;
+    for (int i = 0; i < 20; ++i)
+        honestAnswered += Upload(honest, {{"nickname", "n" + std::to_string(i)}})["ec"] == 0 ? 1 : 0;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(honestAnswered, 20);
+    EXPECT_GT(codes[ScoreVerification::kBusy], 0);
+    EXPECT_GT(codes[ScoreVerification::kScoreMismatch], 0);
+    EXPECT_EQ(codes[ScoreVerification::kBusy] + codes[ScoreVerification::kScoreMismatch], 128);
 }
 
 // A game whose difficulty table changed on the way (the server restarted with a new one) verifies with
