@@ -593,6 +593,16 @@ void HexField::CheckRecordedGame() {
     if (data.moveLog.empty() || !_board) return;
     std::optional<rules::MoveLog> log = rules::MoveLog::Parse(data.moveLog);
     bool same = false;
+    const rules::SupplyConfig current = CurrentSupplyConfig();
+    if (log && (log->tableVersion != current.version ||
+                std::any_of(log->tables.begin(), log->tables.end(),
+                            [&](const std::string& v) { return v != current.version; }))) {
+        // Played in part with a table this run no longer holds: the game cannot replay it here, the
+        // server (which keeps every table it served) can.
+        engine::log::Info("HexField: the saved game used difficulty table {0}; the server checks its log",
+                          log->tableVersion);
+        return;
+    }
     if (log) {
         std::vector<rules::Piece> offered;
         for (const auto& ref : hexGroups)
@@ -601,14 +611,13 @@ void HexField::CheckRecordedGame() {
         std::vector<rules::Piece> pieces;
         std::int64_t score = -1;
         std::string stream;
-        const rules::Verdict verdict =
-            rules::Replay(*_board, CurrentSupplyConfig(), int(groupPivots.size()), *log, false,
-                          [&](const rules::Game& game, const rules::MoveEvent*) {
-                              occupied = game.occupied();
-                              pieces = game.pieces();
-                              score = game.score();
-                              stream = game.stream().Save();
-                          });
+        const rules::Verdict verdict = rules::Replay(*_board, current, int(groupPivots.size()), *log, false,
+                                                     [&](const rules::Game& game, const rules::MoveEvent*) {
+                                                         occupied = game.occupied();
+                                                         pieces = game.pieces();
+                                                         score = game.score();
+                                                         stream = game.stream().Save();
+                                                     });
         same = verdict.ok && occupied == _occupied && pieces == offered && score == data.curScore &&
                stream == _stream.Save();
     }
