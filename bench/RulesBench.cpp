@@ -181,4 +181,35 @@ void BM_ServerVerifiesA1000PlacementGame(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerVerifiesA1000PlacementGame)->Unit(benchmark::kMillisecond);
 
+// The largest recording a client can send (48 KB): a first-fit game of the built-in table, then resume
+// marks up to the size limit, each of which the replay plays. The cost of one verification of a flood.
+void BM_ReplayOfAMaximalRecording(benchmark::State& state) {
+    const rules::RuleSet& set = Rules();
+    rules::MoveLog log;
+    log.seed = 99;
+    log.tableVersion = set.defaults.version;
+    log.slots = set.slots;
+    rules::Game game(set.board, set.defaults, set.slots, log.seed);
+    while (game.HasMove()) {
+        for (int slot = 0; slot < set.slots; ++slot) {
+            const int s = set.board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
+            const int a = s < 0 ? -1 : set.board.FirstFit(s, game.free());
+            if (a < 0) continue;
+            game.Apply({rules::MoveEvent::Kind::Place, slot, a});
+            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
+            break;
+        }
+    }
+    std::string text = log.Write();
+    while (text.size() + 2 <= rules::MoveLog::kMaxBytes) text += " C";
+    const auto parsed = rules::MoveLog::Parse(text);
+    for (auto _ : state) {
+        rules::Verdict v = rules::Replay(set.board, set.defaults, set.slots, *parsed, false);
+        benchmark::DoNotOptimize(v.score);
+    }
+    state.counters["events"] = double(parsed->events.size());
+    state.counters["placements"] = double(game.placements());
+}
+BENCHMARK(BM_ReplayOfAMaximalRecording)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -1,18 +1,26 @@
 #include "rules/Game.h"
 
+#include <bit>
+
 namespace rules {
 
 Landing Land(const Board& board, Mask& occupied, int shapeIndex, int anchor) {
     Landing landing;
+    Land(board, occupied, shapeIndex, anchor, landing);
+    return landing;
+}
+
+void Land(const Board& board, Mask& occupied, int shapeIndex, int anchor, Landing& landing) {
     landing.cells = board.Footprint(shapeIndex, anchor);
     occupied |= landing.cells;
-    landing.lines = board.FullLines(occupied);
+    board.FullLines(occupied, landing.lines);
+    landing.lineCells = 0;
+    landing.cleared = 0;
     for (int line : landing.lines) {
-        landing.lineCells += int(board.lineCells(line).size());
+        landing.lineCells += board.lineSize(line);
         landing.cleared |= board.lineMask(line);
     }
     occupied &= ~landing.cleared;
-    return landing;
 }
 
 Game::Game(const Board& board, const SupplyConfig& config, int slots, std::uint64_t seed)
@@ -22,6 +30,7 @@ Game::Game(const Board& board, const SupplyConfig& config, int slots, std::uint6
       _stream(Stream::FromSeed(seed)) {
     _colors.fill(kNoColor);
     Refill();
+    _stuck = !HasMove();
 }
 
 void Game::Refill() {
@@ -50,9 +59,9 @@ std::optional<std::string> Game::Place(int slot, int anchor) {
     if (footprint == 0 || (footprint & ~free()) != 0)
         return "the piece in slot " + std::to_string(slot) + " does not fit at cell " +
                std::to_string(anchor);
-    _landing = Land(_board, _occupied, index, anchor);
-    for (int c = 0; c < _board.cellCount(); ++c)
-        if ((footprint >> c) & 1) _colors[size_t(c)] = std::int8_t(piece.color);
+    Land(_board, _occupied, index, anchor, _landing);
+    for (Mask rest = footprint; rest != 0; rest &= rest - 1)
+        _colors[size_t(std::countr_zero(rest))] = std::int8_t(piece.color);
     const int lines = int(_landing.lines.size());
     _stats.Count(lines);
     _streak.Advance(lines);
@@ -90,7 +99,7 @@ std::optional<std::string> Game::Apply(const MoveEvent& event) {
             _pieces = Supply::Refresh(_board, free(), *_config, int(_score), int(_pieces.size()), _stream);
             break;
         case MoveEvent::Kind::Resume:
-            break;
+            return std::nullopt;  // nothing changed, so whether a piece fits has not either
         case MoveEvent::Kind::Table:
             return "a table change without its table";
     }

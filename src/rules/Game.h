@@ -36,6 +36,8 @@ struct Landing {
 /// Lands shape `shapeIndex` at `anchor` on `occupied` (the caller has checked that it fits) and clears
 /// the full lines.
 Landing Land(const Board& board, Mask& occupied, int shapeIndex, int anchor);
+/// The same into `landing`, whose line list keeps its storage from call to call.
+void Land(const Board& board, Mask& occupied, int shapeIndex, int anchor, Landing& landing);
 
 class Game {
 public:
