@@ -167,24 +167,10 @@ void BM_ServerVerifiesA1000PlacementGame(benchmark::State& state) {
     server::ServerConfig config = server::ServerConfig::Defaults();
     config.rulesDir = HONEYCOMB_BENCH_ASSET_DIR "/config";
     config.gameConfig = LongTable();
-    server::SqliteStore store(":memory:", true);
-    auto connection = store.Connect();
-    if (!connection) {
-        state.SkipWithError(store.error().c_str());
-        return;
-    }
     server::ScoreVerification verification(config, {});
     for (auto _ : state) {
-        // Each game is verified for a new player in a transaction that is then rolled back, so the
-        // same game verifies again.
-        state.PauseTiming();
-        connection->Begin();
-        const std::int64_t player = connection->InsertPlayer(0, 0, "bench");
-        state.ResumeTiming();
-        auto outcome = verification.Verify(*connection, player, text, score, 0);
-        state.PauseTiming();
-        connection->Rollback();
-        state.ResumeTiming();
+        // The replay alone: the checks and the write before and after it run on a writer.
+        auto outcome = verification.Replay(text, score);
         if (outcome.ec != 0) {
             state.SkipWithError(outcome.reason.c_str());
             break;
@@ -194,5 +180,36 @@ void BM_ServerVerifiesA1000PlacementGame(benchmark::State& state) {
     state.counters["log_bytes"] = double(text.size());
 }
 BENCHMARK(BM_ServerVerifiesA1000PlacementGame)->Unit(benchmark::kMillisecond);
+
+// The largest recording a client can send (48 KB): a first-fit game of the built-in table, then resume
+// marks up to the size limit, each of which the replay plays. The cost of one verification of a flood.
+void BM_ReplayOfAMaximalRecording(benchmark::State& state) {
+    const rules::RuleSet& set = Rules();
+    rules::MoveLog log;
+    log.seed = 99;
+    log.tableVersion = set.defaults.version;
+    log.slots = set.slots;
+    rules::Game game(set.board, set.defaults, set.slots, log.seed);
+    while (game.HasMove()) {
+        for (int slot = 0; slot < set.slots; ++slot) {
+            const int s = set.board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
+            const int a = s < 0 ? -1 : set.board.FirstFit(s, game.free());
+            if (a < 0) continue;
+            game.Apply({rules::MoveEvent::Kind::Place, slot, a});
+            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
+            break;
+        }
+    }
+    std::string text = log.Write();
+    while (text.size() + 2 <= rules::MoveLog::kMaxBytes) text += " C";
+    const auto parsed = rules::MoveLog::Parse(text);
+    for (auto _ : state) {
+        rules::Verdict v = rules::Replay(set.board, set.defaults, set.slots, *parsed, false);
+        benchmark::DoNotOptimize(v.score);
+    }
+    state.counters["events"] = double(parsed->events.size());
+    state.counters["placements"] = double(game.placements());
+}
+BENCHMARK(BM_ReplayOfAMaximalRecording)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

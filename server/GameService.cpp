@@ -74,6 +74,15 @@ void GameService::Start() {
             return;
         }
     }
+    // The table served from now on is kept with every one served before, for the games played with it.
+    if (_verification->rulesReady()) {
+        try {
+            _connections.front()->KeepTable(_verification->servedVersion(), json::Write(_config.gameConfig),
+                                            _clock.NowMs());
+        } catch (const StoreError& error) {
+            Warn(std::string("the served difficulty table could not be kept: ") + error.what());
+        }
+    }
     _ok = true;
     _boardsKeeper =
         std::make_unique<BoardsKeeper>(*_boards, *_store, [this](const std::string& t) { Warn(t); });
@@ -200,7 +209,8 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
                                           "getWeekRankCanWithdrawData",
                                           "weekRankWithdraw",
                                           "weekRankWithdrawRecord",
-                                          "verifyGame"};
+                                          "gameSeed"};
+    if (a == "verifyGame") return VerifyGame(request, bearer, peer);
     for (const char* name : kStored) {
         if (a == name) return Submit(&request, bearer, {}, peer);
     }
@@ -345,7 +355,8 @@ Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>&
     }
 }
 
-Json GameService::Dispatch(WriteContext& w, const Json& request, const std::string& bearer) {
+std::optional<Json> GameService::RefusedSession(WriteContext& w, const Json& request,
+                                                const std::string& bearer) {
     const std::string a = json::String(request, "action").value_or("");
     // The one gate of every action on a player's stored values: the player's own live session.
     if (sessions::NeedsSession(a) && !(bearer.empty() && _config.sessions.allowSessionless)) {
@@ -355,11 +366,67 @@ Json GameService::Dispatch(WriteContext& w, const Json& request, const std::stri
             return Answer(ec::kNoSession);
         }
     }
+    return std::nullopt;
+}
+
+Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::string_view peer) {
+    auto playerId = json::Int(request, "playerid");
+    auto log = json::String(request, "log");
+    auto score = json::Int(request, "score");
+    if (!playerId || !log || !score || *score < 0) return Answer(ec::kMissing);
+    auto refuse = [](int code, const std::string& reason) {
+        Json answer = Answer(code);
+        answer["reason"] = reason;
+        return answer;
+    };
+    if (!_verification->rulesReady()) {
+        Warn("player " + std::to_string(*playerId) + ": a game not verified: the server cannot replay games");
+        return refuse(ec::kServerError, "the server cannot replay games");
+    }
+    if (!peer.empty() && !_verification->AllowAddress(std::string(peer), _clock.NowMs()))
+        return refuse(ScoreVerification::kTooMany, "too many verifications from this address; try later");
+    const std::string token(bearer);
+    Json checked = Submit(
+        nullptr, {},
+        [&](WriteContext& w) {
+            if (auto refused = RefusedSession(w, request, token)) return *refused;
+            return _accounts->CheckVerification(w, request);
+        },
+        peer);
+    if (checked.value("ec", ec::kServerError) != ec::kOk) return checked;
+
+    ScoreVerification::Outcome outcome;
+    for (int round = 0;; ++round) {
+        auto pending = _verification->ReplayOnPool(*log, *score);
+        if (!pending)
+            return refuse(ScoreVerification::kBusy, "the server is busy verifying games; try later");
+        outcome = pending->get();
+        if (outcome.missingTables.empty() || round > 0) break;
+        // Tables this instance has not loaded (served before its start, or by another instance).
+        Submit(nullptr, {}, [&](WriteContext& w) {
+            for (const std::string& version : outcome.missingTables)
+                if (auto document = w.store.FindTable(version)) _verification->AddTable(version, *document);
+            return Answer(ec::kOk);
+        });
+    }
+    if (outcome.ec != ec::kOk) {
+        Warn("player " + std::to_string(*playerId) + ": game " + outcome.gameId +
+             " not verified: " + outcome.reason);
+        return refuse(outcome.ec, outcome.reason);
+    }
+    return Submit(
+        nullptr, {}, [&](WriteContext& w) { return _accounts->RecordVerification(w, *playerId, outcome); },
+        peer);
+}
+
+Json GameService::Dispatch(WriteContext& w, const Json& request, const std::string& bearer) {
+    const std::string a = json::String(request, "action").value_or("");
+    if (auto refused = RefusedSession(w, request, bearer)) return *refused;
     if (a == "login") return _accounts->Login(w, request, bearer);
     if (a == "getPlayerData") return _accounts->GetPlayerData(w, request);
     if (a == "updatePlayerData") return _accounts->UpdatePlayerData(w, request);
     if (a == "bindWxOpenid") return _accounts->BindWxOpenid(w, request);
-    if (a == "verifyGame") return _accounts->VerifyGame(w, request);
+    if (a == "gameSeed") return _accounts->GameSeed(w, request);
     if (a == "withdraw") return _cash->Withdraw(w, request);
     if (a == "withdrawRecord") return _cash->WithdrawRecord(w, request);
     if (a == "getWeekRankCanWithdrawData") return _weeks->GetWeekRankCanWithdrawData(w, request);

@@ -25,7 +25,11 @@
 // (-1 count limit, -2 login days, -3 videos, -4 level, -5 balance, -6 the tier's day budget, -7 the
 // player is banned). A banned player's weekly claim answers -20.
 // Ranked scores are verified ones ("verifyGame", ScoreVerification): -9 the move log does not replay
-// ("reason" says why), -10 the game has been verified already, -11 it replays to another score.
+// ("reason" says why), -10 the game has been verified already (its seed is used), -11 it replays to
+// another score, -12 too many verifications of the player or from the client's address (try later),
+// -13 the server is busy replaying others (try later), -14 the score does not beat the player's
+// verified best of this week (not replayed), -15 the log's seed was not issued to this player
+// ("gameSeed"). "gameSeed" (session action, "playerid") answers a new game's "seed" (16 hex digits).
 
 #include "server/Calendar.h"
 #include "server/Clock.h"
@@ -137,6 +141,10 @@ private:
     /// One request in its savepoint, run again after a lost race.
     Json RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek);
     Json Dispatch(WriteContext& w, const Json& request, const std::string& bearer);
+    /// The session gate of an action on a player's values; nullopt when it may run.
+    std::optional<Json> RefusedSession(WriteContext& w, const Json& request, const std::string& bearer);
+    /// "verifyGame": checked on a writer, replayed on the verification pool, written on a writer.
+    Json VerifyGame(const Json& request, std::string_view bearer, std::string_view peer);
     /// Settles every week before the current one that has not been settled, in a savepoint of its own;
     /// `settledWeek` is the week up to which this writer's group has done so.
     void CatchUpWeek(WriteContext& w, std::optional<std::int64_t>& settledWeek);

@@ -145,6 +145,34 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         config.payoutFailureRate = rate->get<double>();
     }
     if (!ReadSessionSettings(document, config.sessions, error)) return std::nullopt;
+    if (const Json* verification = json::Find(document, "verification")) {
+        VerificationSettings& v = config.verification;
+        std::int64_t threads = v.threads, queue = v.queue, perPlayer = v.perPlayerPerMinute,
+                     perAddress = v.perAddressPerMinute, seeds = v.maxUnusedSeeds;
+        if (!verification->is_object()) {
+            error = "\"verification\" must be an object";
+            return std::nullopt;
+        }
+        if (!ReadInt(*verification, "threads", 1, 64, threads, error) ||
+            !ReadInt(*verification, "queue", 1, 4096, queue, error) ||
+            !ReadInt(*verification, "perPlayerPerMinute", 1, 6000, perPlayer, error) ||
+            !ReadInt(*verification, "perAddressPerMinute", 1, 600'000, perAddress, error) ||
+            !ReadInt(*verification, "maxUnusedSeeds", 1, 1000, seeds, error)) {
+            return std::nullopt;
+        }
+        if (const Json* require = json::Find(*verification, "requireIssuedSeed")) {
+            if (!require->is_boolean()) {
+                error = "\"requireIssuedSeed\" must be true or false";
+                return std::nullopt;
+            }
+            v.requireIssuedSeed = require->get<bool>();
+        }
+        v.threads = int(threads);
+        v.queue = int(queue);
+        v.perPlayerPerMinute = int(perPlayer);
+        v.perAddressPerMinute = int(perAddress);
+        v.maxUnusedSeeds = int(seeds);
+    }
     config.utcOffsetMinutes = static_cast<int>(offset);
     config.encryptKey = static_cast<std::int32_t>(encryptKey);
     config.decryptKey = static_cast<std::int32_t>(decryptKey);

@@ -36,6 +36,24 @@ struct WeekRankBracket {
     std::string title;
 };
 
+/// How recorded games are verified ("verification" in the configuration file).
+struct VerificationSettings {
+    /// Threads that replay recorded games, outside the writers.
+    int threads = 2;
+    /// Games that may wait for a replay thread; one more is refused as busy. Each waiting game holds an
+    /// event thread of the HTTP server (GameServer::kWorkers), so this stays well below their count.
+    int queue = 16;
+    /// Verifications a player may ask for per minute (a burst of as many, then one per 60/n s).
+    int perPlayerPerMinute = 6;
+    /// Verifications one client address may ask for per minute.
+    int perAddressPerMinute = 60;
+    /// Unused game seeds a player may hold; issuing one more forgets the oldest.
+    int maxUnusedSeeds = 8;
+    /// Accept only games whose seed this server issued to the player (off: also games of a seed of the
+    /// client's own, for a peer that cannot ask for seeds).
+    bool requireIssuedSeed = true;
+};
+
 struct ServerConfig {
     /// Offset of the server's time zone from UTC; login days and record times use it.
     int utcOffsetMinutes = 480;
@@ -80,6 +98,7 @@ struct ServerConfig {
     std::int64_t payoutDelayMs = 1'000;
     double payoutFailureRate = 0;
     SessionSettings sessions;  ///< player sessions (Sessions.h)
+    VerificationSettings verification;
 
     /// The configuration with every default.
     static ServerConfig Defaults();

@@ -107,6 +107,7 @@ bool NeedsSession(std::string_view action) {
         "getPlayerData",    "updatePlayerData",       "bindWxOpenid",
         "withdraw",         "withdrawRecord",         "getWeekRankCanWithdrawData",
         "weekRankWithdraw", "weekRankWithdrawRecord", "verifyGame",
+        "gameSeed",
     };
     for (std::string_view a : kActions) {
         if (a == action) return true;

@@ -3,7 +3,12 @@
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
 
 namespace server {
 
@@ -249,23 +254,85 @@ Json AccountActions::BindWxOpenid(WriteContext& w, const Json& request) {
     return answer;
 }
 
-Json AccountActions::VerifyGame(WriteContext& w, const Json& request) {
+Json AccountActions::GameSeed(WriteContext& w, const Json& request) {
+    auto playerId = json::Int(request, "playerid");
+    if (!playerId) return Answer(ec::kMissing);
+    if (!w.store.LoadPlayer(*playerId, Lock::kNone)) return Answer(ec::kNoPlayer);
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) != ssize_t(sizeof seed)) return Answer(ec::kServerError);
+    // A seed issued before (one in 2^64) throws a conflict: the request runs again with another.
+    const std::string text = rules::Hex64(seed);
+    w.store.InsertSeed(text, *playerId, w.now, _s.config.verification.maxUnusedSeeds);
+    Json answer = Answer(ec::kOk);
+    answer["seed"] = text;
+    return answer;
+}
+
+Json AccountActions::CheckVerification(WriteContext& w, const Json& request) {
     auto playerId = json::Int(request, "playerid");
     auto log = json::String(request, "log");
     auto score = json::Int(request, "score");
     if (!playerId || !log || !score || *score < 0) return Answer(ec::kMissing);
-    std::optional<PlayerRow> found = w.store.LoadPlayer(*playerId, Lock::kForUpdate);
+    auto refuse = [](int code, const std::string& reason) {
+        Json answer = Answer(code);
+        answer["reason"] = reason;
+        return answer;
+    };
+    std::optional<PlayerRow> found = w.store.LoadPlayer(*playerId, Lock::kNone);
+    if (!found) return Answer(ec::kNoPlayer);
+    if (!_s.verification.AllowPlayer(*playerId, w.now))
+        return refuse(ScoreVerification::kTooMany, "too many verifications of this player; try later");
+    if (log->size() > rules::MoveLog::kMaxBytes)
+        return refuse(ScoreVerification::kLogRefused,
+                      "the log is longer than " + std::to_string(rules::MoveLog::kMaxBytes) + " bytes");
+    const std::optional<std::string> gameId = ScoreVerification::GameIdOf(*log);
+    if (!gameId) return refuse(ScoreVerification::kLogRefused, "not a move log of format hc1");
+    if (w.store.IsGameVerified(*gameId))
+        return refuse(ScoreVerification::kGameKnown, "the game " + *gameId + " has been verified already");
+    const std::optional<IssuedSeed> seed = w.store.FindSeed(*gameId);
+    if (seed && seed->playerId != *playerId)
+        return refuse(ScoreVerification::kSeedNotIssued,
+                      "the seed " + *gameId + " was issued to another player");
+    if (!seed && _s.config.verification.requireIssuedSeed)
+        return refuse(ScoreVerification::kSeedNotIssued,
+                      "the seed " + *gameId + " was not issued by the server");
+    // A game that cannot raise this week's verified best (never above the lasting one) cannot raise
+    // either: it is not replayed.
+    const std::int64_t week = _s.calendar.WeekOf(w.now);
+    const std::int64_t weekly = found->weeklyWeek == week ? found->weeklyBest.value_or(0) : 0;
+    if (*score <= weekly)
+        return refuse(ScoreVerification::kNotBetter, "the score " + std::to_string(*score) +
+                                                         " does not beat the verified best " +
+                                                         std::to_string(weekly));
+    return Answer(ec::kOk);
+}
+
+Json AccountActions::RecordVerification(WriteContext& w, std::int64_t playerId,
+                                        const ScoreVerificationOutcome& outcome) {
+    std::optional<PlayerRow> found = w.store.LoadPlayer(playerId, Lock::kForUpdate);
     if (!found) return Answer(ec::kNoPlayer);
     PlayerRow& player = *found;
-    const ScoreVerification::Outcome outcome =
-        _s.verification.Verify(w.store, player.id, *log, *score, w.now);
-    if (outcome.ec != ec::kOk) {
-        Json answer = Answer(outcome.ec);
-        if (!outcome.reason.empty()) answer["reason"] = outcome.reason;
-        _s.warn("player " + std::to_string(player.id) + ": game " + outcome.gameId +
-                " not verified: " + outcome.reason);
+    // Checked again under the player's row: another request of the same game may have won meanwhile.
+    auto known = [&] {
+        Json answer = Answer(ScoreVerification::kGameKnown);
+        answer["reason"] = "the game " + outcome.gameId + " has been verified already";
+        return answer;
+    };
+    if (w.store.IsGameVerified(outcome.gameId)) return known();
+    const std::optional<IssuedSeed> seed = w.store.FindSeed(outcome.gameId);
+    if (seed) {
+        if (seed->playerId != player.id) {
+            Json answer = Answer(ScoreVerification::kSeedNotIssued);
+            answer["reason"] = "the seed " + outcome.gameId + " was issued to another player";
+            return answer;
+        }
+        if (!w.store.UseSeed(outcome.gameId, w.now)) return known();
+    } else if (_s.config.verification.requireIssuedSeed) {
+        Json answer = Answer(ScoreVerification::kSeedNotIssued);
+        answer["reason"] = "the seed " + outcome.gameId + " was not issued by the server";
         return answer;
     }
+    w.store.InsertVerifiedGame(outcome.gameId, player.id, outcome.score, outcome.placements, w.now);
     const std::int64_t week = _s.calendar.WeekOf(w.now);
     player.bestScore = std::max(player.bestScore.value_or(0), outcome.score);
     player.weeklyBest =

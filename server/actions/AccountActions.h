@@ -4,9 +4,13 @@
 
 #include "server/actions/ActionContext.h"
 
+#include "server/ScoreVerification.h"
+
 #include <string>
 
 namespace server {
+
+using ScoreVerificationOutcome = ScoreVerification::Outcome;
 
 class AccountActions {
 public:
@@ -16,7 +20,13 @@ public:
     Json GetPlayerData(WriteContext& w, const Json& request);
     Json UpdatePlayerData(WriteContext& w, const Json& request);
     Json BindWxOpenid(WriteContext& w, const Json& request);
-    Json VerifyGame(WriteContext& w, const Json& request);
+    /// "gameSeed": a new game's seed, issued to the player.
+    Json GameSeed(WriteContext& w, const Json& request);
+    /// "verifyGame", before its replay: the player's rate, the seed and the claimed score against the
+    /// verified best. ec 0 when the log is worth replaying.
+    Json CheckVerification(WriteContext& w, const Json& request);
+    /// "verifyGame", after its replay came to `outcome` (ec 0): the game and the player's bests written.
+    Json RecordVerification(WriteContext& w, std::int64_t playerId, const ScoreVerificationOutcome& outcome);
 
 private:
     const ServiceContext& _s;

@@ -151,6 +151,19 @@ CREATE TRIGGER audit_log_kept BEFORE UPDATE OR DELETE ON audit_log FOR EACH ROW 
 ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS review_reason TEXT;
 ALTER TABLE players ADD COLUMN IF NOT EXISTS banned_ms BIGINT;
 ALTER TABLE players ADD COLUMN IF NOT EXISTS ban_reason TEXT;
+CREATE TABLE IF NOT EXISTS issued_seeds (
+    seed TEXT PRIMARY KEY,
+    issued_order BIGSERIAL NOT NULL,
+    player_id BIGINT NOT NULL REFERENCES players(id),
+    issued_ms BIGINT NOT NULL,
+    used_ms BIGINT
+);
+CREATE INDEX IF NOT EXISTS issued_seeds_unused ON issued_seeds (player_id, issued_ms) WHERE used_ms IS NULL;
+CREATE TABLE IF NOT EXISTS served_tables (
+    version TEXT PRIMARY KEY,
+    document TEXT NOT NULL,
+    first_served_ms BIGINT NOT NULL
+);
 )sql";
 
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
@@ -214,6 +227,12 @@ enum Query : int {
     kActivePlayers,
     kNewPlayers,
     kDayWithdrawals,
+    kInsertSeed,
+    kTrimSeeds,
+    kFindSeed,
+    kUseSeed,
+    kKeepTable,
+    kFindTable,
     kQueryCount
 };
 
@@ -243,7 +262,7 @@ const char* const kPlayerColumns =
     "SELECT t.orderid, " cashColumn ", COALESCE(p.openid, '') FROM taken t " cashJoin                \
     " JOIN players p ON p.id = t.player_id ORDER BY t.orderid"
 
-const std::array<QueryText, kQueryCount> kQueries = {{
+constexpr std::array<QueryText, kQueryCount> kQueries = {{
     {kInsertPlayer, "INSERT INTO players (created_ms, version, channel) VALUES ($1, $2, $3) RETURNING id",
      false},
     {kSelectPlayer, nullptr, false},
@@ -422,7 +441,39 @@ const std::array<QueryText, kQueryCount> kQueries = {{
      "SELECT id FROM players WHERE id::text = $1 OR openid = $1 OR nickname LIKE $2 ESCAPE '\\' ORDER BY id "
      "LIMIT $3",
      false},
+    {kActivePlayers,
+     "SELECT COUNT(*) FILTER (WHERE last_login_day = $1), COUNT(*) FILTER (WHERE last_login_day >= $2) FROM "
+     "players",
+     false},
+    {kNewPlayers, "SELECT COUNT(*) FROM players WHERE created_ms >= $1 AND created_ms < $2", false},
+    {kDayWithdrawals,
+     "SELECT degree, status, COUNT(*), SUM(cash) FROM withdrawals WHERE day = $1 GROUP BY degree, status "
+     "ORDER BY degree, status",
+     false},
+    {kInsertSeed, "INSERT INTO issued_seeds (seed, player_id, issued_ms) VALUES ($1, $2, $3)", true},
+    {kTrimSeeds,
+     "DELETE FROM issued_seeds WHERE seed IN (SELECT seed FROM issued_seeds WHERE player_id = $1 AND used_ms "
+     "IS NULL ORDER BY issued_ms DESC, issued_order DESC OFFSET $2)",
+     false},
+    {kFindSeed, "SELECT player_id, (used_ms IS NOT NULL)::int FROM issued_seeds WHERE seed = $1", false},
+    {kUseSeed, "UPDATE issued_seeds SET used_ms = $2 WHERE seed = $1 AND used_ms IS NULL", false},
+    {kKeepTable,
+     "INSERT INTO served_tables (version, document, first_served_ms) VALUES ($1, $2, $3) "
+     "ON CONFLICT (version) DO NOTHING",
+     false},
+    {kFindTable, "SELECT document FROM served_tables WHERE version = $1", false},
 }};
+
+// Every query is listed once, in the order of Query; only the player queries are written at run time.
+constexpr bool QueriesInOrder() {
+    for (int i = 0; i < kQueryCount; ++i) {
+        const QueryText& query = kQueries[size_t(i)];
+        const bool written = i == kSelectPlayer || i == kSelectPlayerForUpdate;
+        if (query.id != i || (query.sql == nullptr) != written) return false;
+    }
+    return true;
+}
+static_assert(QueriesInOrder(), "kQueries holds every query once, in the order of Query");
 
 #undef HONEYCOMB_CLAIM
 
@@ -784,6 +835,27 @@ public:
     }
     void SaveClaimedScores(std::int64_t playerId, const ClaimedScores& s) override {
         Run(kSaveClaimed, {P(playerId), P(s.bestScore), P(s.weeklyBest), P(s.weeklyWeek)});
+    }
+    void InsertSeed(const std::string& seed, std::int64_t playerId, std::int64_t nowMs,
+                    std::int64_t maxUnused) override {
+        Run(kInsertSeed, {P(seed), P(playerId), P(nowMs)});
+        Run(kTrimSeeds, {P(playerId), P(maxUnused)});
+    }
+    std::optional<IssuedSeed> FindSeed(const std::string& seed) override {
+        Result r = Run(kFindSeed, {P(seed)});
+        if (r.rows() == 0) return std::nullopt;
+        return IssuedSeed{r.Int(0, 0), r.Int(0, 1) != 0};
+    }
+    bool UseSeed(const std::string& seed, std::int64_t nowMs) override {
+        return Run(kUseSeed, {P(seed), P(nowMs)}).changed() == 1;
+    }
+    void KeepTable(const std::string& version, const std::string& document, std::int64_t nowMs) override {
+        Run(kKeepTable, {P(version), P(document), P(nowMs)});
+    }
+    std::optional<std::string> FindTable(const std::string& version) override {
+        Result r = Run(kFindTable, {P(version)});
+        if (r.rows() == 0) return std::nullopt;
+        return r.Text(0, 0);
     }
 
     std::optional<OperatorRow> LoadOperator(const std::string& name) override {

@@ -160,6 +160,18 @@ CREATE TABLE IF NOT EXISTS claimed_scores (
     weekly_best INTEGER,
     weekly_week INTEGER
 );
+CREATE TABLE IF NOT EXISTS issued_seeds (
+    seed TEXT PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    issued_ms INTEGER NOT NULL,
+    used_ms INTEGER
+);
+CREATE INDEX IF NOT EXISTS issued_seeds_unused ON issued_seeds (player_id, issued_ms) WHERE used_ms IS NULL;
+CREATE TABLE IF NOT EXISTS served_tables (
+    version TEXT PRIMARY KEY,
+    document TEXT NOT NULL,
+    first_served_ms INTEGER NOT NULL
+);
 )sql";
 
 // Ranked values written before scores were verified become claims, once.
@@ -403,7 +415,18 @@ public:
           _upsertClaim(db,
                        "INSERT INTO claimed_scores (player_id, best_score, weekly_best, weekly_week) "
                        "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (player_id) DO UPDATE SET best_score = ?2, "
-                       "weekly_best = ?3, weekly_week = ?4") {}
+                       "weekly_best = ?3, weekly_week = ?4"),
+          _insertSeed(db, "INSERT INTO issued_seeds (seed, player_id, issued_ms) VALUES (?1, ?2, ?3)"),
+          _trimSeeds(
+              db,
+              "DELETE FROM issued_seeds WHERE seed IN (SELECT seed FROM issued_seeds WHERE player_id = ?1 "
+              "AND used_ms IS NULL ORDER BY issued_ms DESC, rowid DESC LIMIT -1 OFFSET ?2)"),
+          _findSeed(db, "SELECT player_id, used_ms IS NOT NULL FROM issued_seeds WHERE seed = ?1"),
+          _useSeed(db, "UPDATE issued_seeds SET used_ms = ?2 WHERE seed = ?1 AND used_ms IS NULL"),
+          _keepTable(
+              db,
+              "INSERT OR IGNORE INTO served_tables (version, document, first_served_ms) VALUES (?1, ?2, ?3)"),
+          _findTable(db, "SELECT document FROM served_tables WHERE version = ?1") {}
 
     bool ok() const {
         for (const Statement* s : {&_insertPlayer,
@@ -447,7 +470,13 @@ public:
                                    &_findGame,
                                    &_insertGame,
                                    &_findClaim,
-                                   &_upsertClaim}) {
+                                   &_upsertClaim,
+                                   &_insertSeed,
+                                   &_trimSeeds,
+                                   &_findSeed,
+                                   &_useSeed,
+                                   &_keepTable,
+                                   &_findTable}) {
             if (!s->ok()) return false;
         }
         return true;
@@ -990,6 +1019,44 @@ public:
         return settled;
     }
 
+    void InsertSeed(const std::string& seed, std::int64_t playerId, std::int64_t nowMs,
+                    std::int64_t maxUnused) override {
+        if (!_insertSeed.Reset().Bind(1, seed).Bind(2, playerId).Bind(3, nowMs).Run()) {
+            if ((sqlite3_extended_errcode(_db) & 0xFF) == SQLITE_CONSTRAINT) {
+                throw StoreConflict("the seed " + seed + " has been issued before");
+            }
+            Fail();
+        }
+        Run(_trimSeeds.Reset().Bind(1, playerId).Bind(2, maxUnused));
+    }
+
+    std::optional<IssuedSeed> FindSeed(const std::string& seed) override {
+        Statement& s = _findSeed.Reset().Bind(1, seed);
+        std::optional<IssuedSeed> found;
+        if (s.Step()) found = IssuedSeed{s.Int(0), s.Int(1) != 0};
+        Check(s);
+        s.Reset();
+        return found;
+    }
+
+    bool UseSeed(const std::string& seed, std::int64_t nowMs) override {
+        Run(_useSeed.Reset().Bind(1, seed).Bind(2, nowMs));
+        return sqlite3_changes(_db) == 1;
+    }
+
+    void KeepTable(const std::string& version, const std::string& document, std::int64_t nowMs) override {
+        Run(_keepTable.Reset().Bind(1, version).Bind(2, document).Bind(3, nowMs));
+    }
+
+    std::optional<std::string> FindTable(const std::string& version) override {
+        Statement& s = _findTable.Reset().Bind(1, version);
+        std::optional<std::string> found;
+        if (s.Step()) found = s.Text(0);
+        Check(s);
+        s.Reset();
+        return found;
+    }
+
 private:
     enum ConsoleQuery {
         kLoadOperator,
@@ -1095,6 +1162,7 @@ private:
         _payingWeekly, _settleTier, _settleWeekly, _refundTier, _refundWeekly, _findGame, _insertGame,
         _findClaim, _upsertClaim;
     std::array<std::unique_ptr<Statement>, kConsoleQueries> _console;
+    Statement _insertSeed, _trimSeeds, _findSeed, _useSeed, _keepTable, _findTable;
 };
 
 SqliteStore::SqliteStore(const std::string& dbPath, bool rankUnverifiedScores, std::string paymentLedger)

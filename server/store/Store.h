@@ -114,6 +114,12 @@ struct ClaimedScores {
     std::optional<std::int64_t> bestScore, weeklyBest, weeklyWeek;
 };
 
+/// A game seed the server issued.
+struct IssuedSeed {
+    std::int64_t playerId = 0;
+    bool used = false;
+};
+
 /// What settling one paying order changed.
 struct SettledPayout {
     std::int64_t playerId = 0, cash = 0;
@@ -302,6 +308,21 @@ public:
     /// the balance once, revision + 1; nullopt when it is not in review (any more).
     virtual std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
                                                           std::int64_t nowMs) = 0;
+    // Issued game seeds and served difficulty tables.
+    /// Issues `seed` (16 hex digits) to the player, then forgets the player's oldest unused seeds beyond
+    /// `maxUnused`. Throws StoreConflict when the seed exists already.
+    virtual void InsertSeed(const std::string& seed, std::int64_t playerId, std::int64_t nowMs,
+                            std::int64_t maxUnused) = 0;
+    /// Whom the seed was issued to and whether a game of it has been verified; nullopt when it was never
+    /// issued (or forgotten).
+    virtual std::optional<IssuedSeed> FindSeed(const std::string& seed) = 0;
+    /// Marks the seed used; false when it was used already or is unknown.
+    virtual bool UseSeed(const std::string& seed, std::int64_t nowMs) = 0;
+    /// Keeps a served "gameConfig" document (its JSON text) under its table version, unless one is kept
+    /// under that version already.
+    virtual void KeepTable(const std::string& version, const std::string& document, std::int64_t nowMs) = 0;
+    /// The document kept under a table version.
+    virtual std::optional<std::string> FindTable(const std::string& version) = 0;
 };
 
 /// A store: where connections come from.

@@ -1,5 +1,7 @@
 #include "rules/Board.h"
 
+#include <algorithm>
+
 namespace rules {
 
 std::optional<Board> Board::Build(std::vector<Cube> cells, std::vector<std::vector<int>> lines,
@@ -48,6 +50,14 @@ std::optional<Board> Board::Build(std::vector<Cube> cells, std::vector<std::vect
             board._placeable[s].push_back({int(a), mask});
         }
     }
+    // Shape numbers are small (one asset each): a table answers ShapeIndex at once.
+    int maxId = -1;
+    for (const Shape& shape : board._shapes) maxId = std::max(maxId, shape.id);
+    if (maxId >= 0 && maxId <= kMaxIndexedId) {
+        board._indexById.assign(size_t(maxId) + 1, -1);
+        for (size_t i = board._shapes.size(); i-- > 0;)
+            if (board._shapes[i].id >= 0) board._indexById[size_t(board._shapes[i].id)] = int(i);
+    }
     return board;
 }
 
@@ -58,6 +68,7 @@ int Board::FindCell(Cube pos) const {
 }
 
 int Board::ShapeIndex(int id) const {
+    if (!_indexById.empty()) return id >= 0 && size_t(id) < _indexById.size() ? _indexById[size_t(id)] : -1;
     for (size_t i = 0; i < _shapes.size(); ++i)
         if (_shapes[i].id == id) return int(i);
     return -1;
@@ -83,9 +94,14 @@ int Board::FirstFit(int index, Mask free) const {
 
 std::vector<int> Board::FullLines(Mask occupied) const {
     std::vector<int> full;
+    FullLines(occupied, full);
+    return full;
+}
+
+void Board::FullLines(Mask occupied, std::vector<int>& full) const {
+    full.clear();
     for (size_t l = 0; l < _lineMasks.size(); ++l)
         if ((_lineMasks[l] & ~occupied) == 0) full.push_back(int(l));
-    return full;
 }
 
 }  // namespace rules

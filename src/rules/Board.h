@@ -27,6 +27,8 @@ struct Shape {
 class Board {
 public:
     static constexpr int kMaxCells = 64;
+    /// Shape numbers up to this are looked up in a table; a board with a larger one scans its shapes.
+    static constexpr int kMaxIndexedId = 4096;
 
     /// The board, or nullopt with `error` set: no cells, more than kMaxCells, a line naming a missing
     /// cell or an empty line. Repeated coordinates are allowed (the first cell wins every lookup).
@@ -68,6 +70,10 @@ public:
 
     /// The lines, in line order, whose every cell is in `occupied`.
     std::vector<int> FullLines(Mask occupied) const;
+    /// The same into `full` (cleared first), which keeps its storage from call to call.
+    void FullLines(Mask occupied, std::vector<int>& full) const;
+    /// Cells of line `line`.
+    int lineSize(int line) const { return int(_lines[size_t(line)].size()); }
 
 private:
     struct Placeable {
@@ -84,6 +90,7 @@ private:
     std::vector<size_t> _targetStart;                // per shape, into _targets
     std::vector<std::int8_t> _targets;               // [start + anchor * offsets + k]
     std::vector<std::vector<Placeable>> _placeable;  // per shape: anchors whose footprint is on the board
+    std::vector<int> _indexById;                     // shape number -> first index, -1 for none
 };
 
 }  // namespace rules

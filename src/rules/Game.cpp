@@ -1,32 +1,41 @@
 #include "rules/Game.h"
 
+#include <bit>
+
 namespace rules {
 
 Landing Land(const Board& board, Mask& occupied, int shapeIndex, int anchor) {
     Landing landing;
+    Land(board, occupied, shapeIndex, anchor, landing);
+    return landing;
+}
+
+void Land(const Board& board, Mask& occupied, int shapeIndex, int anchor, Landing& landing) {
     landing.cells = board.Footprint(shapeIndex, anchor);
     occupied |= landing.cells;
-    landing.lines = board.FullLines(occupied);
+    board.FullLines(occupied, landing.lines);
+    landing.lineCells = 0;
+    landing.cleared = 0;
     for (int line : landing.lines) {
-        landing.lineCells += int(board.lineCells(line).size());
+        landing.lineCells += board.lineSize(line);
         landing.cleared |= board.lineMask(line);
     }
     occupied &= ~landing.cleared;
-    return landing;
 }
 
 Game::Game(const Board& board, const SupplyConfig& config, int slots, std::uint64_t seed)
     : _board(board),
-      _config(config),
+      _config(&config),
       _pieces(size_t(slots > 0 ? slots : 0)),
       _stream(Stream::FromSeed(seed)) {
     _colors.fill(kNoColor);
     Refill();
+    _stuck = !HasMove();
 }
 
 void Game::Refill() {
     std::vector<Piece> set =
-        Supply::Refill(_board, free(), _config, int(_score), int(_pieces.size()), _stream);
+        Supply::Refill(_board, free(), *_config, int(_score), int(_pieces.size()), _stream);
     for (size_t i = 0; i < _pieces.size(); ++i) _pieces[i] = i < set.size() ? set[i] : Piece{};
 }
 
@@ -50,9 +59,9 @@ std::optional<std::string> Game::Place(int slot, int anchor) {
     if (footprint == 0 || (footprint & ~free()) != 0)
         return "the piece in slot " + std::to_string(slot) + " does not fit at cell " +
                std::to_string(anchor);
-    _landing = Land(_board, _occupied, index, anchor);
-    for (int c = 0; c < _board.cellCount(); ++c)
-        if ((footprint >> c) & 1) _colors[size_t(c)] = std::int8_t(piece.color);
+    Land(_board, _occupied, index, anchor, _landing);
+    for (Mask rest = footprint; rest != 0; rest &= rest - 1)
+        _colors[size_t(std::countr_zero(rest))] = std::int8_t(piece.color);
     const int lines = int(_landing.lines.size());
     _stats.Count(lines);
     _streak.Advance(lines);
@@ -75,44 +84,67 @@ std::optional<std::string> Game::Apply(const MoveEvent& event) {
             refusal = Place(event.slot, event.anchor);
             break;
         case MoveEvent::Kind::Refresh:
-            if (_refreshes >= _config.refreshLimit)
-                return "more than " + std::to_string(_config.refreshLimit) + " refreshes";
+            if (_refreshes >= _config->refreshLimit)
+                return "more than " + std::to_string(_config->refreshLimit) + " refreshes";
             ++_refreshes;
-            _pieces = Supply::Refresh(_board, free(), _config, int(_score), int(_pieces.size()), _stream);
+            _pieces = Supply::Refresh(_board, free(), *_config, int(_score), int(_pieces.size()), _stream);
             break;
         case MoveEvent::Kind::Revive:
             if (_revived) return "a second revival";
             if (!_stuck && HasMove()) return "a revival while a piece still fits";
+            if (_score < _revivalScore)
+                return "a revival at score " + std::to_string(_score) + ", below " +
+                       std::to_string(_revivalScore);
             _revived = true;
-            _pieces = Supply::Refresh(_board, free(), _config, int(_score), int(_pieces.size()), _stream);
+            _pieces = Supply::Refresh(_board, free(), *_config, int(_score), int(_pieces.size()), _stream);
             break;
         case MoveEvent::Kind::Resume:
-            // The game scene is built anew on a resume; its count of non-clearing placements starts at 0.
-            _streak.noCrushCount = 0;
-            break;
+            return std::nullopt;  // nothing changed, so whether a piece fits has not either
+        case MoveEvent::Kind::Table:
+            return "a table change without its table";
     }
     if (refusal) return refusal;
     if (!HasMove()) _stuck = true;
     return std::nullopt;
 }
 
-Verdict Replay(const Board& board, const SupplyConfig& config, int slots, const MoveLog& log, bool mustBeOver,
+Verdict Replay(const ReplayRules& rules, const MoveLog& log, bool mustBeOver,
                const std::function<void(const Game&, const MoveEvent*)>& onStep) {
     Verdict verdict;
-    if (log.slots != slots) {
+    if (log.slots != rules.slots) {
         verdict.reason =
-            "the log has " + std::to_string(log.slots) + " slots, the board " + std::to_string(slots);
+            "the log has " + std::to_string(log.slots) + " slots, the board " + std::to_string(rules.slots);
         return verdict;
     }
-    if (log.tableVersion != config.version) {
-        verdict.reason = "the log's difficulty table \"" + log.tableVersion + "\" is not the one served (\"" +
-                         config.version + "\")";
-        return verdict;
+    auto table = [&](const std::string& version) -> const SupplyConfig* {
+        const SupplyConfig* found = rules.table ? rules.table(version) : nullptr;
+        if (!found) verdict.reason = "the log's difficulty table \"" + version + "\" is not one served";
+        return found;
+    };
+    const SupplyConfig* first = table(log.tableVersion);
+    if (!first) return verdict;
+    // Every table the log names is looked up before the game starts, once.
+    std::vector<const SupplyConfig*> named;
+    for (const std::string& version : log.tables) {
+        named.push_back(table(version));
+        if (!named.back()) return verdict;
     }
-    Game game(board, config, slots, log.seed);
+    Game game(rules.board, *first, rules.slots, log.seed);
+    game.SetRevivalScore(rules.revivalScore);
     if (onStep) onStep(game, nullptr);
     for (size_t i = 0; i < log.events.size(); ++i) {
-        if (auto refusal = game.Apply(log.events[i])) {
+        const MoveEvent& event = log.events[i];
+        std::optional<std::string> refusal;
+        if (event.kind == MoveEvent::Kind::Table) {
+            if (event.slot < 0 || size_t(event.slot) >= named.size()) {
+                refusal = "a table change naming no table";
+            } else {
+                game.SwitchTable(*named[size_t(event.slot)]);
+            }
+        } else {
+            refusal = game.Apply(event);
+        }
+        if (refusal) {
             verdict.reason = "event " + std::to_string(i + 1) + ": " + *refusal;
             verdict.score = game.score();
             verdict.placements = game.placements();
@@ -128,6 +160,14 @@ Verdict Replay(const Board& board, const SupplyConfig& config, int slots, const 
     }
     verdict.ok = true;
     return verdict;
+}
+
+Verdict Replay(const Board& board, const SupplyConfig& config, int slots, const MoveLog& log, bool mustBeOver,
+               const std::function<void(const Game&, const MoveEvent*)>& onStep) {
+    ReplayRules rules{board, slots, [&config](const std::string& version) {
+                          return version == config.version ? &config : nullptr;
+                      }};
+    return Replay(rules, log, mustBeOver, onStep);
 }
 
 }  // namespace rules

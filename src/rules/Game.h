@@ -5,7 +5,10 @@
 //
 // Start: the slots are filled by a refill. A placement lands the piece, clears every full line, scores,
 // and refills the slots once all are empty. A refresh (at most the configured number per game) and the
-// revival (once, only after the pieces stopped fitting) replace the offered pieces by pieces that fit.
+// revival (once, only after the pieces stopped fitting, and only at a score of at least the revival's
+// least score) replace the offered pieces by pieces that fit. A resume changes nothing: the game was
+// saved and loaded there, with everything the rules need (the streak's run of non-clearing placements
+// too), so a log scores the same with or without its resume marks.
 
 #include <array>
 #include <cstdint>
@@ -33,6 +36,8 @@ struct Landing {
 /// Lands shape `shapeIndex` at `anchor` on `occupied` (the caller has checked that it fits) and clears
 /// the full lines.
 Landing Land(const Board& board, Mask& occupied, int shapeIndex, int anchor);
+/// The same into `landing`, whose line list keeps its storage from call to call.
+void Land(const Board& board, Mask& occupied, int shapeIndex, int anchor, Landing& landing);
 
 class Game {
 public:
@@ -42,8 +47,13 @@ public:
     /// must outlive the game.
     Game(const Board& board, const SupplyConfig& config, int slots, std::uint64_t seed);
 
-    /// Plays one event; nullopt when done, else why it is refused (the game is then unchanged).
+    /// Plays one event; nullopt when done, else why it is refused (the game is then unchanged). A Table
+    /// event is the caller's to resolve (SwitchTable); here it is refused.
     std::optional<std::string> Apply(const MoveEvent& event);
+    /// Draws the pieces from here on from `config` (which must outlive the game).
+    void SwitchTable(const SupplyConfig& config) { _config = &config; }
+    /// The least score at which the revival is allowed (0: any).
+    void SetRevivalScore(int score) { _revivalScore = score; }
     /// Whether some offered piece fits.
     bool HasMove() const;
 
@@ -69,7 +79,8 @@ private:
     void Refill();
 
     const Board& _board;
-    const SupplyConfig& _config;
+    const SupplyConfig* _config;
+    int _revivalScore = 0;
     Mask _occupied = 0;
     std::array<std::int8_t, Board::kMaxCells> _colors{};
     std::vector<Piece> _pieces;
@@ -94,9 +105,22 @@ struct Verdict {
     int placements = 0;
 };
 
+/// What a replay plays by.
+struct ReplayRules {
+    const Board& board;
+    int slots = 0;
+    /// The difficulty table of a version; null for a version that was never served.
+    std::function<const SupplyConfig*(const std::string& version)> table;
+    /// The revival's least score.
+    int revivalScore = 0;
+};
+
 /// Replays `log` from its seed; refused at the first event the rules refuse, for a log of another slot
-/// count or table version than `slots` and `config`, or for a game that still had a move at its end
-/// when `mustBeOver`. `onStep`, when given, sees the game after the start and after every event.
+/// count, naming a table version `rules.table` does not know, or for a game that still had a move at its
+/// end when `mustBeOver`. `onStep`, when given, sees the game after the start and after every event.
+Verdict Replay(const ReplayRules& rules, const MoveLog& log, bool mustBeOver,
+               const std::function<void(const Game&, const MoveEvent*)>& onStep = {});
+/// The same over the one table `config` (any revival score).
 Verdict Replay(const Board& board, const SupplyConfig& config, int slots, const MoveLog& log, bool mustBeOver,
                const std::function<void(const Game&, const MoveEvent*)>& onStep = {});
 

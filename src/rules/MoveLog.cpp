@@ -66,10 +66,16 @@ std::string MoveLog::EventText(const MoveEvent& event) {
             return "V";
         case MoveEvent::Kind::Resume:
             return "C";
+        case MoveEvent::Kind::Table:
+            return "T%";
         case MoveEvent::Kind::Place:
             break;
     }
     return std::to_string(event.slot) + "." + std::to_string(event.anchor);
+}
+
+std::string MoveLog::TableText(const std::string& version) {
+    return "T" + Escape(version);
 }
 
 std::string MoveLog::HeaderText() const {
@@ -80,7 +86,9 @@ std::string MoveLog::Write() const {
     std::string text = HeaderText();
     for (const MoveEvent& event : events) {
         text += ' ';
-        text += EventText(event);
+        const bool named =
+            event.kind == MoveEvent::Kind::Table && event.slot >= 0 && size_t(event.slot) < tables.size();
+        text += named ? TableText(tables[size_t(event.slot)]) : EventText(event);
     }
     return text;
 }
@@ -120,6 +128,18 @@ std::optional<MoveLog> MoveLog::Parse(std::string_view text, std::string* error)
             event.kind = MoveEvent::Kind::Revive;
         } else if (t == "C") {
             event.kind = MoveEvent::Kind::Resume;
+        } else if (t.front() == 'T') {
+            auto named = t.size() > 1 ? Unescape(t.substr(1)) : std::nullopt;
+            if (!named) return fail("event " + std::to_string(i - 3) + " names no table version");
+            event.kind = MoveEvent::Kind::Table;
+            size_t index = 0;
+            while (index < log.tables.size() && log.tables[index] != *named) ++index;
+            if (index == log.tables.size()) {
+                if (log.tables.size() == kMaxTables)
+                    return fail("the log names more than " + std::to_string(kMaxTables) + " tables");
+                log.tables.push_back(std::move(*named));
+            }
+            event.slot = int(index);
         } else {
             const size_t dot = t.find('.');
             auto slot =

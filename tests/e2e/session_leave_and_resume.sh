@@ -1,7 +1,7 @@
 #!/bin/sh
 # Leaving the app saves the unfinished game and a later run resumes it exactly. A player past the
 # tutorial starts a fresh game, which is ended by SIGTERM; the record written then holds the offered
-# pieces. With a few cells, a score and a streak added to it, a second run with another seed resumes it
+# pieces. With a few cells, a score and a streak (with its run of non-clearing placements) added to it, a second run with another seed resumes it
 # and ends at the end of its scripted time: the record written then is the same game.
 # usage: session_leave_and_resume.sh GAME OUT_DIR
 set -u
@@ -45,6 +45,7 @@ if len(record["groupData"]) != 3 or record["gameProcess"] != 1:
 record["gridData"] = [{"id": 0, "colorType": 1}, {"id": 30, "colorType": 3}, {"id": 60, "colorType": 4}]
 record["curScore"] = 77
 record["continueCrush"] = 2
+record["noCrushCount"] = 2
 con.execute("UPDATE records SET value = ? WHERE key = 'GameSaveData'", (json.dumps(record),))
 con.commit()
 json.dump(record, open(sys.argv[2], "w"))
@@ -58,7 +59,8 @@ import json, sqlite3, sys
 left = json.load(open(sys.argv[2]))
 now = json.loads(sqlite3.connect(sys.argv[1]).execute(
     "SELECT value FROM records WHERE key = 'GameSaveData'").fetchone()[0])
-for key in ("gridData", "groupData", "curScore", "continueCrush", "isRevival", "gameProcess"):
+for key in ("gridData", "groupData", "curScore", "continueCrush", "noCrushCount", "isRevival",
+            "gameProcess"):
     if now[key] != left[key]:
         sys.exit("resumed game differs in %s: %s, left with %s" % (key, now[key], left[key]))
 PY

@@ -75,9 +75,10 @@ print(json.loads(urllib.request.urlopen(req, timeout=10).read())["ec"])
 PY
 }
 [ "$(verify 't' "$score")" = "-10" ] || fail "the same game was verified twice"
-# Another seed (an unseen game id) with the same moves, and a placement moved: neither replays.
-[ "$(verify 't[:1] + ["%016x" % (int(t[1], 16) ^ 1)] + t[2:]' "$score")" = "-9" ] ||
-    [ "$(verify 't[:1] + ["%016x" % (int(t[1], 16) ^ 1)] + t[2:]' "$score")" = "-11" ] || fail "a reseeded log verified"
+# The game's seed was issued by the server (the game asked for it); another seed with the same moves,
+# one the server never issued, is refused before it is replayed, and a placement added does not verify.
+grep -q "action:gameSeed" "$log" || fail "the game did not ask for its seed" "$log"
+[ "$(verify 't[:1] + ["%016x" % (int(t[1], 16) ^ 1)] + t[2:]' "$score")" = "-15" ] || fail "a reseeded log was not refused"
 [ "$(verify 't[:1] + ["%016x" % (int(t[1], 16) ^ 2)] + t[2:4] + ["0.0"] + t[4:]' "$((score + 50))")" != "0" ] ||
     fail "a log with an extra placement verified"
 [ "$(top)" = "$score" ] || fail "a refused log changed the board: $(top)" "$out/server.log"

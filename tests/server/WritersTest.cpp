@@ -192,6 +192,22 @@ public:
                                                   std::int64_t nowMs) override {
         return _real->RejectWithdrawal(orderId, reason, nowMs);
     }
+    void InsertSeed(const std::string& seed, std::int64_t playerId, std::int64_t nowMs,
+                    std::int64_t maxUnused) override {
+        _faults.Before("InsertSeed");
+        _real->InsertSeed(seed, playerId, nowMs, maxUnused);
+    }
+    std::optional<IssuedSeed> FindSeed(const std::string& seed) override { return _real->FindSeed(seed); }
+    bool UseSeed(const std::string& seed, std::int64_t nowMs) override {
+        _faults.Before("UseSeed");
+        return _real->UseSeed(seed, nowMs);
+    }
+    void KeepTable(const std::string& version, const std::string& document, std::int64_t nowMs) override {
+        _real->KeepTable(version, document, nowMs);
+    }
+    std::optional<std::string> FindTable(const std::string& version) override {
+        return _real->FindTable(version);
+    }
 
 private:
     std::unique_ptr<StoreConnection> _real;

@@ -32,6 +32,9 @@ struct GameSaveData : OrvoFramework::DataBase {
     int lots_crush4 = 0;
     /// Clearing streak; -1 when none runs.
     int continueCrush = -1;
+    /// Placements in a row that cleared nothing (the streak ends at the third); a save made before it was
+    /// kept reads 0.
+    int noCrushCount = 0;
     /// Refreshes used in this game.
     int refreshItem = 0;
     /// Placements in this game outside the tutorial.
@@ -50,7 +53,7 @@ struct GameSaveData : OrvoFramework::DataBase {
     HONEYCOMB_RECORD(GameSaveData, gridData, groupData, curScore, isRevival, isShowTopScoreAnim,
                      isShowWeeklyTopScoreAnim, difficultScore, totalCrush, lots_crush2, lots_crush3,
                      lots_crush4, continueCrush, refreshItem, step, isLoseOnce, gameProcess, gameSeed,
-                     supplyState, moveLog)
+                     supplyState, moveLog, noCrushCount)
 };
 
 }  // namespace Puzzle

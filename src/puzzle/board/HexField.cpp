@@ -20,6 +20,7 @@
 #include "puzzle/screens/CrushEffect.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/GameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
@@ -31,6 +32,7 @@ namespace Puzzle {
 namespace {
 OrvoFramework::RunLocal<engine::Ref<HexField>> g_inst;
 OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_nextGameSeed;
+OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_serverSeed;
 
 using Lines = std::vector<std::vector<HexGrid*>>;
 
@@ -541,15 +543,42 @@ void HexField::SetNextGameSeed(std::uint64_t seed) {
     g_nextGameSeed.Get() = seed;
 }
 
+void HexField::OfferServerSeed(std::optional<std::uint64_t> seed) {
+    g_serverSeed.Get() = seed;
+}
+
 void HexField::SaveStream() {
     GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
 }
+
+namespace {
+// The table event in force at the end of `log`: its last "T" event, else its header's table as one.
+std::string TableInForce(const std::string& log) {
+    size_t at = log.rfind(" T");
+    if (at == std::string::npos) {
+        // "hc1 <seed> <table> ...": the third token.
+        const size_t first = log.find(' ');
+        at = first == std::string::npos ? std::string::npos : log.find(' ', first + 1);
+        if (at == std::string::npos) return {};
+        const size_t end = log.find(' ', at + 1);
+        return "T" + log.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    const size_t end = log.find(' ', at + 1);
+    return log.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+}  // namespace
 
 void HexField::Record(const rules::MoveEvent& event) {
     if (TutorialManager::IsGuiding()) return;
     std::string& log = GameSaveDataManager::Instance()->data.moveLog;
     if (log.empty()) return;
     std::string text = rules::MoveLog::EventText(event);
+    if (event.kind != rules::MoveEvent::Kind::Resume) {
+        // The pieces this event may deal (a placement's refill, a refresh) come from the table in force
+        // now; a table that changed since the last one the log names is named first.
+        const std::string table = rules::MoveLog::TableText(CurrentSupplyConfig().version);
+        if (table != TableInForce(log)) text = table + " " + text;
+    }
     if (log.size() + 1 + text.size() > rules::MoveLog::kMaxBytes) {
         engine::log::Warn("HexField: the move log is full; this game is no longer recorded");
         log.clear();
@@ -564,6 +593,16 @@ void HexField::CheckRecordedGame() {
     if (data.moveLog.empty() || !_board) return;
     std::optional<rules::MoveLog> log = rules::MoveLog::Parse(data.moveLog);
     bool same = false;
+    const rules::SupplyConfig current = CurrentSupplyConfig();
+    if (log && (log->tableVersion != current.version ||
+                std::any_of(log->tables.begin(), log->tables.end(),
+                            [&](const std::string& v) { return v != current.version; }))) {
+        // Played in part with a table this run no longer holds: the game cannot replay it here, the
+        // server (which keeps every table it served) can.
+        engine::log::Info("HexField: the saved game used difficulty table {0}; the server checks its log",
+                          log->tableVersion);
+        return;
+    }
     if (log) {
         std::vector<rules::Piece> offered;
         for (const auto& ref : hexGroups)
@@ -572,14 +611,13 @@ void HexField::CheckRecordedGame() {
         std::vector<rules::Piece> pieces;
         std::int64_t score = -1;
         std::string stream;
-        const rules::Verdict verdict =
-            rules::Replay(*_board, CurrentSupplyConfig(), int(groupPivots.size()), *log, false,
-                          [&](const rules::Game& game, const rules::MoveEvent*) {
-                              occupied = game.occupied();
-                              pieces = game.pieces();
-                              score = game.score();
-                              stream = game.stream().Save();
-                          });
+        const rules::Verdict verdict = rules::Replay(*_board, current, int(groupPivots.size()), *log, false,
+                                                     [&](const rules::Game& game, const rules::MoveEvent*) {
+                                                         occupied = game.occupied();
+                                                         pieces = game.pieces();
+                                                         score = game.score();
+                                                         stream = game.stream().Save();
+                                                     });
         same = verdict.ok && occupied == _occupied && pieces == offered && score == data.curScore &&
                stream == _stream.Save();
     }
@@ -598,7 +636,14 @@ void HexField::StartSupply(bool fresh) {
         if (std::optional<std::uint64_t>& next = g_nextGameSeed.Get()) {
             seed = *next;
             next.reset();
+        } else if (std::optional<std::uint64_t>& issued = g_serverSeed.Get()) {
+            // A seed the server issued for this player's next game: its score can be ranked.
+            seed = *issued;
+            issued.reset();
         }
+        // The next game's seed is asked for now, so it is there before that game starts; a game never
+        // waits for one (offline, it plays with its own and is not ranked).
+        RqServerHelper::RequestGameSeed();
         _stream = rules::Stream::FromSeed(seed);
         rules::MoveLog log;
         log.seed = seed;

@@ -11,11 +11,13 @@
 #include "platform/PlatformManager.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameConfigManager.h"
+#include "puzzle/board/HexField.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/screens/CommentBorderUI.h"
 #include "puzzle/server/UserDataKey.h"
 #include "puzzle/server/UserGameDataManager.h"
+#include "rules/Stream.h"
 
 #include <algorithm>
 #include <charconv>
@@ -218,7 +220,10 @@ void RqServerHelper::Login() {
 }
 
 void RqServerHelper::OnLogin(int playerId) {
+    // A seed issued to another player id is of no use to this one.
+    if (Record().playerId != playerId) Puzzle::HexField::OfferServerSeed(std::nullopt);
     Record().playerId = playerId;
+    RequestGameSeed();
     _clockRoutine.Stop();
     _clockRoutine = StartRoutine(ServerClock());
     GetPlayerData();
@@ -234,7 +239,11 @@ void RqServerHelper::BindWechat() {
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {
-    Record().playerId = playerId;
+    if (Record().playerId != playerId) {
+        Puzzle::HexField::OfferServerSeed(std::nullopt);
+        Record().playerId = playerId;
+        RequestGameSeed();
+    }
     GetPlayerData();
     GetWithdrawConfig();
     GetWeeklyRankWithdrawConfig();
@@ -462,6 +471,16 @@ void RqServerHelper::VerifyGame(const std::string& log, int score) {
     request["score"] = score;
     Send(std::move(request), [score](const OrderedJson&) {
         engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+    });
+}
+
+void RqServerHelper::RequestGameSeed() {
+    if (!Transport() || Record().playerId <= 0) return;
+    Send(NewRequest("gameSeed"), [](const OrderedJson& answer) {
+        const OrderedJson* seed = json::Find(answer, "seed");
+        if (!seed || !seed->is_string() || seed->get_ref<const std::string&>().size() != 16) return;
+        if (auto value = rules::ParseHex64(seed->get_ref<const std::string&>()))
+            Puzzle::HexField::OfferServerSeed(*value);
     });
 }
 

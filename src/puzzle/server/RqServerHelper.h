@@ -87,6 +87,8 @@ public:
     /// Sends the move log of a game that scored `score` ("verifyGame"); the server ranks the score once it
     /// has replayed the game. The answer is only logged.
     static void VerifyGame(const std::string& log, int score);
+    /// Asks for the seed of the player's next game ("gameSeed"); the answer is handed to HexField.
+    static void RequestGameSeed();
     /// Binds the open id that the host's WeChat login put into the player record.
     static void BindWechat();
     /// Asks for the server's time; `callback` gets it as local time. `failCallback` gets the error text

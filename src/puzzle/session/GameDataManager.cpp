@@ -58,10 +58,12 @@ void GameDataManager::AddScore(int value) {
 
 void GameDataManager::CalcCrushCount(int crushCount) {
     Puzzle::GameSaveData& data = Data();
-    rules::Streak streak{data.continueCrush, noCrushCount};
+    // The run of non-clearing placements is saved with the game, so a resumed game scores on exactly as
+    // the same game played through.
+    rules::Streak streak{data.continueCrush, data.noCrushCount};
     streak.Advance(crushCount);
     data.continueCrush = streak.continueCrush;
-    noCrushCount = streak.noCrushCount;
+    data.noCrushCount = streak.noCrushCount;
     if (crushCount != 0) {
         ++_combo;
         if (_comboMax < data.continueCrush) _comboMax = data.continueCrush;

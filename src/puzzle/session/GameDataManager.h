@@ -31,8 +31,6 @@ public:
 
     /// Seconds played since the game was started or resumed in this scene.
     float duration = 0;
-    /// Placements in a row that cleared nothing; reset only by a clearing placement.
-    int noCrushCount = 0;
 
     /// The unfinished-game record.
     static Puzzle::GameSaveData& Data();

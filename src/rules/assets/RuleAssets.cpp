@@ -106,7 +106,16 @@ std::optional<RuleSet> LoadRuleAssets(const std::string& configDir, std::string*
     supply.version = data.contains("version") ? StringOr(data, "version") : "0.0.0";
     supply.refreshLimit = IntOr(data, "useItemLimitPerGame", 4);
     supply.rows = Rows(data.value("diffCtrl", nlohmann::json::array()), "maxScore", "ratio");
-    return RuleSet{std::move(*board), slots, std::move(supply)};
+    RuleSet set{std::move(*board), slots, std::move(supply)};
+    // The revival's least score (GameSettings.json, reliveLimit.score); the game's own default when the
+    // file or the member is missing, as the game reads it.
+    if (std::filesystem::exists(dir / "GameSettings.json")) {
+        auto settings = ReadJson(dir / "GameSettings.json", error);
+        if (!settings) return std::nullopt;
+        set.revivalScore =
+            IntOr(settings->value("reliveLimit", nlohmann::json::object()), "score", set.revivalScore);
+    }
+    return set;
 }
 
 SupplyConfig SupplyFromDocument(const nlohmann::json& document, const SupplyConfig& defaults) {

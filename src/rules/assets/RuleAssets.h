@@ -1,7 +1,8 @@
 #pragma once
 // The rules as the game's assets define them, read without the game: the board (config/BoardLayout.json),
-// the shapes (config/HexGroupConfig/*.json, in file-name order as the game's resource table loads them)
-// and the default game configuration (config/GameConfigDefault.json), plus the supply configuration a
+// the shapes (config/HexGroupConfig/*.json, in file-name order as the game's resource table loads them),
+// the default game configuration (config/GameConfigDefault.json) and the revival's least score
+// (config/GameSettings.json), plus the supply configuration a
 // game ends up with after it has been sent a configuration document.
 
 #include <optional>
@@ -19,6 +20,8 @@ struct RuleSet {
     int slots = 0;
     /// The game's own configuration before any document arrives.
     SupplyConfig defaults;
+    /// The least score at which a game may be revived (config/GameSettings.json).
+    int revivalScore = 250;
 };
 
 /// Reads the assets under `configDir` (the folder holding BoardLayout.json); nullopt with `error` set

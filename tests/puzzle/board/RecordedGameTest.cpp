@@ -58,12 +58,11 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
                 continue;
             }
             if (!resumed && record().step >= 10) {
-                // Leave the game and come back: the scene is built anew, so is its streak counter.
+                // Leave the game and come back: the scene is built anew from the save.
                 resumed = true;
                 GameSaveDataManager::Instance()->Save();
                 field->ClearGroups();
                 field->ResetField();
-                scene.game->noCrushCount = 0;
                 field->Init();
                 seen.push_back(Now());
                 ASSERT_EQ(seen.back(), seen[seen.size() - 2]);
@@ -149,6 +148,60 @@ TEST_F(RecordedGameTest, ASavedGameChangedOutsideTheGameIsNoLongerRecorded) {
         EXPECT_EQ(record().curScore, saved.curScore);
         EXPECT_EQ(record().moveLog.empty(), std::string(c.what) != "untouched");
     }
+}
+
+// A difficulty table that arrives mid-game is named in the log before the first event that draws from
+// it, and the log replays with each table to the very game played.
+TEST_F(RecordedGameTest, ATableArrivingMidGameIsNamedAndReplays) {
+    GameSaveDataManager::Instance()->ResetData();
+    engine::SetRandomSeed(21);
+    field->Init();
+    const rules::Board& board = *field->rulesBoard();
+    const rules::SupplyConfig before = HexField::CurrentSupplyConfig();
+    // The same rows, weights reversed: other pieces from here on.
+    std::string rows;
+    for (const rules::DifficultyRow& row : before.rows) {
+        std::string weights;
+        for (auto w = row.weights.rbegin(); w != row.weights.rend(); ++w)
+            weights += (weights.empty() ? "" : ",") + std::to_string(*w);
+        rows += (rows.empty() ? "" : ",") + std::string("{\"score\":") + std::to_string(row.maxScore) +
+                ",\"weight\":\"" + weights + "\"}";
+    }
+    bool changed = false;
+    while (GameDataManager::gameProcess() == GameProcess::Gameing && record().step < 40) {
+        if (!changed && record().step == 8) {
+            GameConfigManager::Instance()->OnReceiveRemoteConfig(
+                "{\"version\":\"later\",\"useItemLimitPerGame\":4,\"diffCtrl\":[" + rows + "]}");
+            ASSERT_EQ(HexField::CurrentSupplyConfig().version, "later");
+            changed = true;
+        }
+        bool dropped = false;
+        for (int slot = 0; slot < 3 && !dropped; ++slot) {
+            HexGroup* piece = field->hexGroups[size_t(slot)].Get();
+            const int s = piece ? board.ShapeIndex(piece->id) : -1;
+            const int anchor = s < 0 ? -1 : board.FirstFit(s, field->FreeMask());
+            if (anchor >= 0) dropped = Drop(piece, field->grids[size_t(anchor)]->pos);
+        }
+        ASSERT_TRUE(dropped);
+    }
+    ASSERT_TRUE(changed);
+    auto log = rules::MoveLog::Parse(record().moveLog);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->tableVersion, before.version);
+    EXPECT_EQ(log->tables, std::vector<std::string>{"later"});
+    const rules::SupplyConfig later = HexField::CurrentSupplyConfig();
+    rules::ReplayRules both{board, int(field->groupPivots.size()), [&](const std::string& v) {
+                                return v == before.version ? &before : v == "later" ? &later : nullptr;
+                            }};
+    State end;
+    rules::Verdict verdict =
+        rules::Replay(both, *log, false, [&](const rules::Game& game, const rules::MoveEvent*) {
+            end = State{game.occupied(), game.pieces(), game.score()};
+        });
+    ASSERT_TRUE(verdict.ok) << verdict.reason;
+    EXPECT_EQ(end, Now());
+    // The same log over the first table alone does not come to this game.
+    EXPECT_FALSE(rules::Replay(board, before, int(field->groupPivots.size()), *log, false).ok);
 }
 
 // A game saved before games had their own stream still loads and goes on; it is simply not recorded.
