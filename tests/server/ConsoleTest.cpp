@@ -307,6 +307,9 @@ TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {
     const ConsoleServer::Reply metrics = Send("GET", "/metrics");
     EXPECT_EQ(metrics.status, 200u);
     EXPECT_NE(metrics.body.find("honeycomb_review_queue_depth 1\n"), std::string::npos) << metrics.body;
+    const ConsoleServer::Reply today = Send("GET", "/", {}, SignIn("vic").cookie);
+    EXPECT_EQ(today.status, 200u);
+    EXPECT_NE(today.body.find("今日新玩家<b>1</b>"), std::string::npos) << today.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConsoleTest, testing::ValuesIn(testsupport::StoreNames()),
