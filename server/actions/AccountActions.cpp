@@ -4,6 +4,7 @@
 #include "server/Sessions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace server {
 
@@ -36,6 +37,7 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
     // An unknown id (a database reset, a made-up number) gets a fresh player; ids are never handed out
     // at the client's choice.
     if (!known) {
+        if (!MayMakeAccount(w)) return Answer(ec::kTooManyAccounts);
         player = PlayerRow{};
         player.id = w.store.InsertPlayer(now, *version, *channel);
     }
@@ -55,6 +57,33 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
     answer["playerid"] = player.id;
     if (token) answer["session"] = *token;
     return answer;
+}
+
+bool AccountActions::MayMakeAccount(WriteContext& w) {
+    const std::int64_t perHour = _s.config.newAccountsPerAddressHour;
+    const std::int64_t perDay = _s.config.newAccountsPerAddressDay;
+    // The server's own work and callers that know no address are not limited.
+    if (w.peer.empty() || (perHour == 0 && perDay == 0)) return true;
+    constexpr std::int64_t kHourMs = 3'600'000;
+    // Counted before the check: a refused login is undone with its request, so it does not count.
+    const NewAccountCounts counts = w.store.CountNewAccount(sessions::Hash(w.peer), w.now / kHourMs);
+    if ((perHour == 0 || counts.hour <= perHour) && (perDay == 0 || counts.day <= perDay)) return true;
+    std::int64_t refused = 0;
+    {
+        std::lock_guard lock(_refusedMutex);
+        ++_refusedSince;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - _refusedLoggedAt >= std::chrono::seconds(10)) {
+            _refusedLoggedAt = now;
+            refused = std::exchange(_refusedSince, 0);
+        }
+    }
+    if (refused > 0) {
+        _s.warn("new player refused for " + w.peer + " (" + std::to_string(counts.hour - 1) + " this hour, " +
+                std::to_string(counts.day - 1) + " in 24 hours from that address; " +
+                std::to_string(refused) + " refused since the last note)");
+    }
+    return false;
 }
 
 Json AccountActions::GetPlayerData(WriteContext& w, const Json& request) {

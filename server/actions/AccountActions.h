@@ -4,6 +4,9 @@
 
 #include "server/actions/ActionContext.h"
 
+#include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace server {
@@ -19,7 +22,14 @@ public:
     Json VerifyGame(WriteContext& w, const Json& request);
 
 private:
+    /// Whether the request's client address may make one more player now (counted when it may).
+    bool MayMakeAccount(WriteContext& w);
+
     const ServiceContext& _s;
+    // Refused new players are logged at most once per interval, with how many were refused since.
+    std::mutex _refusedMutex;
+    std::chrono::steady_clock::time_point _refusedLoggedAt{};
+    std::int64_t _refusedSince = 0;
 };
 
 }  // namespace server

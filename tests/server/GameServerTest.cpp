@@ -7,6 +7,7 @@
 #include "server/Scrambler.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -138,8 +139,7 @@ protected:
     // A player who meets every condition of tier 1 and holds `balance` fen.
     std::int64_t ReadyPlayer(const std::string& openId, std::int64_t balance) {
         std::int64_t id = Login(0);
-        EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", openId}})["oldPlayerid"],
-                  id);
+        EXPECT_EQ(Post(testsupport::BindRequest(id, openId))["oldPlayerid"], id);
         _clock.Advance(kDayMs);
         Login(id);
         Video(id, 3);
@@ -296,8 +296,7 @@ TEST_P(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
 TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     std::int64_t id = Login(0);
     EXPECT_EQ(Withdraw(id, "wx-a", 1)["ec"], ec::kOpenIdMismatch);  // nothing bound yet
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-a"}}),
-              Json({{"ec", 0}, {"oldPlayerid", id}}));
+    EXPECT_EQ(Post(testsupport::BindRequest(id, "wx-a")), Json({{"ec", 0}, {"oldPlayerid", id}}));
     EXPECT_EQ(Withdraw(id, "wx-b", 1)["ec"], ec::kOpenIdMismatch);
     EXPECT_EQ(Withdraw(424242, "wx-a", 1)["ec"], ec::kNoSession);  // no session names an unknown player
     EXPECT_EQ(Withdraw(id, "wx-a", 99)["ec"], ec::kNoTier);
@@ -352,12 +351,9 @@ TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
 TEST_P(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
     std::int64_t first = Login(0);
     std::int64_t second = Login(0);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-1"}})["oldPlayerid"],
-              first);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", second}, {"openid", "wx-1"}})["oldPlayerid"],
-              first);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-2"}})["ec"],
-              ec::kOpenIdMismatch);
+    EXPECT_EQ(Post(testsupport::BindRequest(first, "wx-1"))["oldPlayerid"], first);
+    EXPECT_EQ(Post(testsupport::BindRequest(second, "wx-1"))["oldPlayerid"], first);
+    EXPECT_EQ(Post(testsupport::BindRequest(first, "wx-2"))["ec"], ec::kOpenIdMismatch);
     EXPECT_EQ(Data(second, {"openid"})["openid"], nullptr);
 }
 
@@ -368,10 +364,7 @@ TEST_P(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
     const std::int64_t scores[] = {500, 900, 500, 1000};
     for (int i = 0; i < 4; ++i) {
         ids.push_back(Login(0));
-        if (i < 3)
-            Post({{"action", "bindWxOpenid"},
-                  {"playerid", ids[i]},
-                  {"openid", "wx-rank-" + std::to_string(i)}});
+        if (i < 3) Post(testsupport::BindRequest(ids[i], "wx-rank-" + std::to_string(i)));
         Upload(ids[i], {{"nickname", "p" + std::to_string(i)}});
         Upload(ids[i], {{"bestScore", scores[i]}, {"weeklyBestScore", scores[i]}}, true);
     }

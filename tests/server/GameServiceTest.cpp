@@ -3,6 +3,7 @@
 #include "server/GameService.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         std::int64_t id = login["playerid"].get<std::int64_t>();
         if (bind) {
-            EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}})["ec"], 0);
+            EXPECT_EQ(Call(testsupport::BindRequest(id, OpenId(id)))["ec"], 0);
         }
         Json values = {{"weeklyBestScore", score}, {"bestScore", score}};
         EXPECT_EQ(

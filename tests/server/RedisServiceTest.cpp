@@ -5,6 +5,7 @@
 #include "support/PrivateRedis.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ protected:
             boards = OpenBoards("memory", error);
         }
         _service = std::make_unique<GameService>(_store->OpenStore(TestConfig()), std::move(boards),
-                                                 TestConfig(), _clock);
+                                                 testsupport::WithWechatKey(TestConfig()), _clock);
         _service->SetWarningSink([](const std::string&) {});
         ASSERT_TRUE(_service->ok()) << _service->error();
     }
@@ -59,8 +60,7 @@ protected:
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
         if (bind) {
-            EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + name}})["ec"],
-                      0);
+            EXPECT_EQ(Call(testsupport::BindRequest(id, "wx-" + name))["ec"], 0);
         }
         Json values = {{"weeklyBestScore", score},
                        {"bestScore", score},

@@ -5,6 +5,7 @@
 #include "server/Json.h"
 #include "support/PostgresTestSchema.h"
 #include "support/SessionBook.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -160,10 +161,7 @@ protected:
         const std::int64_t id =
             Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}})["playerid"]
                 .get<std::int64_t>();
-        EXPECT_EQ(
-            Post(
-                {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
-            0);
+        EXPECT_EQ(Post(testsupport::BindRequest(id, "wx-" + std::to_string(id)))["ec"], 0);
         for (int i = 0; i < 3; ++i)
             Post({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
         Post({{"action", "updatePlayerData"},
@@ -184,7 +182,8 @@ protected:
                 {"videoMinIntervalSeconds", 0},
                 {"payoutDelayMs", delayMs},
                 {"payoutFailureRate", failureRate},
-                {"tiers", Json::array({Json{{"cash", 30}}})}};
+                {"tiers", Json::array({Json{{"cash", 30}}})},
+                {"wechatProofKey", testsupport::kWechatKey}};
     }
 
     // The player's withdrawal of the first tier to its own WeChat id.
@@ -200,7 +199,7 @@ protected:
     // Waits up to 5 s for the provider's decision on the order `key` in the ledger at `ledger`; the
     // decision (1 paid, 0 failed) or -1 when none came.
     static std::int64_t LedgerDecision(const std::string& ledger, const std::string& key) {
-        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
+        const std::string decided = "SELECT paid FROM payments WHERE order_key LIKE ?1 || '-%'";
         for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Query(ledger, decided, key);
@@ -280,11 +279,11 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
         // A third start finds nothing left to do.
         _server->Signal(SIGKILL);
         _server->Wait();
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         Start(config);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(Values(id), values);
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         _server.reset();
     }
 }
@@ -329,7 +328,7 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestartOnPostgr
         Json values = Values(id);
         EXPECT_EQ(values["totalcash"], c.totalCash);
         EXPECT_EQ(values["totalpay"], c.totalPay);
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         _server.reset();
     }
 }

@@ -315,7 +315,7 @@ TEST_P(StoreContractTest, APayingOrderSettlesOnceAndAFailureRefundsOnce) {
     });
     std::optional<SettledPayout> settled;
     InTransaction(c(), [&] {
-        settled = c().SettlePayout({PayoutOrder::Kind::Tier, order, "r", 30}, false, kNowMs);
+        settled = c().SettlePayout({PayoutOrder::Kind::Tier, order, "r", 30, {}}, false, kNowMs);
     });
     EXPECT_FALSE(settled);
     EXPECT_EQ(c().WithdrawalRecords(id, 10)[0].status, kReview);
