@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -346,6 +347,57 @@ TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     EXPECT_EQ(records["data"][1]["cash"], 30);
     EXPECT_EQ(records["data"][1]["insertTime"], "2026-03-05 10:00:45");  // after three videos of 15 s
     EXPECT_EQ(records["data"][0]["cash"], 50);
+}
+
+TEST_P(GameServerTest, NewPlayersFromOneAddressAreLimitedPerHourAndPerDayAcrossInstances) {
+    ServerConfig config = TestConfig();
+    config.newAccountsPerAddressHour = 3;
+    config.newAccountsPerAddressDay = 5;
+    StartServer(config);
+    // A second instance on the same store, where the store is shared, counts the same address.
+    std::unique_ptr<GameServer> other;
+    if (!_store->sqlite()) {
+        other = _store->Server(config, _clock);
+        ASSERT_NE(other, nullptr);
+        other->SetLogSink({});
+        other->service().SetWarningSink([](const std::string&) {});
+        ASSERT_TRUE(other->Start("127.0.0.1", 0));
+    }
+    const Json newPlayer = {{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}};
+    auto loginOn = [&](GameServer& server) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(10, 0);
+        auto result = client.Post("/api", json::Write(newPlayer), "application/json");
+        return result ? json::Parse(result->body).value_or(nullptr) : Json(nullptr);
+    };
+    std::vector<std::int64_t> made;
+    auto expectMade = [&](GameServer& server, const char* when) {
+        Json answer = loginOn(server);
+        ASSERT_EQ(answer["ec"], 0) << when;
+        made.push_back(answer["playerid"].get<std::int64_t>());
+        Remember(answer, "playerid");
+    };
+    auto expectRefused = [&](GameServer& server, const char* when) {
+        EXPECT_EQ(loginOn(server), Json({{"ec", ec::kTooManyAccounts}})) << when;
+    };
+    for (int i = 0; i < 3; ++i) expectMade(*_server, "the first hour");
+    expectRefused(*_server, "a fourth in the hour");
+    if (other) expectRefused(*other, "a fourth in the hour on another instance");
+    // A player the address made logs in as before.
+    EXPECT_EQ(Login(made[0]), made[0]);
+
+    _clock.Advance(3'600'000);
+    expectMade(other ? *other : *_server, "the next hour");
+    expectMade(*_server, "the next hour");
+    expectRefused(*_server, "a sixth in 24 hours");
+    _clock.Advance(23 * 3'600'000LL);  // the first hour's three have left the 24 hours
+    expectMade(*_server, "a day later");
+    // The refused logins made nobody: the ids follow each other.
+    for (size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i], made[i - 1] + 1);
+    std::lock_guard lock(_warningsMutex);
+    EXPECT_TRUE(std::any_of(_warnings.begin(), _warnings.end(), [](const std::string& w) {
+        return w.find("new player refused for 127.0.0.1") != std::string::npos;
+    }));
 }
 
 TEST_P(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
