@@ -1,6 +1,7 @@
 // The payout pipeline and the video interval through GameService directly: a fresh database per test,
 // a clock the test moves, and the simulated payment provider's own ledger read back with SQLite.
 #include "server/GameService.h"
+#include "server/PaymentProvider.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
 #include "support/WechatProof.h"
@@ -409,6 +410,26 @@ TEST_P(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     // The balance may rise only as far as the counted videos explain.
     EXPECT_EQ(Upload(id, {{"totalcash", 100'000}})["ec"], 0);
     EXPECT_EQ(Value(id, "totalcash"), 5 * 100 + 200);
+}
+
+TEST(PaymentProviderTest, AKnownKeyPaysOnlyTheSamePayeeAndAmount) {
+    SimulatedPaymentProvider provider(":memory:", 0, 0.0);
+    ASSERT_TRUE(provider.ok());
+    ASSERT_EQ(provider.Pay({"cash-2-aa", "wx-first", 30}), PaymentResult::Paid);
+    struct Case {
+        const char* what;
+        PaymentOrder order;
+        PaymentResult result;
+    };
+    const Case cases[] = {
+        {"asked again", {"cash-2-aa", "wx-first", 30}, PaymentResult::Paid},
+        {"another payee", {"cash-2-aa", "wx-second", 30}, PaymentResult::Mismatch},
+        {"another amount", {"cash-2-aa", "wx-first", 3'000}, PaymentResult::Mismatch},
+        {"the same id under another key", {"cash-2-bb", "wx-second", 30}, PaymentResult::Paid},
+    };
+    for (const Case& c : cases) EXPECT_EQ(provider.Pay(c.order), c.result) << c.what;
+    // Refused keys are not written: the first payee's key still pays only the first payee.
+    EXPECT_EQ(provider.Pay({"cash-2-aa", "wx-first", 30}), PaymentResult::Paid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PayoutTest, testing::ValuesIn(testsupport::StoreNames()),
