@@ -1,5 +1,6 @@
 #include "server/boards/BoardsKeeper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -59,6 +60,12 @@ bool BoardsKeeper::CheckNow() {
 void BoardsKeeper::Delivered(const std::vector<BoardRow>& rows) {
     if (!_boards.shared() || rows.empty()) return;
     std::lock_guard lock(_deliveredMutex);
+    // While the store cannot be reached the list would only grow: past its bound the oldest are left
+    // to the log's replay (their rows are put again, which changes nothing).
+    if (_delivered.size() + rows.size() > kMaxDelivered) {
+        _delivered.erase(_delivered.begin(), _delivered.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                      _delivered.size(), rows.size())));
+    }
     for (const BoardRow& row : rows) _delivered.emplace_back(row.id, row.revision);
 }
 
@@ -75,8 +82,10 @@ bool BoardsKeeper::ReplayNow() {
         if (!_connection) _connection = _store.Connect();
         if (!_connection) throw StoreError("cannot connect to the store: " + _store.error());
         StoreConnection& c = *_connection;
-        auto forget = [&c](const std::vector<std::pair<std::int64_t, std::int64_t>>& changes) {
+        auto forget = [&c](std::vector<std::pair<std::int64_t, std::int64_t>> changes) {
             if (changes.empty()) return;
+            // By player id: instances forgetting overlapping notes take their rows in the same order.
+            std::sort(changes.begin(), changes.end());
             c.Begin();
             for (const auto& [id, revision] : changes) c.ForgetBoardChange(id, revision);
             if (!c.Commit()) throw StoreError("the change log's commit failed");

@@ -39,6 +39,8 @@ public:
 
     /// Rows of the log read and put per step.
     static constexpr std::int64_t kReplayBatch = 1000;
+    /// Delivered rows kept for their notes to be forgotten, at most.
+    static constexpr size_t kMaxDelivered = 200'000;
 
     /// Rebuilds if the boards need it, on the caller's thread (before Start); whether they are filled.
     bool CheckNow();
