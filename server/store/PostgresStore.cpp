@@ -147,12 +147,9 @@ CREATE TABLE IF NOT EXISTS server_secrets (
     name TEXT PRIMARY KEY,
     value TEXT NOT NULL
 );
--- An order in review has never been asked of the provider: it takes a key with a random part now. One
--- that may have been asked keeps the key it was asked under ("cash-<id>"), which the ledger may hold.
-UPDATE withdrawals SET order_nonce = replace(gen_random_uuid()::text, '-', '')
-    WHERE order_nonce IS NULL AND status = 0;
-UPDATE week_withdrawals SET order_nonce = replace(gen_random_uuid()::text, '-', '')
-    WHERE order_nonce IS NULL AND status = 0;
+-- Orders written before keys had a random part (order_nonce NULL) keep the key "cash-<id>" or
+-- "week-<id>" they were, or may have been, asked under: the ledger may hold it, also for an order still
+-- in review in a database restored from an older backup, which a new key would pay a second time.
 )sql";
 
 // Every query the connections run. A statement whose unique key can be taken by a racing instance

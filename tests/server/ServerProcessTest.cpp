@@ -242,6 +242,18 @@ protected:
         return value;
     }
 
+    // The player's `count` withdrawal records once the newest has been paid or has failed, waiting up to
+    // 5 s.
+    Json DecidedRecords(std::int64_t id, size_t count) {
+        Json records;
+        for (int i = 0; i < 500; ++i) {
+            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
+            if (records.size() == count && (records[0]["status"] == 4 || records[0]["status"] == 5)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return records;
+    }
+
     // Stops the server with SIGTERM and waits for its clean end.
     void Stop() {
         _server->Signal(SIGTERM);
@@ -489,7 +501,7 @@ TEST_F(ServerProcessTest, ARestoredBackupPaysEachOrderUnderItsOwnKeyAndRefusesAK
     // Order 1 goes to the first player and is paid.
     Start(config);
     ASSERT_EQ(WithdrawFirstTier(first)["orderid"], "1");
-    ASSERT_EQ(SettledRecords(first)[0]["status"], 4);
+    ASSERT_EQ(DecidedRecords(first, 1)[0]["status"], 4);
     Stop();
 
     // The database comes back from the backup, which knows nothing of order 1: the next order takes id 1
@@ -499,7 +511,7 @@ TEST_F(ServerProcessTest, ARestoredBackupPaysEachOrderUnderItsOwnKeyAndRefusesAK
     Start(config);
     const std::int64_t second = Player(300);
     ASSERT_EQ(WithdrawFirstTier(second)["orderid"], "1");
-    Json records = SettledRecords(second);
+    Json records = DecidedRecords(second, 1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["status"], 4);
     EXPECT_EQ(Values(second)["totalpay"], 30);
@@ -523,12 +535,7 @@ TEST_F(ServerProcessTest, ARestoredBackupPaysEachOrderUnderItsOwnKeyAndRefusesAK
                       "due_ms) VALUES (7, " +
                       id + ", 1, 30, 3, 0, 0, 0)"));
     Start(config);
-    Json refused;
-    for (int i = 0; i < 500; ++i) {
-        refused = Post({{"action", "withdrawRecord"}, {"playerid", second}})["data"];
-        if (refused.size() == 2 && refused[0]["status"] != 3) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Json refused = DecidedRecords(second, 2);
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0]["orderid"], 7);
     EXPECT_EQ(refused[0]["status"], 5);

@@ -356,7 +356,8 @@ TEST_P(StoreContractTest, EveryOrderHasAKeyOfItsOwnAndOrdersFromBeforeKeysKeepTh
     InTransaction(c(), [&] {
         for (int i = 0; i < 3; ++i) orders.push_back(Withdraw(c(), a, 1, 30, 5, 0));
     });
-    // Two orders as an older server wrote them: one in review, one already asked of the provider.
+    // Two orders as an older server wrote them, one in review, one asked of the provider already: both
+    // keep the key they were, or may have been, asked under.
     const std::string table = _opened.schema ? _opened.schema->name() + ".withdrawals" : "withdrawals";
     const std::string oldRows = "UPDATE " + table + " SET order_nonce = NULL, status = CASE orderid WHEN " +
                                 std::to_string(orders[1]) + " THEN 0 ELSE 3 END WHERE orderid IN (" +
@@ -392,16 +393,19 @@ TEST_P(StoreContractTest, EveryOrderHasAKeyOfItsOwnAndOrdersFromBeforeKeysKeepTh
     ASSERT_EQ(claimed.size(), 3u);
     std::map<std::int64_t, PayoutOrder> byId;
     for (const PayoutOrder& order : claimed) byId[order.orderId] = order;
-    std::set<std::string> keys;
-    for (std::int64_t id : {orders[0], orders[1]}) {
-        const PayoutOrder& order = byId.at(id);
-        EXPECT_EQ(order.nonce.size(), 32u) << id;
-        EXPECT_EQ(order.Key().rfind("cash-" + std::to_string(id) + "-", 0), 0u) << order.Key();
-        keys.insert(order.nonce);
-    }
-    EXPECT_EQ(keys.size(), 2u) << "no two orders share a key";
-    // The order that may have been asked before keeps the key it was asked under.
-    EXPECT_EQ(byId.at(orders[2]).Key(), "cash-" + std::to_string(orders[2]));
+    const PayoutOrder& fresh = byId.at(orders[0]);
+    EXPECT_EQ(fresh.nonce.size(), 32u);
+    EXPECT_EQ(fresh.Key().rfind("cash-" + std::to_string(orders[0]) + "-", 0), 0u) << fresh.Key();
+    for (std::int64_t id : {orders[1], orders[2]}) EXPECT_EQ(byId.at(id).Key(), "cash-" + std::to_string(id));
+    // Each new order draws a nonce of its own.
+    std::int64_t next = 0;
+    InTransaction(c(), [&] { next = Withdraw(c(), a, 1, 30, 5, 0); });
+    InTransaction(c(), [&] { claimed = c().ClaimPayouts(kNowMs, 32); });
+    auto found = std::find_if(claimed.begin(), claimed.end(),
+                              [&](const PayoutOrder& order) { return order.orderId == next; });
+    ASSERT_NE(found, claimed.end());
+    EXPECT_EQ(found->nonce.size(), 32u);
+    EXPECT_NE(found->nonce, fresh.nonce);
 }
 
 TEST_P(StoreContractTest, NewAccountsAreCountedPerAddressOverAnHourAndADay) {
