@@ -211,6 +211,38 @@ TEST_P(RedisServiceStoresTest, ChangesWhosePutDiedWithTheirInstanceReachTheBoard
     EXPECT_EQ(Answers(), fromStore);
 }
 
+TEST_F(RedisServiceTest, AnInstanceStillRunningPutsTheChangesAnotherOneDiedWith) {
+    OpenStore("postgresql");
+    Open(true);
+    for (int i = 0; i < 4; ++i) _ids.push_back(Player(100 * (i + 1), true, "p" + std::to_string(i)));
+    // A second instance on the same store and Redis, serving all along.
+    auto survivor = std::make_unique<GameService>(_store->OpenStore(TestConfig()), NewRedisBoards(),
+                                                  testsupport::WithWechatKey(TestConfig()), _clock);
+    survivor->SetWarningSink([](const std::string&) {});
+    ASSERT_TRUE(survivor->ok()) << survivor->error();
+
+    std::atomic<bool> losing{false};
+    Open(true, &losing);
+    losing = true;
+    Json values = {{"bestScore", 9'000}, {"weeklyBestScore", 9'000}};
+    ASSERT_EQ(
+        Call(
+            {{"action", "updatePlayerData"}, {"playerid", _ids[3]}, {"rankInfo", json::Write(values)}})["ec"],
+        0);
+    _service.reset();  // died before its put
+
+    // The survivor's keeper finds the change in the store's log within its next checks.
+    auto best = [&] {
+        return survivor->Handle(
+            {{"action", "rankGet"}, {"rankName", "bestScore"}, {"playerid", _ids[3]}, {"info", "[]"}});
+    };
+    for (int i = 0; i < 100 && best()["mine"]["value"] != 9'000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(best()["mine"]["value"], 9'000);
+    EXPECT_EQ(best()["mine"]["rankIndex"], 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, RedisServiceStoresTest, testing::ValuesIn(testsupport::StoreNames()),
                          testsupport::StoreTestName);
 
