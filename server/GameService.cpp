@@ -124,6 +124,8 @@ GameService::~GameService() {
     _queueSignal.notify_all();
     for (std::thread& writer : _writers) writer.join();
     _connections.clear();
+    // The keeper's own connection goes before the store (the writers told it of their rows until now).
+    _boardsKeeper.reset();
     // The store's own threads may still warn until it closes.
     _store.reset();
 }
