@@ -3,7 +3,11 @@
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace server {
@@ -59,6 +63,21 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
     return answer;
 }
 
+std::string AccountActions::AccountAddress(const std::string& peer) {
+    // One IPv6 host usually holds a whole /64 and may take any address of it: the limit counts the
+    // prefix. An IPv4 address mapped into IPv6 is that IPv4 address.
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, peer.c_str(), &v6) != 1) return peer;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+        return text;
+    }
+    std::fill(v6.s6_addr + 8, v6.s6_addr + 16, std::uint8_t{0});
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
 bool AccountActions::MayMakeAccount(WriteContext& w) {
     const std::int64_t perHour = _s.config.newAccountsPerAddressHour;
     const std::int64_t perDay = _s.config.newAccountsPerAddressDay;
@@ -66,7 +85,8 @@ bool AccountActions::MayMakeAccount(WriteContext& w) {
     if (w.peer.empty() || (perHour == 0 && perDay == 0)) return true;
     constexpr std::int64_t kHourMs = 3'600'000;
     // Counted before the check: a refused login is undone with its request, so it does not count.
-    const NewAccountCounts counts = w.store.CountNewAccount(sessions::Hash(w.peer), w.now / kHourMs);
+    const std::string address = AccountAddress(w.peer);
+    const NewAccountCounts counts = w.store.CountNewAccount(sessions::Hash(address), w.now / kHourMs);
     if ((perHour == 0 || counts.hour <= perHour) && (perDay == 0 || counts.day <= perDay)) return true;
     std::int64_t refused = 0;
     {
@@ -79,8 +99,8 @@ bool AccountActions::MayMakeAccount(WriteContext& w) {
         }
     }
     if (refused > 0) {
-        _s.warn("new player refused for " + w.peer + " (" + std::to_string(counts.hour - 1) + " this hour, " +
-                std::to_string(counts.day - 1) + " in 24 hours from that address; " +
+        _s.warn("new player refused for " + address + " (" + std::to_string(counts.hour - 1) +
+                " this hour, " + std::to_string(counts.day - 1) + " in 24 hours from that address; " +
                 std::to_string(refused) + " refused since the last note)");
     }
     return false;

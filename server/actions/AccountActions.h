@@ -15,6 +15,10 @@ class AccountActions {
 public:
     explicit AccountActions(const ServiceContext& service) : _s(service) {}
 
+    /// What the new-player limit counts a client address as: an IPv4 address itself, an IPv6 one by
+    /// its /64 ("2001:db8:1:2::/64"), an IPv4 address mapped into IPv6 as the IPv4 address.
+    static std::string AccountAddress(const std::string& peer);
+
     Json Login(WriteContext& w, const Json& request, const std::string& bearer);
     Json GetPlayerData(WriteContext& w, const Json& request);
     Json UpdatePlayerData(WriteContext& w, const Json& request);
