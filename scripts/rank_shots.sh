@@ -14,16 +14,19 @@ rm -rf "$out"
 mkdir -p "$out"
 . scripts/rank_server.sh
 trap rank_server_stop EXIT
+# Uploaded bests rank; the simulated WeChat proves its logins with a key of this run's server.
+wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+(umask 077 && printf '{"rankUnverifiedScores": true, "wechatProofKey": "%s"}\n' "$wechat_key" >"$out/server.json")
 
 game() {
   local log=$1
   shift
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin/honeycomb" --headless --host sim --edition cash --seed 1 \
     --fixed-dt 0.0166667 --data-dir "$out/data" --server "http://127.0.0.1:$RANK_PORT/api" \
-    --time-host "http://127.0.0.1:$RANK_PORT/" "$@" >"$log" 2>&1
+    --time-host "http://127.0.0.1:$RANK_PORT/" --sim-wechat-key "$wechat_key" "$@" >"$log" 2>&1
 }
 
-rank_server_start "$bin/honeycomb-server" "$out/server.db" "$out/server.log" --config tests/e2e/data/rank-unverified.json --demo-players 300
+rank_server_start "$bin/honeycomb-server" "$out/server.db" "$out/server.log" --config "$out/server.json" --demo-players 300
 rank_seed_record "$out/data" '{"tutorialStep":4,"isAgreePrivacy":true,"bestScore":25000,"weeklyBest":25000}'
 game "$out/week1.log" --input-script tests/e2e/data/rank-week1.txt --quit-after 13 \
   --screenshot-at "2.6:$out/00_start.png" --screenshot-at "4.2:$out/01_rules.png" \
@@ -32,7 +35,7 @@ game "$out/week1.log" --input-script tests/e2e/data/rank-week1.txt --quit-after 
   --screenshot-at "12.6:$out/06_weekly_logged_in.png"
 rank_server_stop
 
-rank_server_start "$bin/honeycomb-server" "$out/server.db" "$out/server.log" --config tests/e2e/data/rank-unverified.json --clock-at "$(rank_next_monday 00:30)"
+rank_server_start "$bin/honeycomb-server" "$out/server.db" "$out/server.log" --config "$out/server.json" --clock-at "$(rank_next_monday 00:30)"
 game "$out/week2.log" --input-script tests/e2e/data/rank-week2.txt --quit-after 10 \
   --screenshot-at "4.3:$out/07_settlement.png" --screenshot-at "5.7:$out/08_reward_claimable.png" \
   --screenshot-at "6.5:$out/09_claim.png" --screenshot-at "7.1:$out/10_this_week.png" \

@@ -51,6 +51,10 @@ void GameService::Start() {
         }
         _connections.push_back(std::move(connection));
     }
+    if (_config.sessions.wechatProofKey.empty() && !KeepWechatProofKey(*_connections.front())) {
+        _connections.clear();
+        return;
+    }
     _verification = std::make_unique<ScoreVerification>(_config, [this](const std::string& t) { Warn(t); });
     _context = std::make_unique<ServiceContext>(ServiceContext{
         _config, _calendar, _clock, *_boards, *_verification, [this](const std::string& t) { Warn(t); },
@@ -86,12 +90,36 @@ void GameService::Start() {
     _ok = true;
     _boardsKeeper =
         std::make_unique<BoardsKeeper>(*_boards, *_store, [this](const std::string& t) { Warn(t); });
+    // Changes an earlier run committed but could not put reach the boards before anything is served.
+    _boardsKeeper->ReplayNow();
     _boardsKeeper->Start();
     // The payout worker's first look waits in the queue until a writer runs.
     StartPayouts();
     for (auto& connection : _connections) {
         _writers.emplace_back([this, c = connection.get()] { WriterLoop(*c); });
     }
+}
+
+bool GameService::KeepWechatProofKey(StoreConnection& connection) {
+    // Without a configured key a binding would need no proof, and anyone could take an open id nobody
+    // has bound yet; the store keeps a key of its own instead, made at its first start and the same for
+    // every instance sharing the store. It is never logged.
+    const std::optional<std::string> fresh = sessions::NewToken();
+    if (!fresh) {
+        _error = "no randomness for the WeChat proof key";
+        return false;
+    }
+    try {
+        connection.Begin();
+        std::string key = connection.KeepSecret("wechatProofKey", *fresh);
+        if (!connection.Commit()) throw StoreError("the commit failed");
+        _config.sessions.wechatProofKey = std::move(key);
+    } catch (const StoreError& error) {
+        connection.Rollback();
+        _error = std::string("the WeChat proof key could not be kept: ") + error.what();
+        return false;
+    }
+    return true;
 }
 
 GameService::~GameService() {
@@ -105,6 +133,8 @@ GameService::~GameService() {
     _queueSignal.notify_all();
     for (std::thread& writer : _writers) writer.join();
     _connections.clear();
+    // The keeper's own connection goes before the store (the writers told it of their rows until now).
+    _boardsKeeper.reset();
     // The store's own threads may still warn until it closes.
     _store.reset();
 }
@@ -137,7 +167,9 @@ void GameService::StartPayouts() {
     _provider = std::move(provider);
     _payouts = std::make_unique<PayoutWorker>(
         *_provider, [this](size_t limit) { return ClaimPayouts(limit); },
-        [this](const PayoutOrder& order, bool paid) { return SettlePayout(order, paid); });
+        [this](const PayoutOrder& order, bool paid, const std::string& why) {
+            return SettlePayout(order, paid, why);
+        });
     _payouts->Start();
 }
 
@@ -148,8 +180,9 @@ std::optional<std::vector<PayoutOrder>> GameService::ClaimPayouts(size_t limit) 
     return orders;
 }
 
-bool GameService::SettlePayout(const PayoutOrder& order, bool paid) {
-    Json answer = Submit(nullptr, {}, [&](WriteContext& w) { return _cash->SettlePayout(w, order, paid); });
+bool GameService::SettlePayout(const PayoutOrder& order, bool paid, const std::string& why) {
+    Json answer =
+        Submit(nullptr, {}, [&](WriteContext& w) { return _cash->SettlePayout(w, order, paid, why); });
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 
@@ -295,7 +328,10 @@ void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group
             if (settledWeek && (!_settledWeek || *_settledWeek < *settledWeek)) _settledWeek = settledWeek;
         }
         for (auto& apply : w.afterCommit) apply();
-        w.ApplyBoardRows(*_boards);
+        std::vector<BoardRow> handed;
+        if (w.ApplyBoardRows(*_boards, _boards->shared() ? &handed : nullptr) && _boardsKeeper) {
+            _boardsKeeper->Delivered(handed);
+        }
     } else {
         // Nothing of the group is stored, so none of it is answered as done.
         for (Json& answer : answers) answer = Answer(ec::kServerError);

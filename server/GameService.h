@@ -18,6 +18,9 @@
 //    match the bound one; -4 server error; -5 no such withdrawal tier or leaderboard; -100 the body is
 //    not one JSON
 //    object (or is too large); -101 unknown action; -102 the action needs the player's session (Sessions.h).
+// A "login" that would make a new player answers -20 when the client's address has made as many new
+// players as configured in the last hour or 24 hours (newAccountsPerAddressHour, ...Day); a known
+// player's login is never refused for it.
 // Leaderboards ("rankGet"): "weeklyBestScore" (this week's best, players bound to WeChat only),
 // "bestScore" and "totalPay" (withdrawn total); higher values first, equal values by player id,
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
@@ -107,9 +110,9 @@ public:
     /// Moves the orders that are due from review (0) to paying (3); returns the orders that are paying
     /// and held by no other worker.
     std::optional<std::vector<PayoutOrder>> ClaimPayouts(size_t limit);
-    /// Paying (3) to paid (4), or to failed (5) with the amount returned once; an order that is no
-    /// longer paying is left alone (true).
-    bool SettlePayout(const PayoutOrder& order, bool paid);
+    /// Paying (3) to paid (4), or to failed (5) with the amount returned once (`why` the provider's
+    /// reason of a refusal, for the log); an order that is no longer paying is left alone (true).
+    bool SettlePayout(const PayoutOrder& order, bool paid, const std::string& why = {});
     /// Runs `task` on a writer in a savepoint of its own (the operators' console: its reads and changes
     /// queue with the game's requests), kept when it returns true. False when it returned false, threw
     /// (logged) or the service is stopping. A task that lost a race runs again, so it must start afresh.
@@ -133,6 +136,8 @@ private:
     };
 
     void Start();
+    /// Takes the store's WeChat proof key (made at its first start) when none is configured.
+    bool KeepWechatProofKey(StoreConnection& connection);
     Json Submit(const Json* request, std::string_view bearer = {},
                 std::function<Json(WriteContext&)> task = {}, std::string_view peer = {});
     void StartPayouts();

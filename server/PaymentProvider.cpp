@@ -68,13 +68,19 @@ PaymentResult SimulatedPaymentProvider::Decide(const PaymentOrder& order) {
     PaymentResult result = PaymentResult::Unavailable;
     if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return result;
     bool done = false;
-    if (sqlite3_prepare_v2(_db, "SELECT paid FROM payments WHERE order_key = ?1", -1, &find, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(_db, "SELECT paid, openid, cash FROM payments WHERE order_key = ?1", -1, &find,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_text(find, 1, order.key.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(find);
         if (rc == SQLITE_ROW) {
-            // Asked before: the first decision stands, nothing is paid again.
-            result = sqlite3_column_int(find, 0) != 0 ? PaymentResult::Paid : PaymentResult::Refused;
+            // Asked before: the first decision stands, nothing is paid again; and only for the same
+            // payment: the key of another payee or amount is refused, and nothing is written.
+            const char* openId = reinterpret_cast<const char*>(sqlite3_column_text(find, 1));
+            if (openId == nullptr || order.openId != openId || sqlite3_column_int64(find, 2) != order.cash) {
+                result = PaymentResult::Mismatch;
+            } else {
+                result = sqlite3_column_int(find, 0) != 0 ? PaymentResult::Paid : PaymentResult::Refused;
+            }
             done = true;
         } else if (rc == SQLITE_DONE) {
             const bool paid = std::uniform_real_distribution<double>(0.0, 1.0)(_random) >= _failureRate;

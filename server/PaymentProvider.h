@@ -15,14 +15,17 @@ namespace server {
 
 /// One payment as the provider sees it.
 struct PaymentOrder {
-    std::string key;  ///< unique per order and stable across restarts ("cash-17", "week-3")
+    std::string key;  ///< unique per order and stable across restarts (PayoutOrder::Key)
     std::string openId;
     std::int64_t cash = 0;  ///< fen
 };
 
 enum class PaymentResult {
-    Paid,         ///< the money has reached the player
-    Refused,      ///< the provider will never pay this order
+    Paid,     ///< the money has reached the player
+    Refused,  ///< the provider will never pay this order
+    /// The provider decided this key before for another payee or amount: it pays nothing, and never
+    /// will under this key (a second database, or one restored from a backup, reused the key).
+    Mismatch,
     Unavailable,  ///< no answer; ask again later
 };
 

@@ -5,7 +5,9 @@
 namespace server {
 
 std::string PayoutOrder::Key() const {
-    return (kind == Kind::Tier ? "cash-" : "week-") + std::to_string(orderId);
+    std::string key = (kind == Kind::Tier ? "cash-" : "week-") + std::to_string(orderId);
+    if (!nonce.empty()) key += "-" + nonce;
+    return key;
 }
 
 PayoutWorker::PayoutWorker(PaymentProvider& provider, Claim claim, Settle settle)
@@ -69,8 +71,12 @@ bool PayoutWorker::RunOnce() {
     }
     bool allSettled = true;
     for (size_t i = 0; i < orders->size(); ++i) {
-        if (results[i] == PaymentResult::Unavailable ||
-            !_settle((*orders)[i], results[i] == PaymentResult::Paid)) {
+        const PaymentResult result = results[i];
+        const std::string why = result == PaymentResult::Mismatch
+                                    ? "the provider holds its key for another payee or amount, and refuses it"
+                                    : "";
+        if (result == PaymentResult::Unavailable ||
+            !_settle((*orders)[i], result == PaymentResult::Paid, why)) {
             allSettled = false;  // stays paying; asked again at the next look
         }
     }

@@ -26,8 +26,14 @@ struct PayoutOrder {
     std::int64_t orderId = 0;
     std::string openId;
     std::int64_t cash = 0;
+    /// The random part of the order's key, made when the order was written; empty for an order written
+    /// before keys had one (its key is then the one it was always paid under).
+    std::string nonce;
 
-    /// The provider's key of this order: unique across both kinds, stable across restarts.
+    /// The provider's key of this order: "cash-<order id>-<nonce>" or "week-<order id>-<nonce>". Unique
+    /// across both kinds and stable across restarts; a database restored from a backup, or another
+    /// database paying through the same provider, that writes an order of the same id gives it another
+    /// key, so the provider never takes it for an order it decided before.
     std::string Key() const;
 };
 
@@ -36,9 +42,10 @@ public:
     /// Marks the due orders paying and returns every order that is paying (at most `limit`); nullopt
     /// when the database could not be asked.
     using Claim = std::function<std::optional<std::vector<PayoutOrder>>(size_t limit)>;
-    /// Records the provider's final answer for an order that is paying; false when it could not be
-    /// recorded (the order stays paying and is asked again).
-    using Settle = std::function<bool(const PayoutOrder& order, bool paid)>;
+    /// Records the provider's final answer for an order that is paying (`why`: the reason of a refusal
+    /// the provider gave, for the log; empty otherwise); false when it could not be recorded (the order
+    /// stays paying and is asked again).
+    using Settle = std::function<bool(const PayoutOrder& order, bool paid, const std::string& why)>;
 
     /// How often the worker looks for orders whose hold has ended, when nothing wakes it sooner.
     static constexpr int kPollMs = 100;

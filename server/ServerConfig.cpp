@@ -80,12 +80,11 @@ ServerConfig ServerConfig::Defaults() {
     // A first tier of 0.30 yuan that a new player reaches on the first day after three videos, then
     // tiers whose amounts and conditions grow.
     config.tiers = {
-        {1, 30, 1, 3, 0, 1, 0},
-        {2, 100, 2, 15, 2'000, 1, 0},
-        {3, 300, 3, 40, 10'000, 1, 0},
-        {4, 1'000, 7, 120, 50'000, 1, 0},
-        {5, 3'000, 15, 300, 200'000, 1, 0},
-        {6, 5'000, 30, 600, 500'000, 1, 0},
+        // The first tiers need little play, so a farm of new accounts reaches them first: each pays at
+        // most a day budget across all players (200 and 300 yuan).
+        {1, 30, 1, 3, 0, 1, 20'000},        {2, 100, 2, 15, 2'000, 1, 30'000},
+        {3, 300, 3, 40, 10'000, 1, 0},      {4, 1'000, 7, 120, 50'000, 1, 0},
+        {5, 3'000, 15, 300, 200'000, 1, 0}, {6, 5'000, 30, 600, 500'000, 1, 0},
     };
     // The weekly board pays its first hundred places, about 114 yuan a week in all.
     config.weekRankBrackets = {
@@ -121,7 +120,11 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         !ReadInt(document, "firstWithdrawalHoldSeconds", 0, 30 * 86'400, config.firstWithdrawalHoldSeconds,
                  error) ||
         !ReadInt(document, "payoutDelayMs", 0, 600'000, config.payoutDelayMs, error) ||
-        !ReadInt(document, "manualReviewAboveFen", 0, kMaxFen, config.manualReviewAboveFen, error)) {
+        !ReadInt(document, "manualReviewAboveFen", 0, kMaxFen, config.manualReviewAboveFen, error) ||
+        !ReadInt(document, "newAccountsPerAddressHour", 0, 1'000'000, config.newAccountsPerAddressHour,
+                 error) ||
+        !ReadInt(document, "newAccountsPerAddressDay", 0, 1'000'000, config.newAccountsPerAddressDay,
+                 error)) {
         return std::nullopt;
     }
     if (const Json* mode = json::Find(document, "reviewMode")) {

@@ -99,6 +99,11 @@ struct ServerConfig {
     double payoutFailureRate = 0;
     SessionSettings sessions;  ///< player sessions (Sessions.h)
     VerificationSettings verification;
+    /// New players one client address may make by logging in, in an hour and in 24 hours, counted in
+    /// the store (so across every instance sharing it); 0 for no limit. A login past either is refused
+    /// (ec::kTooManyAccounts). Players the server makes itself (demo players) are not counted.
+    std::int64_t newAccountsPerAddressHour = 30;
+    std::int64_t newAccountsPerAddressDay = 200;
 
     /// The configuration with every default.
     static ServerConfig Defaults();

@@ -3,9 +3,13 @@
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "rules/MoveLog.h"
 #include "rules/Stream.h"
@@ -41,6 +45,7 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
     // An unknown id (a database reset, a made-up number) gets a fresh player; ids are never handed out
     // at the client's choice.
     if (!known) {
+        if (!MayMakeAccount(w)) return Answer(ec::kTooManyAccounts);
         player = PlayerRow{};
         player.id = w.store.InsertPlayer(now, *version, *channel);
     }
@@ -60,6 +65,49 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
     answer["playerid"] = player.id;
     if (token) answer["session"] = *token;
     return answer;
+}
+
+std::string AccountActions::AccountAddress(const std::string& peer) {
+    // One IPv6 host usually holds a whole /64 and may take any address of it: the limit counts the
+    // prefix. An IPv4 address mapped into IPv6 is that IPv4 address.
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, peer.c_str(), &v6) != 1) return peer;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+        return text;
+    }
+    std::fill(v6.s6_addr + 8, v6.s6_addr + 16, std::uint8_t{0});
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
+bool AccountActions::MayMakeAccount(WriteContext& w) {
+    const std::int64_t perHour = _s.config.newAccountsPerAddressHour;
+    const std::int64_t perDay = _s.config.newAccountsPerAddressDay;
+    // The server's own work and callers that know no address are not limited.
+    if (w.peer.empty() || (perHour == 0 && perDay == 0)) return true;
+    constexpr std::int64_t kHourMs = 3'600'000;
+    // Counted before the check: a refused login is undone with its request, so it does not count.
+    const std::string address = AccountAddress(w.peer);
+    const NewAccountCounts counts = w.store.CountNewAccount(sessions::Hash(address), w.now / kHourMs);
+    if ((perHour == 0 || counts.hour <= perHour) && (perDay == 0 || counts.day <= perDay)) return true;
+    std::int64_t refused = 0;
+    {
+        std::lock_guard lock(_refusedMutex);
+        ++_refusedSince;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - _refusedLoggedAt >= std::chrono::seconds(10)) {
+            _refusedLoggedAt = now;
+            refused = std::exchange(_refusedSince, 0);
+        }
+    }
+    if (refused > 0) {
+        _s.warn("new player refused for " + address + " (" + std::to_string(counts.hour - 1) +
+                " this hour, " + std::to_string(counts.day - 1) + " in 24 hours from that address; " +
+                std::to_string(refused) + " refused since the last note)");
+    }
+    return false;
 }
 
 Json AccountActions::GetPlayerData(WriteContext& w, const Json& request) {

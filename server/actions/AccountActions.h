@@ -6,6 +6,9 @@
 
 #include "server/ScoreVerification.h"
 
+#include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace server {
@@ -15,6 +18,10 @@ using ScoreVerificationOutcome = ScoreVerification::Outcome;
 class AccountActions {
 public:
     explicit AccountActions(const ServiceContext& service) : _s(service) {}
+
+    /// What the new-player limit counts a client address as: an IPv4 address itself, an IPv6 one by
+    /// its /64 ("2001:db8:1:2::/64"), an IPv4 address mapped into IPv6 as the IPv4 address.
+    static std::string AccountAddress(const std::string& peer);
 
     Json Login(WriteContext& w, const Json& request, const std::string& bearer);
     Json GetPlayerData(WriteContext& w, const Json& request);
@@ -29,7 +36,14 @@ public:
     Json RecordVerification(WriteContext& w, std::int64_t playerId, const ScoreVerificationOutcome& outcome);
 
 private:
+    /// Whether the request's client address may make one more player now (counted when it may).
+    bool MayMakeAccount(WriteContext& w);
+
     const ServiceContext& _s;
+    // Refused new players are logged at most once per interval, with how many were refused since.
+    std::mutex _refusedMutex;
+    std::chrono::steady_clock::time_point _refusedLoggedAt{};
+    std::int64_t _refusedSince = 0;
 };
 
 }  // namespace server

@@ -10,7 +10,7 @@ Json Answer(int code) {
     return answer;
 }
 
-void WriteContext::Remember([[maybe_unused]] Boards& boards, const PlayerRow& player) {
+void WriteContext::Remember(Boards& boards, const PlayerRow& player) {
     BoardRow row;
     row.id = player.id;
     row.nickName = player.nickName;
@@ -25,11 +25,17 @@ void WriteContext::Remember([[maybe_unused]] Boards& boards, const PlayerRow& pl
     // Collected rather than sent one by one (ApplyBoardRows): a request undone drops its afterCommit
     // entries, and with them its rows.
     afterCommit.push_back([this, row] { boardRows.push_back(row); });
+    // Noted with the change itself: should this process end between the commit and the put, whoever
+    // reads the log next puts the row.
+    if (boards.shared()) store.NoteBoardChange(row.id, row.revision);
 }
 
-void WriteContext::ApplyBoardRows(Boards& boards) {
-    if (!boardRows.empty()) boards.PutAll(boardRows);
+bool WriteContext::ApplyBoardRows(Boards& boards, std::vector<BoardRow>* handed) {
+    if (boardRows.empty()) return true;
+    const bool put = boards.PutAll(boardRows);
+    if (put && handed != nullptr) handed->insert(handed->end(), boardRows.begin(), boardRows.end());
     boardRows.clear();
+    return put;
 }
 
 }  // namespace server

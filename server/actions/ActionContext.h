@@ -31,6 +31,9 @@ inline constexpr int kNoTier = -5;
 inline constexpr int kRewardTaken = -6;
 inline constexpr int kRewardExpired = -7;
 inline constexpr int kNoReward = -8;
+/// A login that would make a new player from a client address that has made its configured number of
+/// players in the last hour or day.
+inline constexpr int kTooManyAccounts = -20;
 inline constexpr int kBadBody = -100;
 inline constexpr int kUnknownAction = -101;
 /// The action needs the named player's session and the request did not carry it (or it expired): the
@@ -77,11 +80,13 @@ struct WriteContext {
     std::string peer;
     std::vector<std::function<void()>> afterCommit;
 
-    /// Queues the player's board values and profile for `boards`, applied after the commit.
+    /// Queues the player's board values and profile for `boards`, applied after the commit; boards
+    /// shared by instances also get the change noted in the store's change log, in this transaction.
     void Remember(Boards& boards, const PlayerRow& player);
     /// After the commit, once afterCommit has run: hands `boards` the rows it collected, all at once
-    /// (for boards in Redis one round trip for the group instead of one per row).
-    void ApplyBoardRows(Boards& boards);
+    /// (for boards in Redis one round trip for the group instead of one per row). Whether they all
+    /// reached the boards; `handed` then receives them.
+    bool ApplyBoardRows(Boards& boards, std::vector<BoardRow>* handed = nullptr);
 
     /// The rows the group's kept requests remembered, in order (filled by afterCommit).
     std::vector<BoardRow> boardRows;

@@ -114,7 +114,7 @@ Json CashActions::ClaimPayouts(WriteContext& w, size_t limit, std::vector<Payout
     return Answer(ec::kOk);
 }
 
-Json CashActions::SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid) {
+Json CashActions::SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid, const std::string& why) {
     std::optional<SettledPayout> settled;
     try {
         settled = w.store.SettlePayout(order, paid, w.now);
@@ -133,7 +133,7 @@ Json CashActions::SettlePayout(WriteContext& w, const PayoutOrder& order, bool p
         w.Remember(_s.boards, *player);
         const bool tier = order.kind == PayoutOrder::Kind::Tier;
         _s.warn("payment " + order.Key() + " of " + std::to_string(settled->cash) + " fen to player " +
-                std::to_string(settled->playerId) + " failed; " +
+                std::to_string(settled->playerId) + " failed" + (why.empty() ? "" : " (" + why + ")") + "; " +
                 (tier ? "returned to the balance" : "reward reopened"));
     }
     return Answer(ec::kOk);

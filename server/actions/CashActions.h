@@ -25,7 +25,7 @@ public:
     Json ClaimPayouts(WriteContext& w, size_t limit, std::vector<PayoutOrder>& orders);
     /// Paying to paid, or to failed with the amount returned once; an order that is no longer paying is
     /// left alone (ec 0).
-    Json SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid);
+    Json SettlePayout(WriteContext& w, const PayoutOrder& order, bool paid, const std::string& why = {});
 
     /// The "status" of a withdrawal refused because an operator banned the player.
     static constexpr int kBannedStatus = -7;

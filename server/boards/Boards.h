@@ -39,10 +39,16 @@ public:
     /// Adds or replaces a player's row; a row older (lower revision) than the one held is ignored, as
     /// changes committed by several writers may arrive out of order.
     virtual void Put(const BoardRow& row) = 0;
-    /// Put for each row in order; boards elsewhere send them together.
-    virtual void PutAll(const std::vector<BoardRow>& rows) {
+    /// Put for each row in order; boards elsewhere send them together. Whether every row reached the
+    /// boards.
+    virtual bool PutAll(const std::vector<BoardRow>& rows) {
         for (const BoardRow& row : rows) Put(row);
+        return true;
     }
+    /// Whether the boards outlive this process (shared by instances): a change committed but not yet
+    /// put when the process ends is then lost to them, unless the store's change log keeps it
+    /// (StoreConnection::NoteBoardChange) until they have it.
+    virtual bool shared() const { return false; }
     /// Makes `week` the weekly board's week (never an earlier one): only bests of that week rank there.
     virtual void SetWeek(std::int64_t week) = 0;
     virtual std::int64_t week() const = 0;

@@ -1,5 +1,6 @@
 #include "server/boards/BoardsKeeper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -56,6 +57,85 @@ bool BoardsKeeper::CheckNow() {
     return true;
 }
 
+void BoardsKeeper::Delivered(const std::vector<BoardRow>& rows) {
+    if (!_boards.shared() || rows.empty()) return;
+    std::lock_guard lock(_deliveredMutex);
+    // While the store cannot be reached the list would only grow: past its bound the oldest are left
+    // to the log's replay (their rows are put again, which changes nothing).
+    if (_delivered.size() + rows.size() > kMaxDelivered) {
+        _delivered.erase(_delivered.begin(), _delivered.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                      _delivered.size(), rows.size())));
+    }
+    for (const BoardRow& row : rows) _delivered.emplace_back(row.id, row.revision);
+}
+
+bool BoardsKeeper::ReplayNow() {
+    if (!_boards.shared()) return true;
+    std::lock_guard lock(_replayMutex);
+    std::vector<std::pair<std::int64_t, std::int64_t>> delivered;
+    {
+        std::lock_guard deliveredLock(_deliveredMutex);
+        delivered.swap(_delivered);
+    }
+    std::int64_t replayed = 0;
+    try {
+        if (!_connection) _connection = _store.Connect();
+        if (!_connection) throw StoreError("cannot connect to the store: " + _store.error());
+        StoreConnection& c = *_connection;
+        auto forget = [&c](std::vector<std::pair<std::int64_t, std::int64_t>> changes) {
+            if (changes.empty()) return;
+            // By player id: instances forgetting overlapping notes take their rows in the same order.
+            std::sort(changes.begin(), changes.end());
+            c.Begin();
+            for (const auto& [id, revision] : changes) c.ForgetBoardChange(id, revision);
+            if (!c.Commit()) throw StoreError("the change log's commit failed");
+        };
+        forget(delivered);
+        delivered.clear();
+        for (;;) {
+            c.Begin();
+            std::vector<BoardRow> rows = c.NotedBoardRows(kReplayBatch);
+            c.Commit();
+            if (rows.empty()) break;
+            // A row the boards hold already (or a newer one) is dropped by them: putting it again is
+            // harmless.
+            if (!_boards.PutAll(rows)) throw StoreError("the boards did not take the logged rows");
+            std::vector<std::pair<std::int64_t, std::int64_t>> put;
+            put.reserve(rows.size());
+            for (const BoardRow& row : rows) put.emplace_back(row.id, row.revision);
+            forget(put);
+            replayed += static_cast<std::int64_t>(rows.size());
+            if (static_cast<std::int64_t>(rows.size()) < kReplayBatch) break;
+        }
+    } catch (const std::exception& e) {
+        _connection.reset();
+        if (!delivered.empty()) {
+            // Kept for the next check: those rows are on the boards, only their log entries stay.
+            std::lock_guard deliveredLock(_deliveredMutex);
+            _delivered.insert(_delivered.end(), delivered.begin(), delivered.end());
+        }
+        if (!_replayFailing && _log)
+            _log(std::string("boards: the store's change log could not be replayed: ") + e.what());
+        _replayFailing = true;
+        return false;
+    }
+    _replayFailing = false;
+    // Changes still logged here were put by nobody yet (their instance ended after its commit), or are
+    // on their way from a writer right now; noted at most once a minute.
+    _replayedSince += replayed;
+    const auto now = std::chrono::steady_clock::now();
+    if (_replayedSince > 0 && (now - _replayLoggedAt >= std::chrono::minutes(1) ||
+                               _replayLoggedAt == std::chrono::steady_clock::time_point{})) {
+        if (_log) {
+            _log("boards: " + std::to_string(_replayedSince) +
+                 " players' rows put again from the store's change log");
+        }
+        _replayLoggedAt = now;
+        _replayedSince = 0;
+    }
+    return true;
+}
+
 void BoardsKeeper::Start() {
     std::lock_guard lock(_mutex);
     _stopping = false;
@@ -77,7 +157,7 @@ void BoardsKeeper::Loop() {
         _signal.wait_for(lock, std::chrono::milliseconds(_checkMs), [this] { return _stopping; });
         if (_stopping) break;
         lock.unlock();
-        CheckNow();
+        if (CheckNow()) ReplayNow();
         lock.lock();
     }
 }

@@ -517,22 +517,27 @@ std::string ErrorOf(const Reply& reply, const std::string& otherwise) {
 }  // namespace
 
 void RedisBoards::Put(const BoardRow& row) {
-    if (row.id <= 0) return;
+    PutRow(row);
+}
+
+bool RedisBoards::PutRow(const BoardRow& row) {
+    if (row.id <= 0) return true;
     Lease lease(*this);
     Reply reply =
         lease ? lease.Eval(PutScript(), PutArgs(_options.prefix, row, false, _options.logLength)) : nullptr;
-    if (Succeeded(reply)) return;
+    if (Succeeded(reply)) return true;
     if (reply) Failed(ErrorOf(reply, ""));
     _missed = true;
+    return false;
 }
 
-void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
-    if (rows.size() == 1) return Put(rows.front());
-    if (rows.empty()) return;
+bool RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
+    if (rows.size() == 1) return PutRow(rows.front());
+    if (rows.empty()) return true;
     Lease lease(*this);
     if (!lease) {
         _missed = true;
-        return;
+        return false;
     }
     // Redis may have lost its scripts (a restart): load it first on this connection, as a pipeline of
     // EVALSHA cannot fall back to EVAL one by one.
@@ -540,7 +545,7 @@ void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
     if (!Succeeded(loaded)) {
         if (loaded) Failed(ErrorOf(loaded, ""));
         _missed = true;
-        return;
+        return false;
     }
     size_t queued = 0;
     for (const BoardRow& row : rows) {
@@ -559,6 +564,7 @@ void RedisBoards::PutAll(const std::vector<BoardRow>& rows) {
         ok = false;
     }
     if (!ok) _missed = true;
+    return ok;
 }
 
 void RedisBoards::SetWeek(std::int64_t week) {

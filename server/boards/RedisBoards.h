@@ -90,7 +90,8 @@ public:
 
     void Put(const BoardRow& row) override;
     /// One pipeline for all the rows: one round trip.
-    void PutAll(const std::vector<BoardRow>& rows) override;
+    bool PutAll(const std::vector<BoardRow>& rows) override;
+    bool shared() const override { return true; }
     void SetWeek(std::int64_t week) override;
     std::int64_t week() const override;
     /// From the copy in memory, brought up to Redis's stamp first.
@@ -124,6 +125,8 @@ private:
     /// sent after every query of the batch arrived, answers them all.
     void Ask(Asked& asked) const;
     void RunBatch(const std::vector<Asked*>& batch) const;
+
+    bool PutRow(const BoardRow& row);
 
     Context Take() const;
     void Give(Context context) const;

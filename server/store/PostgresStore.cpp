@@ -166,6 +166,30 @@ CREATE TABLE IF NOT EXISTS served_tables (
 );
 )sql";
 
+// Payment keys, accounts per address, the board change log and the server's secrets; run after kSchema
+// in the same locked transaction.
+const char* const kGuardSchema = R"sql(
+ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
+ALTER TABLE week_withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
+CREATE TABLE IF NOT EXISTS account_counts (
+    address TEXT NOT NULL,
+    hour BIGINT NOT NULL,
+    count BIGINT NOT NULL,
+    PRIMARY KEY (address, hour)
+);
+CREATE TABLE IF NOT EXISTS board_changes (
+    player_id BIGINT PRIMARY KEY,
+    revision BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS server_secrets (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+-- Orders written before keys had a random part (order_nonce NULL) keep the key "cash-<id>" or
+-- "week-<id>" they were, or may have been, asked under: the ledger may hold it, also for an order still
+-- in review in a database restored from an older backup, which a new key would pay a second time.
+)sql";
+
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
 // says so: its unique violation is a lost race (StoreConflict), not a failure.
 enum Query : int {
@@ -233,6 +257,14 @@ enum Query : int {
     kUseSeed,
     kKeepTable,
     kFindTable,
+    kCountAccount,
+    kForgetAccounts,
+    kSumAccounts,
+    kNoteChange,
+    kNotedRows,
+    kForgetChange,
+    kKeepSecret,
+    kReadSecret,
     kQueryCount
 };
 
@@ -259,8 +291,9 @@ const char* const kPlayerColumns =
     "taken AS (UPDATE " table                                                                        \
     " w SET status = 3, claimed_by = $4, claimed_until_ms = $3 WHERE w.orderid IN "                  \
     "(SELECT orderid FROM due UNION ALL SELECT orderid FROM left_paying) RETURNING w.*) "            \
-    "SELECT t.orderid, " cashColumn ", COALESCE(p.openid, '') FROM taken t " cashJoin                \
-    " JOIN players p ON p.id = t.player_id ORDER BY t.orderid"
+    "SELECT t.orderid, " cashColumn                                                                  \
+    ", COALESCE(p.openid, ''), COALESCE(t.order_nonce, '') "                                         \
+    "FROM taken t " cashJoin " JOIN players p ON p.id = t.player_id ORDER BY t.orderid"
 
 constexpr std::array<QueryText, kQueryCount> kQueries = {{
     {kInsertPlayer, "INSERT INTO players (created_ms, version, channel) VALUES ($1, $2, $3) RETURNING id",
@@ -313,8 +346,8 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "revision = revision + 1 WHERE id = $1 AND totalcash >= $2",
      false},
     {kInsertWithdrawal,
-     "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, due_ms) "
-     "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING orderid",
+     "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, due_ms, order_nonce) "
+     "VALUES ($1, $2, $3, $4, $5, $6, $7, replace(gen_random_uuid()::text, '-', '')) RETURNING orderid",
      false},
     {kWithdrawalRecords,
      "SELECT orderid, status, cash, insert_ms, COALESCE(review_reason, '') FROM withdrawals WHERE player_id "
@@ -361,8 +394,9 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "LEFT JOIN week_withdrawals w ON w.reward_id = r.id AND w.status <> 5 WHERE r.id = $1",
      false},
     {kInsertWeekWithdrawal,
-     "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms, due_ms) "
-     "VALUES ($1, $2, $3, $4, $4) ON CONFLICT (reward_id) WHERE status <> 5 DO NOTHING RETURNING orderid",
+     "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms, due_ms, order_nonce) "
+     "VALUES ($1, $2, $3, $4, $4, replace(gen_random_uuid()::text, '-', '')) "
+     "ON CONFLICT (reward_id) WHERE status <> 5 DO NOTHING RETURNING orderid",
      false},
     {kPayReward,
      "UPDATE players SET totalpay = totalpay + $2, weekly_paid = weekly_paid + $2, revision = revision + 1 "
@@ -462,6 +496,32 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "ON CONFLICT (version) DO NOTHING",
      false},
     {kFindTable, "SELECT document FROM served_tables WHERE version = $1", false},
+    // The count's row is held by the upsert until the transaction ends: one address's new accounts
+    // are counted in turn across instances.
+    {kCountAccount,
+     "INSERT INTO account_counts (address, hour, count) VALUES ($1, $2, 1) "
+     "ON CONFLICT (address, hour) DO UPDATE SET count = account_counts.count + 1",
+     true},
+    {kForgetAccounts, "DELETE FROM account_counts WHERE address = $1 AND hour <= $2::bigint - 24", false},
+    {kSumAccounts,
+     "SELECT COALESCE(SUM(count) FILTER (WHERE hour = $2), 0), COALESCE(SUM(count), 0) FROM account_counts "
+     "WHERE address = $1 AND hour > $2::bigint - 24 AND hour <= $2",
+     false},
+    {kNoteChange,
+     "INSERT INTO board_changes (player_id, revision) VALUES ($1, $2) ON CONFLICT (player_id) "
+     "DO UPDATE SET revision = GREATEST(board_changes.revision, excluded.revision)",
+     true},
+    {kNotedRows,
+     "SELECT p.id, p.nickname, p.avatarurl, p.openid IS NOT NULL, CASE WHEN p.banned_ms IS NULL THEN "
+     "p.best_score END, CASE WHEN p.banned_ms IS NULL THEN p.weekly_best END, p.weekly_week, "
+     "CASE WHEN p.banned_ms IS NULL THEN p.totalpay ELSE 0 END, p.revision FROM board_changes c JOIN players "
+     "p ON p.id = c.player_id ORDER BY c.player_id "
+     "LIMIT $1",
+     false},
+    {kForgetChange, "DELETE FROM board_changes WHERE player_id = $1 AND revision <= $2", false},
+    {kKeepSecret, "INSERT INTO server_secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
+     false},
+    {kReadSecret, "SELECT value FROM server_secrets WHERE name = $1", false},
 }};
 
 // Every query is listed once, in the order of Query; only the player queries are written at run time.
@@ -659,21 +719,37 @@ public:
         for (;;) {
             Result r = Run(kBoardRows, {P(after), P(kBoardPage)});
             for (int i = 0; i < r.rows(); ++i) {
-                BoardRow row;
-                row.id = r.Int(i, 0);
-                row.nickName = r.OptionalText(i, 1);
-                row.avatarUrl = r.OptionalText(i, 2);
-                row.bound = r.Bool(i, 3);
-                row.bestScore = r.OptionalInt(i, 4).value_or(0);
-                row.weeklyBest = r.OptionalInt(i, 5).value_or(0);
-                row.weeklyWeek = r.OptionalInt(i, 6).value_or(std::numeric_limits<std::int64_t>::min());
-                row.totalPay = r.Int(i, 7);
-                row.revision = r.Int(i, 8);
+                const BoardRow row = ReadBoardRow(r, i);
                 after = row.id;
                 visit(row);
             }
             if (r.rows() < kBoardPage) return;
         }
+    }
+
+    NewAccountCounts CountNewAccount(const std::string& address, std::int64_t hour) override {
+        Run(kCountAccount, {P(address), P(hour)});
+        Run(kForgetAccounts, {P(address), P(hour)});
+        Result r = Run(kSumAccounts, {P(address), P(hour)});
+        return {r.Int(0, 0), r.Int(0, 1)};
+    }
+    void NoteBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        Run(kNoteChange, {P(playerId), P(revision)});
+    }
+    std::vector<BoardRow> NotedBoardRows(std::int64_t limit) override {
+        Result r = Run(kNotedRows, {P(limit)});
+        std::vector<BoardRow> rows;
+        for (int i = 0; i < r.rows(); ++i) rows.push_back(ReadBoardRow(r, i));
+        return rows;
+    }
+    void ForgetBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        Run(kForgetChange, {P(playerId), P(revision)});
+    }
+    std::string KeepSecret(const std::string& name, const std::string& fresh) override {
+        Run(kKeepSecret, {P(name), P(fresh)});
+        Result r = Run(kReadSecret, {P(name)});
+        if (r.rows() != 1) throw StoreError("the secret " + name + " was not kept");
+        return r.Text(0, 0);
     }
 
     std::optional<std::int64_t> FindBinding(const std::string& openId) override {
@@ -797,7 +873,7 @@ public:
             Result r = Run(kind == PayoutOrder::Kind::Tier ? kClaimTier : kClaimWeekly,
                            {P(nowMs), P(limit), P(nowMs + _leaseMs), P(_claimer)});
             for (int i = 0; i < r.rows(); ++i)
-                orders.push_back({kind, r.Int(i, 0), r.Text(i, 2), r.Int(i, 1)});
+                orders.push_back({kind, r.Int(i, 0), r.Text(i, 2), r.Int(i, 1), r.Text(i, 3)});
         }
         return orders;
     }
@@ -963,6 +1039,22 @@ public:
     }
 
 private:
+    // A board row from the columns id, nickname, avatar, bound, best, weekly best, its week, withdrawn
+    // total, revision of row `i`.
+    static BoardRow ReadBoardRow(const Result& r, int i) {
+        BoardRow row;
+        row.id = r.Int(i, 0);
+        row.nickName = r.OptionalText(i, 1);
+        row.avatarUrl = r.OptionalText(i, 2);
+        row.bound = r.Bool(i, 3);
+        row.bestScore = r.OptionalInt(i, 4).value_or(0);
+        row.weeklyBest = r.OptionalInt(i, 5).value_or(0);
+        row.weeklyWeek = r.OptionalInt(i, 6).value_or(std::numeric_limits<std::int64_t>::min());
+        row.totalPay = r.Int(i, 7);
+        row.revision = r.Int(i, 8);
+        return row;
+    }
+
     [[noreturn]] void Fail(const PGresult* result, bool racyUnique) {
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         std::string message = "PostgreSQL: " + PrimaryMessage(result, _conn);
@@ -1062,7 +1154,7 @@ PostgresStore::PostgresStore(Options options)
                                    "SET client_min_messages = warning; BEGIN; SELECT "
                                    "pg_advisory_xact_lock(hashtextextended(current_schema() || "
                                    "':schema', 0)); ") +
-                               kSchema + "COMMIT;";
+                               kSchema + kGuardSchema + "COMMIT;";
     Result result(PQexec(conn, create.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
         _error = "cannot create the tables in PostgreSQL: " + PrimaryMessage(result.get(), conn);

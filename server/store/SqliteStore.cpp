@@ -182,6 +182,32 @@ INSERT OR IGNORE INTO claimed_scores (player_id, best_score, weekly_best, weekly
 UPDATE players SET best_score = NULL, weekly_best = NULL, weekly_week = NULL;
 )sql";
 
+// Payment keys, accounts per address, the board change log and the server's secrets. Run after every
+// step above (the reopenable rewards remake week_withdrawals with the columns it knew).
+const char* const kKeyedOrderColumns[][2] = {
+    {"withdrawals", "order_nonce"},
+    {"week_withdrawals", "order_nonce"},
+};
+const char* const kGuardSchema = R"sql(
+CREATE TABLE IF NOT EXISTS account_counts (
+    address TEXT NOT NULL,
+    hour INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (address, hour)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS board_changes (
+    player_id INTEGER PRIMARY KEY,
+    revision INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS server_secrets (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+-- Orders written before keys had a random part (order_nonce NULL) keep the key "cash-<id>" or
+-- "week-<id>" they were, or may have been, asked under: the ledger may hold it, also for an order still
+-- in review in a database restored from an older backup, which a new key would pay a second time.
+)sql";
+
 // The operators' console: its operators and its audit log, which triggers keep append-only; a rejected
 // withdrawal keeps the reviewer's reason.
 const char* const kConsoleSchema = R"sql(
@@ -325,10 +351,10 @@ public:
               db,
               "UPDATE players SET totalcash = totalcash - ?2, totalpay = totalpay + ?2, refund_unseen = 0, "
               "revision = revision + 1 WHERE id = ?1 AND totalcash >= ?2"),
-          _insertWithdrawal(
-              db,
-              "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, due_ms) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          _insertWithdrawal(db,
+                            "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms, "
+                            "due_ms, order_nonce) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, lower(hex(randomblob(16))))"),
           _selectRecords(
               db,
               "SELECT orderid, status, cash, insert_ms, COALESCE(review_reason, '') FROM withdrawals "
@@ -368,8 +394,8 @@ public:
                       "WHERE r.player_id = ?1 AND r.rank_name = ?2 AND r.record_date = ?3"),
           _insertWeekWithdrawal(
               db,
-              "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms, due_ms) "
-              "VALUES (?1, ?2, ?3, ?4, ?4)"),
+              "INSERT INTO week_withdrawals (reward_id, player_id, status, insert_ms, due_ms, order_nonce) "
+              "VALUES (?1, ?2, ?3, ?4, ?4, lower(hex(randomblob(16))))"),
           _payReward(db,
                      "UPDATE players SET totalpay = totalpay + ?2, weekly_paid = weekly_paid + ?2, "
                      "revision = revision + 1 WHERE id = ?1"),
@@ -385,10 +411,12 @@ public:
               "UPDATE week_withdrawals SET status = ?3 WHERE orderid IN (SELECT orderid FROM "
               "week_withdrawals WHERE status = ?4 AND due_ms <= ?1 ORDER BY due_ms, orderid LIMIT ?2)"),
           _payingTier(db,
-                      "SELECT w.orderid, w.cash, COALESCE(p.openid, '') FROM withdrawals w "
+                      "SELECT w.orderid, w.cash, COALESCE(p.openid, ''), COALESCE(w.order_nonce, '') FROM "
+                      "withdrawals w "
                       "JOIN players p ON p.id = w.player_id WHERE w.status = ?1 ORDER BY w.orderid LIMIT ?2"),
           _payingWeekly(db,
-                        "SELECT w.orderid, r.cash, COALESCE(p.openid, '') FROM week_withdrawals w "
+                        "SELECT w.orderid, r.cash, COALESCE(p.openid, ''), COALESCE(w.order_nonce, '') "
+                        "FROM week_withdrawals w "
                         "JOIN week_rewards r ON r.id = w.reward_id JOIN players p ON p.id = w.player_id "
                         "WHERE w.status = ?1 ORDER BY w.orderid LIMIT ?2"),
           _settleTier(
@@ -426,7 +454,28 @@ public:
           _keepTable(
               db,
               "INSERT OR IGNORE INTO served_tables (version, document, first_served_ms) VALUES (?1, ?2, ?3)"),
-          _findTable(db, "SELECT document FROM served_tables WHERE version = ?1") {}
+          _findTable(db, "SELECT document FROM served_tables WHERE version = ?1"),
+          _countAccount(db,
+                        "INSERT INTO account_counts (address, hour, count) VALUES (?1, ?2, 1) "
+                        "ON CONFLICT (address, hour) DO UPDATE SET count = count + 1"),
+          _forgetAccounts(db, "DELETE FROM account_counts WHERE address = ?1 AND hour <= ?2 - 24"),
+          _sumAccounts(db,
+                       "SELECT COALESCE(SUM(CASE WHEN hour = ?2 THEN count END), 0), COALESCE(SUM(count), 0) "
+                       "FROM account_counts WHERE address = ?1 AND hour > ?2 - 24 AND hour <= ?2"),
+          _noteChange(db,
+                      "INSERT INTO board_changes (player_id, revision) VALUES (?1, ?2) "
+                      "ON CONFLICT (player_id) DO UPDATE SET revision = max(revision, excluded.revision)"),
+          _notedRows(db,
+                     "SELECT p.id, p.nickname, p.avatarurl, p.openid IS NOT NULL, "
+                     "CASE WHEN p.banned_ms IS NULL THEN p.best_score END, "
+                     "CASE WHEN p.banned_ms IS NULL THEN p.weekly_best END, p.weekly_week, "
+                     "CASE WHEN p.banned_ms IS NULL THEN p.totalpay ELSE 0 END, p.revision FROM "
+                     "board_changes c JOIN players p "
+                     "ON p.id = c.player_id ORDER BY c.player_id LIMIT ?1"),
+          _forgetChange(db, "DELETE FROM board_changes WHERE player_id = ?1 AND revision <= ?2"),
+          _keepSecret(
+              db, "INSERT INTO server_secrets (name, value) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),
+          _readSecret(db, "SELECT value FROM server_secrets WHERE name = ?1") {}
 
     bool ok() const {
         for (const Statement* s : {&_insertPlayer,
@@ -476,7 +525,15 @@ public:
                                    &_findSeed,
                                    &_useSeed,
                                    &_keepTable,
-                                   &_findTable}) {
+                                   &_findTable,
+                                   &_countAccount,
+                                   &_forgetAccounts,
+                                   &_sumAccounts,
+                                   &_noteChange,
+                                   &_notedRows,
+                                   &_forgetChange,
+                                   &_keepSecret,
+                                   &_readSecret}) {
             if (!s->ok()) return false;
         }
         return true;
@@ -589,20 +646,46 @@ public:
 
     void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) override {
         Statement& s = _allPlayers.Reset();
-        while (s.Step()) {
-            BoardRow row;
-            row.id = s.Int(0);
-            row.nickName = Text(s, 1);
-            row.avatarUrl = Text(s, 2);
-            row.bound = s.Int(3) != 0;
-            row.bestScore = s.Int(4);
-            row.weeklyBest = s.Int(5);
-            row.weeklyWeek = s.IsNull(6) ? std::numeric_limits<std::int64_t>::min() : s.Int(6);
-            row.totalPay = s.Int(7);
-            row.revision = s.Int(8);
-            visit(row);
-        }
+        while (s.Step()) visit(ReadBoardRow(s));
         Check(s);
+    }
+
+    NewAccountCounts CountNewAccount(const std::string& address, std::int64_t hour) override {
+        Run(_countAccount.Reset().Bind(1, address).Bind(2, hour));
+        Run(_forgetAccounts.Reset().Bind(1, address).Bind(2, hour));
+        Statement& s = _sumAccounts.Reset().Bind(1, address).Bind(2, hour);
+        NewAccountCounts counts;
+        if (s.Step()) counts = {s.Int(0), s.Int(1)};
+        Check(s);
+        return counts;
+    }
+
+    void NoteBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        Run(_noteChange.Reset().Bind(1, playerId).Bind(2, revision));
+    }
+
+    std::vector<BoardRow> NotedBoardRows(std::int64_t limit) override {
+        std::vector<BoardRow> rows;
+        Statement& s = _notedRows.Reset().Bind(1, limit);
+        while (s.Step()) rows.push_back(ReadBoardRow(s));
+        Check(s);
+        return rows;
+    }
+
+    void ForgetBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        Run(_forgetChange.Reset().Bind(1, playerId).Bind(2, revision));
+    }
+
+    std::string KeepSecret(const std::string& name, const std::string& fresh) override {
+        Run(_keepSecret.Reset().Bind(1, name).Bind(2, fresh));
+        Statement& s = _readSecret.Reset().Bind(1, name);
+        if (!s.Step()) {
+            Check(s);
+            throw StoreError("the secret " + name + " was not kept");
+        }
+        std::string value = s.Text(0);
+        s.Reset();
+        return value;
     }
 
     std::optional<std::int64_t> FindBinding(const std::string& openId) override {
@@ -793,7 +876,7 @@ public:
         for (auto kind : {PayoutOrder::Kind::Tier, PayoutOrder::Kind::Weekly}) {
             Statement& s = (kind == PayoutOrder::Kind::Tier ? _payingTier : _payingWeekly).Reset();
             s.Bind(1, kPaying).Bind(2, limit);
-            while (s.Step()) orders.push_back({kind, s.Int(0), s.Text(2), s.Int(1)});
+            while (s.Step()) orders.push_back({kind, s.Int(0), s.Text(2), s.Int(1), s.Text(3)});
             Check(s);
         }
         return orders;
@@ -1124,6 +1207,22 @@ private:
         return statement->Reset();
     }
 
+    // A board row from the columns id, nickname, avatar, bound, best, weekly best, its week, withdrawn
+    // total, revision.
+    static BoardRow ReadBoardRow(const Statement& s) {
+        BoardRow row;
+        row.id = s.Int(0);
+        row.nickName = Text(s, 1);
+        row.avatarUrl = Text(s, 2);
+        row.bound = s.Int(3) != 0;
+        row.bestScore = s.Int(4);
+        row.weeklyBest = s.Int(5);
+        row.weeklyWeek = s.IsNull(6) ? std::numeric_limits<std::int64_t>::min() : s.Int(6);
+        row.totalPay = s.Int(7);
+        row.revision = s.Int(8);
+        return row;
+    }
+
     [[noreturn]] void Fail() { throw StoreError(sqlite3_errmsg(_db)); }
     void Exec(const char* sql) {
         if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
@@ -1160,9 +1259,10 @@ private:
         _isSettled, _markSettled, _fixPositions, _writeHistory, _createRewards, _listRewards, _findReward,
         _insertWeekWithdrawal, _payReward, _selectWeekRecords, _startTier, _startWeekly, _payingTier,
         _payingWeekly, _settleTier, _settleWeekly, _refundTier, _refundWeekly, _findGame, _insertGame,
-        _findClaim, _upsertClaim;
+        _findClaim, _upsertClaim, _insertSeed, _trimSeeds, _findSeed, _useSeed, _keepTable, _findTable,
+        _countAccount, _forgetAccounts, _sumAccounts, _noteChange, _notedRows, _forgetChange, _keepSecret,
+        _readSecret;
     std::array<std::unique_ptr<Statement>, kConsoleQueries> _console;
-    Statement _insertSeed, _trimSeeds, _findSeed, _useSeed, _keepTable, _findTable;
 };
 
 SqliteStore::SqliteStore(const std::string& dbPath, bool rankUnverifiedScores, std::string paymentLedger)
@@ -1260,6 +1360,15 @@ bool SqliteStore::Open() {
         (!scoresExisted && !_rankUnverifiedScores && !Exec(_first, kMoveUnverified))) {
         return Fail(sqlite3_errmsg(_first));
     }
+    for (const auto& [table, name] : kKeyedOrderColumns) {
+        Statement has(_first, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2");
+        if (has.ok() && has.Reset().Bind(1, std::string_view(table)).Bind(2, std::string_view(name)).Step() &&
+            has.Int(0) == 0 &&
+            !Exec(_first, (std::string("ALTER TABLE ") + table + " ADD COLUMN " + name + " TEXT").c_str())) {
+            return Fail(sqlite3_errmsg(_first));
+        }
+    }
+    if (!Exec(_first, kGuardSchema)) return Fail(sqlite3_errmsg(_first));
     return true;
 }
 

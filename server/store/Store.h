@@ -160,6 +160,11 @@ struct TodayFigures {
     std::vector<Withdrawals> withdrawals;
 };
 
+/// Accounts made from one client address: in the hour asked about, and in the 24 hours ending with it.
+struct NewAccountCounts {
+    std::int64_t hour = 0, day = 0;
+};
+
 /// One connection to the store, used by one thread at a time.
 class StoreConnection {
 public:
@@ -198,6 +203,24 @@ public:
     virtual bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) = 0;
     /// Every player's board values, for filling the boards.
     virtual void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) = 0;
+    /// Counts one more account made from `address` (a digest of the client's address) in `hour` (hours
+    /// since the epoch) and returns the counts including it; forgets the address's older counts. The
+    /// count of the hour is held until the transaction ends, so instances count one address in turn.
+    virtual NewAccountCounts CountNewAccount(const std::string& address, std::int64_t hour) = 0;
+
+    // Board change log: a player's change the boards shared by several instances must show, written in
+    // the transaction of the change and forgotten once the boards have it, so that a change whose push
+    // was lost (the instance died after its commit) is found and sent again.
+    /// Notes that the player's board row at `revision` must reach the boards.
+    virtual void NoteBoardChange(std::int64_t playerId, std::int64_t revision) = 0;
+    /// The current board rows of the players with noted changes, lowest id first, at most `limit`.
+    virtual std::vector<BoardRow> NotedBoardRows(std::int64_t limit) = 0;
+    /// Forgets the player's noted change up to `revision` (a later one stays).
+    virtual void ForgetBoardChange(std::int64_t playerId, std::int64_t revision) = 0;
+
+    // Server secrets kept with the data (a key every instance sharing the store must use alike).
+    /// The secret named `name`; stores `fresh` under it first when there is none.
+    virtual std::string KeepSecret(const std::string& name, const std::string& fresh) = 0;
 
     // WeChat bindings.
     virtual std::optional<std::int64_t> FindBinding(const std::string& openId) = 0;

@@ -24,8 +24,11 @@ fail() {
 }
 
 # Videos count at once, withdrawals pay at once after a short provider delay; a ready tier and a locked one.
-cat >"$out/server.json" <<'JSON'
+# The simulated WeChat proves its logins with a key of this run's server.
+wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+cat >"$out/server.json" <<JSON
 {
+  "wechatProofKey": "$wechat_key",
   "videoMinIntervalSeconds": 0,
   "firstWithdrawalHoldSeconds": 0,
   "payoutDelayMs": 1500,
@@ -44,7 +47,7 @@ run() {
     log=$1
     shift
     "$game" --headless --host sim --edition cash --data-dir "$data" --fixed-dt 0.05 \
-        --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
+        --sim-wechat-key "$wechat_key" --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
     grep -q '\[error\]' "$log" && fail "errors logged" "$log"
 }
 # The one line of LOG that matches the extended regular expression; fails when there is none or several.
@@ -127,7 +130,7 @@ assert record["withdrawRecord"][0] == 1, record["withdrawRecord"]
 assert record["onlineRedPackTimeEnd"] > 0, "no cool-down saved"
 # The simulated provider's books: the order was paid, once.
 paid = sqlite3.connect(server + ".payments").execute(
-    "SELECT paid FROM payments WHERE order_key = 'cash-1'").fetchall()
+    "SELECT paid FROM payments WHERE order_key LIKE 'cash-1-%'").fetchall()
 assert paid == [(1,)], ("provider", paid)
 PY
 echo "cash_edition: gift 200, online +$a, start +$b, tier 1 (30 fen) paid; balance $((balance - 30)) fen on both sides"

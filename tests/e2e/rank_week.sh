@@ -26,12 +26,16 @@ run() {
   shift
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" --headless --host sim --edition cash --seed 1 \
     --fixed-dt 0.0166667 --log-answer-chars 200000 --data-dir "$out/data" --server "http://127.0.0.1:$RANK_PORT/api" \
-    --time-host "http://127.0.0.1:$RANK_PORT/" "$@" >"$log" 2>&1 || fail "the game failed: $*" "$log"
+    --time-host "http://127.0.0.1:$RANK_PORT/" --sim-wechat-key "$wechat_key" "$@" >"$log" 2>&1 ||
+    fail "the game failed: $*" "$log"
 }
 py() { python3 - "$@"; }
+# Uploaded bests rank; the simulated WeChat proves its logins with a key of this run's server.
+wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+printf '{"rankUnverifiedScores": true, "wechatProofKey": "%s"}\n' "$wechat_key" >"$out/server.json"
 
 # The player's prepared best is a record, not a replayed game: the server ranks uploaded bests here.
-rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --demo-players 300
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$out/server.json" --demo-players 300
 rank_seed_record "$out/data" '{"tutorialStep":4,"isAgreePrivacy":true,"bestScore":25000,"weeklyBest":25000}'
 run "$out/week1.log" --input-script "$repo/tests/e2e/data/rank-week1.txt" --quit-after 13 \
   --screenshot-at "4.2:$out/rules.png"
@@ -65,7 +69,7 @@ PY
 rank_server_stop
 
 monday=$(rank_next_monday 00:30)
-rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --clock-at "$monday"
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$out/server.json" --clock-at "$monday"
 run "$out/week2.log" --input-script "$repo/tests/e2e/data/rank-week2.txt" --quit-after 10 \
   --screenshot-at "4.3:$out/settlement.png"
 
@@ -101,7 +105,7 @@ assert ["getCash", {"cash_situation": "rank", "cash_lv": 4}] in events, events
 json.dump({"player": player, "place": place, "openid": open_id, "date": date, "total_pay": total_pay},
           open(out + "/claim.json", "w"))
 PY
-rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$repo/tests/e2e/data/rank-unverified.json" --clock-at "$monday"
+rank_server_start "$server_bin" "$out/server.db" "$out/server.log" --config "$out/server.json" --clock-at "$monday"
 py "$out" "$RANK_PORT" <<'PY' || fail "the repeated claim checks failed" "$out/server.log"
 import json, sqlite3, sys, urllib.request
 out, port = sys.argv[1], sys.argv[2]

@@ -19,14 +19,17 @@ fail() {
 }
 . "$(dirname "$0")/own_server.sh"
 # The server keeps its database to itself while it runs: the test stops it to look inside or to prepare it.
-start_server() { start_own_server "$server" "$out"; }
+# The simulated WeChat proves its logins with a key of this run's server.
+wechat_key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+printf '{"wechatProofKey": "%s"}\n' "$wechat_key" >"$out/server.json"
+start_server() { start_own_server "$server" "$out" --config "$out/server.json"; }
 stop_server() { stop_own_server; }
 start_server
 run() {
     log=$1
     shift
     "$game" --headless --host sim --edition cash --scene game --data-dir "$data" --seed 3 --fixed-dt 0.02 \
-        --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
+        --sim-wechat-key "$wechat_key" --server "$SERVER_URL/api" --time-host "$SERVER_URL/" "$@" >"$log" 2>&1 || fail "run failed (exit $?): $*" "$log"
 }
 
 # A first run makes the save store; the player is then marked past the tutorial.

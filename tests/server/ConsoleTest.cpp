@@ -9,6 +9,7 @@
 #include "server/GameService.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <httplib.h>
 
@@ -117,7 +118,7 @@ protected:
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         playerId = login["playerid"].get<std::int64_t>();
         const std::string openId = "wx-" + std::to_string(playerId);
-        EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", playerId}, {"openid", openId}})["ec"], 0);
+        EXPECT_EQ(Call(testsupport::BindRequest(playerId, openId))["ec"], 0);
         for (int i = 0; i < 5; ++i)
             Call({{"action", "updatePlayerData"}, {"playerid", playerId}, {"event", "videonum"}});
         Json info = {{"totalcash", balance}, {"nickname", nickname}};

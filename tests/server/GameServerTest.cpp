@@ -7,11 +7,13 @@
 #include "server/Scrambler.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -138,8 +140,7 @@ protected:
     // A player who meets every condition of tier 1 and holds `balance` fen.
     std::int64_t ReadyPlayer(const std::string& openId, std::int64_t balance) {
         std::int64_t id = Login(0);
-        EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", openId}})["oldPlayerid"],
-                  id);
+        EXPECT_EQ(Post(testsupport::BindRequest(id, openId))["oldPlayerid"], id);
         _clock.Advance(kDayMs);
         Login(id);
         Video(id, 3);
@@ -296,8 +297,7 @@ TEST_P(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
 TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     std::int64_t id = Login(0);
     EXPECT_EQ(Withdraw(id, "wx-a", 1)["ec"], ec::kOpenIdMismatch);  // nothing bound yet
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-a"}}),
-              Json({{"ec", 0}, {"oldPlayerid", id}}));
+    EXPECT_EQ(Post(testsupport::BindRequest(id, "wx-a")), Json({{"ec", 0}, {"oldPlayerid", id}}));
     EXPECT_EQ(Withdraw(id, "wx-b", 1)["ec"], ec::kOpenIdMismatch);
     EXPECT_EQ(Withdraw(424242, "wx-a", 1)["ec"], ec::kNoSession);  // no session names an unknown player
     EXPECT_EQ(Withdraw(id, "wx-a", 99)["ec"], ec::kNoTier);
@@ -349,15 +349,63 @@ TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     EXPECT_EQ(records["data"][0]["cash"], 50);
 }
 
+TEST_P(GameServerTest, NewPlayersFromOneAddressAreLimitedPerHourAndPerDayAcrossInstances) {
+    ServerConfig config = TestConfig();
+    config.newAccountsPerAddressHour = 3;
+    config.newAccountsPerAddressDay = 5;
+    StartServer(config);
+    // A second instance on the same store, where the store is shared, counts the same address.
+    std::unique_ptr<GameServer> other;
+    if (!_store->sqlite()) {
+        other = _store->Server(config, _clock);
+        ASSERT_NE(other, nullptr);
+        other->SetLogSink({});
+        other->service().SetWarningSink([](const std::string&) {});
+        ASSERT_TRUE(other->Start("127.0.0.1", 0));
+    }
+    const Json newPlayer = {{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}};
+    auto loginOn = [&](GameServer& server) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(10, 0);
+        auto result = client.Post("/api", json::Write(newPlayer), "application/json");
+        return result ? json::Parse(result->body).value_or(nullptr) : Json(nullptr);
+    };
+    std::vector<std::int64_t> made;
+    auto expectMade = [&](GameServer& server, const char* when) {
+        Json answer = loginOn(server);
+        ASSERT_EQ(answer["ec"], 0) << when;
+        made.push_back(answer["playerid"].get<std::int64_t>());
+        Remember(answer, "playerid");
+    };
+    auto expectRefused = [&](GameServer& server, const char* when) {
+        EXPECT_EQ(loginOn(server), Json({{"ec", ec::kTooManyAccounts}})) << when;
+    };
+    for (int i = 0; i < 3; ++i) expectMade(*_server, "the first hour");
+    expectRefused(*_server, "a fourth in the hour");
+    if (other) expectRefused(*other, "a fourth in the hour on another instance");
+    // A player the address made logs in as before.
+    EXPECT_EQ(Login(made[0]), made[0]);
+
+    _clock.Advance(3'600'000);
+    expectMade(other ? *other : *_server, "the next hour");
+    expectMade(*_server, "the next hour");
+    expectRefused(*_server, "a sixth in 24 hours");
+    _clock.Advance(23 * 3'600'000LL);  // the first hour's three have left the 24 hours
+    expectMade(*_server, "a day later");
+    // The refused logins made nobody: the ids follow each other.
+    for (size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i], made[i - 1] + 1);
+    std::lock_guard lock(_warningsMutex);
+    EXPECT_TRUE(std::any_of(_warnings.begin(), _warnings.end(), [](const std::string& w) {
+        return w.find("new player refused for 127.0.0.1") != std::string::npos;
+    }));
+}
+
 TEST_P(GameServerTest, BindingAnOpenIdBoundEarlierGivesTheEarlierPlayer) {
     std::int64_t first = Login(0);
     std::int64_t second = Login(0);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-1"}})["oldPlayerid"],
-              first);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", second}, {"openid", "wx-1"}})["oldPlayerid"],
-              first);
-    EXPECT_EQ(Post({{"action", "bindWxOpenid"}, {"playerid", first}, {"openid", "wx-2"}})["ec"],
-              ec::kOpenIdMismatch);
+    EXPECT_EQ(Post(testsupport::BindRequest(first, "wx-1"))["oldPlayerid"], first);
+    EXPECT_EQ(Post(testsupport::BindRequest(second, "wx-1"))["oldPlayerid"], first);
+    EXPECT_EQ(Post(testsupport::BindRequest(first, "wx-2"))["ec"], ec::kOpenIdMismatch);
     EXPECT_EQ(Data(second, {"openid"})["openid"], nullptr);
 }
 
@@ -368,10 +416,7 @@ TEST_P(GameServerTest, LeaderboardsRankHigherValuesFirstFromOne) {
     const std::int64_t scores[] = {500, 900, 500, 1000};
     for (int i = 0; i < 4; ++i) {
         ids.push_back(Login(0));
-        if (i < 3)
-            Post({{"action", "bindWxOpenid"},
-                  {"playerid", ids[i]},
-                  {"openid", "wx-rank-" + std::to_string(i)}});
+        if (i < 3) Post(testsupport::BindRequest(ids[i], "wx-rank-" + std::to_string(i)));
         Upload(ids[i], {{"nickname", "p" + std::to_string(i)}});
         Upload(ids[i], {{"bestScore", scores[i]}, {"weeklyBestScore", scores[i]}}, true);
     }

@@ -1,8 +1,10 @@
 // The weekly board's settlement and rewards, through GameService directly: a fresh database per test
 // and a clock the test moves across the week's end.
 #include "server/GameService.h"
+#include "server/actions/AccountActions.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ protected:
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         std::int64_t id = login["playerid"].get<std::int64_t>();
         if (bind) {
-            EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}})["ec"], 0);
+            EXPECT_EQ(Call(testsupport::BindRequest(id, OpenId(id)))["ec"], 0);
         }
         Json values = {{"weeklyBestScore", score}, {"bestScore", score}};
         EXPECT_EQ(
@@ -128,6 +130,19 @@ protected:
     std::unique_ptr<GameService> _service;
     SessionBook _sessionBook;
 };
+
+TEST(NewPlayerLimitTest, AnIpv6HostCountsByItsPrefix) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [peer, counted] : cases)
+        EXPECT_EQ(AccountActions::AccountAddress(peer), counted) << peer;
+}
 
 TEST_P(GameServiceTest, WeekEndFixesPlacesAndCreatesTheBracketsRewards) {
     // Scores with a tie (the lower id places first), a player without WeChat (not on the weekly board)

@@ -1,8 +1,10 @@
 // The payout pipeline and the video interval through GameService directly: a fresh database per test,
 // a clock the test moves, and the simulated payment provider's own ledger read back with SQLite.
 #include "server/GameService.h"
+#include "server/PaymentProvider.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -70,7 +72,7 @@ protected:
     std::int64_t Player(std::int64_t balance) {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
-        EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}})["ec"], 0);
+        EXPECT_EQ(Call(testsupport::BindRequest(id, OpenId(id)))["ec"], 0);
         for (int i = 0; i < 5; ++i) Video(id);
         EXPECT_EQ(Upload(id, {{"totalcash", balance}})["ec"], 0);
         EXPECT_EQ(Value(id, "totalcash"), balance);
@@ -123,12 +125,14 @@ protected:
     }
 
     // The provider's ledger rows for an order key: how often it paid (1) or refused (0) it.
+    // The ledger's decisions of the order whose key begins "<kind>-<order id>-".
     std::vector<int> Ledger(const std::string& key) {
         std::vector<int> rows;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(_store->ledgerPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT paid FROM payments WHERE order_key = ?1", -1, &s, nullptr);
+            sqlite3_prepare_v2(db, "SELECT paid FROM payments WHERE order_key LIKE ?1 || '-%'", -1, &s,
+                               nullptr);
             sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(s) == SQLITE_ROW) rows.push_back(sqlite3_column_int(s, 0));
             sqlite3_finalize(s);
@@ -211,7 +215,7 @@ TEST_P(PayoutTest, AFailedPaymentReturnsTheAmountOnceAndFreesTheTier) {
     EXPECT_EQ(board["mine"]["value"], 0);
 
     // Asking the service to settle a settled order again changes nothing.
-    PayoutOrder again{PayoutOrder::Kind::Tier, order, OpenId(id), 50};
+    PayoutOrder again{PayoutOrder::Kind::Tier, order, OpenId(id), 50, {}};
     EXPECT_TRUE(_service->SettlePayout(again, false));
     EXPECT_TRUE(_service->SettlePayout(again, true));
     EXPECT_EQ(Value(id, "totalcash"), 300);
@@ -350,7 +354,7 @@ TEST_P(PayoutTest, AScriptedFarmOfFreshAccountsIsPaidNothingWithinTheHold) {
     for (int i = 0; i < 20; ++i) {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
-        Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", OpenId(id)}});
+        Call(testsupport::BindRequest(id, OpenId(id)));
         for (int v = 0; v < 3; ++v) Video(id);  // forged events, all at once
         Upload(id, {{"totalcash", 300}});
         EXPECT_EQ(Withdraw(id, 1)["status"], -3) << "only one video counted";
@@ -406,6 +410,26 @@ TEST_P(PayoutTest, VideoEventsSoonerThanTheIntervalAreNotCounted) {
     // The balance may rise only as far as the counted videos explain.
     EXPECT_EQ(Upload(id, {{"totalcash", 100'000}})["ec"], 0);
     EXPECT_EQ(Value(id, "totalcash"), 5 * 100 + 200);
+}
+
+TEST(PaymentProviderTest, AKnownKeyPaysOnlyTheSamePayeeAndAmount) {
+    SimulatedPaymentProvider provider(":memory:", 0, 0.0);
+    ASSERT_TRUE(provider.ok());
+    ASSERT_EQ(provider.Pay({"cash-2-aa", "wx-first", 30}), PaymentResult::Paid);
+    struct Case {
+        const char* what;
+        PaymentOrder order;
+        PaymentResult result;
+    };
+    const Case cases[] = {
+        {"asked again", {"cash-2-aa", "wx-first", 30}, PaymentResult::Paid},
+        {"another payee", {"cash-2-aa", "wx-second", 30}, PaymentResult::Mismatch},
+        {"another amount", {"cash-2-aa", "wx-first", 3'000}, PaymentResult::Mismatch},
+        {"the same id under another key", {"cash-2-bb", "wx-second", 30}, PaymentResult::Paid},
+    };
+    for (const Case& c : cases) EXPECT_EQ(provider.Pay(c.order), c.result) << c.what;
+    // Refused keys are not written: the first payee's key still pays only the first payee.
+    EXPECT_EQ(provider.Pay({"cash-2-aa", "wx-first", 30}), PaymentResult::Paid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PayoutTest, testing::ValuesIn(testsupport::StoreNames()),

@@ -5,6 +5,7 @@
 #include "support/PrivateRedis.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,29 +27,67 @@ ServerConfig TestConfig() {
     return config;
 }
 
-class RedisServiceTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(_redis.url().empty()) << "redis-local.sh did not start a Redis";
-        _store = std::make_unique<testsupport::TestStore>(
-            "sqlite", (std::filesystem::temp_directory_path() /
-                       ("honeycomb-redis-service-" + std::to_string(getpid()) + ".db"))
-                          .string());
+// Redis boards whose puts can be lost, as they are when the instance ends between its commit and its
+// put: a lost put reaches Redis never, and says so.
+class LosingBoards : public Boards {
+public:
+    LosingBoards(std::unique_ptr<Boards> real, const std::atomic<bool>& losing)
+        : _real(std::move(real)), _losing(losing) {}
+
+    void Put(const BoardRow& row) override {
+        if (!_losing) _real->Put(row);
+    }
+    bool PutAll(const std::vector<BoardRow>& rows) override { return !_losing && _real->PutAll(rows); }
+    bool shared() const override { return _real->shared(); }
+    void SetWeek(std::int64_t week) override { _real->SetWeek(week); }
+    std::int64_t week() const override { return _real->week(); }
+    Found Query(Board board, std::int64_t playerId, std::int64_t begin, std::int64_t length, Entry& mine,
+                std::vector<Entry>* page, std::string* stamp) const override {
+        return _real->Query(board, playerId, begin, length, mine, page, stamp);
+    }
+    bool NeedsRebuild() const override { return _real->NeedsRebuild(); }
+    bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) override {
+        return _real->Rebuild(source);
     }
 
-    void Open(bool redis) {
+private:
+    std::unique_ptr<Boards> _real;
+    const std::atomic<bool>& _losing;
+};
+
+class RedisServiceTest : public testing::Test {
+protected:
+    void SetUp() override { OpenStore("sqlite"); }
+
+    void OpenStore(const std::string& name) {
+        ASSERT_FALSE(_redis.url().empty()) << "redis-local.sh did not start a Redis";
+        _store = std::make_unique<testsupport::TestStore>(
+            name, (std::filesystem::temp_directory_path() /
+                   ("honeycomb-redis-service-" + std::to_string(getpid()) + ".db"))
+                      .string());
+    }
+
+    std::unique_ptr<RedisBoards> NewRedisBoards() {
+        std::string error;
+        auto options = RedisBoards::ParseUrl(_redis.url(), error);
+        EXPECT_TRUE(options) << error;
+        return options ? std::make_unique<RedisBoards>(*options) : nullptr;
+    }
+
+    /// `losing`: the boards' puts are lost while the flag is set.
+    void Open(bool redis, const std::atomic<bool>* losing = nullptr) {
         _service.reset();
         std::unique_ptr<Boards> boards;
         std::string error;
         if (redis) {
-            auto options = RedisBoards::ParseUrl(_redis.url(), error);
-            ASSERT_TRUE(options) << error;
-            boards = std::make_unique<RedisBoards>(*options);
+            boards = NewRedisBoards();
+            ASSERT_NE(boards, nullptr);
+            if (losing != nullptr) boards = std::make_unique<LosingBoards>(std::move(boards), *losing);
         } else {
             boards = OpenBoards("memory", error);
         }
         _service = std::make_unique<GameService>(_store->OpenStore(TestConfig()), std::move(boards),
-                                                 TestConfig(), _clock);
+                                                 testsupport::WithWechatKey(TestConfig()), _clock);
         _service->SetWarningSink([](const std::string&) {});
         ASSERT_TRUE(_service->ok()) << _service->error();
     }
@@ -59,8 +98,7 @@ protected:
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
         if (bind) {
-            EXPECT_EQ(Call({{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + name}})["ec"],
-                      0);
+            EXPECT_EQ(Call(testsupport::BindRequest(id, "wx-" + name))["ec"], 0);
         }
         Json values = {{"weeklyBestScore", score},
                        {"bestScore", score},
@@ -132,6 +170,81 @@ TEST_F(RedisServiceTest, RanksAsInMemoryAndAgainAfterRedisLostEverything) {
     EXPECT_EQ(weekly["mine"]["rankIndex"], 0);
     EXPECT_EQ(Rank("bestScore", _ids[0])["mine"]["rankIndex"], 5);
 }
+
+class RedisServiceStoresTest : public RedisServiceTest, public testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override { OpenStore(GetParam()); }
+};
+
+TEST_P(RedisServiceStoresTest, ChangesWhosePutDiedWithTheirInstanceReachTheBoardsAtTheNextStart) {
+    Open(true);
+    for (int i = 0; i < 6; ++i) _ids.push_back(Player(100 * (i + 1), true, "p" + std::to_string(i)));
+
+    // The instance commits three players' changes and ends before it puts them.
+    std::atomic<bool> losing{false};
+    Open(true, &losing);
+    losing = true;
+    for (size_t i = 0; i < 3; ++i) {
+        Json values = {{"bestScore", 5'000 + i}, {"weeklyBestScore", 5'000 + i}, {"nickname", "new"}};
+        ASSERT_EQ(Call({{"action", "updatePlayerData"},
+                        {"playerid", _ids[i]},
+                        {"rankInfo", json::Write(values)}})["ec"],
+                  0);
+    }
+    _service.reset();
+
+    // Redis lacks them: the fault took effect.
+    {
+        auto redis = NewRedisBoards();
+        ASSERT_NE(redis, nullptr);
+        Boards::Entry mine;
+        ASSERT_EQ(redis->Query(Boards::kBest, _ids[0], 0, 0, mine, nullptr), Boards::Found::kYes);
+        EXPECT_EQ(mine.value, 100);
+    }
+    // What the store holds, as boards filled from it show it.
+    Open(false);
+    const auto fromStore = Answers();
+    EXPECT_EQ(Rank("bestScore", _ids[0])["mine"]["value"], 5'000);
+
+    // The next instance puts what the store's change log holds before it serves.
+    Open(true);
+    EXPECT_EQ(Answers(), fromStore);
+}
+
+TEST_F(RedisServiceTest, AnInstanceStillRunningPutsTheChangesAnotherOneDiedWith) {
+    OpenStore("postgresql");
+    Open(true);
+    for (int i = 0; i < 4; ++i) _ids.push_back(Player(100 * (i + 1), true, "p" + std::to_string(i)));
+    // A second instance on the same store and Redis, serving all along.
+    auto survivor = std::make_unique<GameService>(_store->OpenStore(TestConfig()), NewRedisBoards(),
+                                                  testsupport::WithWechatKey(TestConfig()), _clock);
+    survivor->SetWarningSink([](const std::string&) {});
+    ASSERT_TRUE(survivor->ok()) << survivor->error();
+
+    std::atomic<bool> losing{false};
+    Open(true, &losing);
+    losing = true;
+    Json values = {{"bestScore", 9'000}, {"weeklyBestScore", 9'000}};
+    ASSERT_EQ(
+        Call(
+            {{"action", "updatePlayerData"}, {"playerid", _ids[3]}, {"rankInfo", json::Write(values)}})["ec"],
+        0);
+    _service.reset();  // died before its put
+
+    // The survivor's keeper finds the change in the store's log within its next checks.
+    auto best = [&] {
+        return survivor->Handle(
+            {{"action", "rankGet"}, {"rankName", "bestScore"}, {"playerid", _ids[3]}, {"info", "[]"}});
+    };
+    for (int i = 0; i < 100 && best()["mine"]["value"] != 9'000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(best()["mine"]["value"], 9'000);
+    EXPECT_EQ(best()["mine"]["rankIndex"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RedisServiceStoresTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
 
 }  // namespace
 }  // namespace server

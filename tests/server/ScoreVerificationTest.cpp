@@ -20,6 +20,7 @@
 #include "server/GameService.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
+#include "support/WechatProof.h"
 
 namespace server {
 namespace {
@@ -102,10 +103,7 @@ protected:
     std::int64_t Player() {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
-        EXPECT_EQ(
-            Call(
-                {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
-            0);
+        EXPECT_EQ(Call(testsupport::BindRequest(id, "wx-" + std::to_string(id)))["ec"], 0);
         return id;
     }
     std::string SessionOf(std::int64_t id) { return _sessionBook.Of(id); }

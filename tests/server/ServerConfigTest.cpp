@@ -25,7 +25,8 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     auto document = json::Parse(R"({"maxRedEnvelope":80,"scramble":true,"encryptKey":-3,
         "tiers":[{"cash":20,"videonumlimit":2},{"id":7,"cash":500,"countlimit":2,"dailyamountlimit":1000}],
         "gameConfig":{"version":"1.2.0","diffCtrl":[]},
-        "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0})");
+        "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0,
+        "newAccountsPerAddressHour":0})");
     ASSERT_TRUE(document);
     auto config = ServerConfig::FromJson(*document, error);
     ASSERT_TRUE(config) << error;
@@ -45,6 +46,8 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     EXPECT_EQ(config->payoutFailureRate, 0.25);
     EXPECT_EQ(config->payoutDelayMs, 0);
     EXPECT_EQ(config->firstWithdrawalHoldSeconds, 86'400);
+    EXPECT_EQ(config->newAccountsPerAddressHour, 0);
+    EXPECT_EQ(config->newAccountsPerAddressDay, 200);
 }
 
 TEST(ServerConfigTest, WrongValuesAreRefused) {
@@ -70,6 +73,8 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         R"({"payoutDelayMs":1.5})",
         R"({"payoutFailureRate":1.01})",
         R"({"payoutFailureRate":"0"})",
+        R"({"newAccountsPerAddressHour":-1})",
+        R"({"newAccountsPerAddressDay":1000001})",
     };
     for (const char* text : documents) {
         std::string error;

@@ -5,6 +5,7 @@
 #include "server/Json.h"
 #include "support/PostgresTestSchema.h"
 #include "support/SessionBook.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -160,10 +161,7 @@ protected:
         const std::int64_t id =
             Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}})["playerid"]
                 .get<std::int64_t>();
-        EXPECT_EQ(
-            Post(
-                {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
-            0);
+        EXPECT_EQ(Post(testsupport::BindRequest(id, "wx-" + std::to_string(id)))["ec"], 0);
         for (int i = 0; i < 3; ++i)
             Post({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
         Post({{"action", "updatePlayerData"},
@@ -184,7 +182,8 @@ protected:
                 {"videoMinIntervalSeconds", 0},
                 {"payoutDelayMs", delayMs},
                 {"payoutFailureRate", failureRate},
-                {"tiers", Json::array({Json{{"cash", 30}}})}};
+                {"tiers", Json::array({Json{{"cash", 30}}})},
+                {"wechatProofKey", testsupport::kWechatKey}};
     }
 
     // The player's withdrawal of the first tier to its own WeChat id.
@@ -200,7 +199,7 @@ protected:
     // Waits up to 5 s for the provider's decision on the order `key` in the ledger at `ledger`; the
     // decision (1 paid, 0 failed) or -1 when none came.
     static std::int64_t LedgerDecision(const std::string& ledger, const std::string& key) {
-        const std::string decided = "SELECT paid FROM payments WHERE order_key = ?1";
+        const std::string decided = "SELECT paid FROM payments WHERE order_key LIKE ?1 || '-%'";
         for (int i = 0; i < 500 && Query(ledger, decided, key) < 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Query(ledger, decided, key);
@@ -218,6 +217,49 @@ protected:
     }
 
     // One value from an SQLite file, read while no server holds it; -1 when there is no such row.
+    // Runs `sql` on the SQLite file at `path` (the server stopped); whether it ran.
+    static bool Exec(const std::string& path, const std::string& sql) {
+        sqlite3* db = nullptr;
+        const bool ran = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ran;
+    }
+
+    // The one text `sql` reads from the SQLite file at `path`; empty when it reads none.
+    static std::string Text(const std::string& path, const std::string& sql) {
+        sqlite3* db = nullptr;
+        std::string value;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr) {
+                value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+
+    // The player's `count` withdrawal records once the newest has been paid or has failed, waiting up to
+    // 5 s.
+    Json DecidedRecords(std::int64_t id, size_t count) {
+        Json records;
+        for (int i = 0; i < 500; ++i) {
+            records = Post({{"action", "withdrawRecord"}, {"playerid", id}})["data"];
+            if (records.size() == count && (records[0]["status"] == 4 || records[0]["status"] == 5)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return records;
+    }
+
+    // Stops the server with SIGTERM and waits for its clean end.
+    void Stop() {
+        _server->Signal(SIGTERM);
+        ASSERT_EQ(_server->Wait(), 0) << _server->Log();
+    }
+
     static std::int64_t Query(const std::string& path, const std::string& sql, const std::string& key) {
         sqlite3* db = nullptr;
         std::int64_t value = -1;
@@ -280,11 +322,11 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestart) {
         // A third start finds nothing left to do.
         _server->Signal(SIGKILL);
         _server->Wait();
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         Start(config);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(Values(id), values);
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         _server.reset();
     }
 }
@@ -329,7 +371,7 @@ TEST_F(ServerProcessTest, APaymentCutByAKillIsSettledOnceAfterTheRestartOnPostgr
         Json values = Values(id);
         EXPECT_EQ(values["totalcash"], c.totalCash);
         EXPECT_EQ(values["totalpay"], c.totalPay);
-        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1", key), 1);
+        EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key LIKE ?1 || '-%'", key), 1);
         _server.reset();
     }
 }
@@ -445,6 +487,110 @@ TEST_F(ServerProcessTest, StorageThatFailsUnderTheServerGetsErrorAnswersNotASign
     EXPECT_EQ(Post({{"action", "serverTimeStamp"}, {"playerid", 0}})["ec"], 0);
     ASSERT_TRUE(_server->Alive());
     EXPECT_NE(_server->Log().find("commit failed"), std::string::npos) << _server->Log().substr(0, 2000);
+}
+
+TEST_F(ServerProcessTest, ARestoredBackupPaysEachOrderUnderItsOwnKeyAndRefusesAKeyOfAnotherPayee) {
+    const Json config = PayoutConfig(0.0, 0);
+    const std::string ledger = GameService::PaymentLedgerPath(_db);
+    Start(config);
+    const std::int64_t first = Player(300);
+    Stop();
+    const fs::path backup = _dir / "backup.db";
+    fs::copy_file(_db, backup);
+
+    // Order 1 goes to the first player and is paid.
+    Start(config);
+    ASSERT_EQ(WithdrawFirstTier(first)["orderid"], "1");
+    ASSERT_EQ(DecidedRecords(first, 1)[0]["status"], 4);
+    Stop();
+
+    // The database comes back from the backup, which knows nothing of order 1: the next order takes id 1
+    // again, for another player, and is paid to that player under a key of its own.
+    fs::copy_file(backup, _db, fs::copy_options::overwrite_existing);
+    fs::remove(_db + "-wal");
+    Start(config);
+    const std::int64_t second = Player(300);
+    ASSERT_EQ(WithdrawFirstTier(second)["orderid"], "1");
+    Json records = DecidedRecords(second, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["status"], 4);
+    EXPECT_EQ(Values(second)["totalpay"], 30);
+    const std::string bothPaid =
+        "SELECT COUNT(DISTINCT order_key) FROM payments WHERE order_key LIKE 'cash-1-%' AND paid = 1 AND "
+        "openid IN ('wx-" +
+        std::to_string(first) + "', ?1)";
+    EXPECT_EQ(Query(ledger, bothPaid, "wx-" + std::to_string(second)), 2);
+    Stop();
+
+    // A database from before orders had keys of their own, restored from a backup older than the
+    // ledger: its order 7 is paying under the key "cash-7", which the ledger holds for another open id.
+    // The provider refuses it, the order fails, its amount returns to the balance and the log says why.
+    ASSERT_TRUE(Exec(ledger,
+                     "INSERT INTO payments (order_key, openid, cash, paid, decided_ms) "
+                     "VALUES ('cash-7', 'wx-someone-else', 30, 1, 0)"));
+    const std::string id = std::to_string(second);
+    ASSERT_TRUE(
+        Exec(_db, "UPDATE players SET totalcash = totalcash - 30, totalpay = totalpay + 30 WHERE id = " + id +
+                      "; INSERT INTO withdrawals (orderid, player_id, degree, cash, status, day, insert_ms, "
+                      "due_ms) VALUES (7, " +
+                      id + ", 1, 30, 3, 0, 0, 0)"));
+    Start(config);
+    Json refused = DecidedRecords(second, 2);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0]["orderid"], 7);
+    EXPECT_EQ(refused[0]["status"], 5);
+    EXPECT_EQ(Values(second)["totalcash"], 270) << "the refused order's 30 fen are back";
+    EXPECT_EQ(Values(second)["totalpay"], 30);
+    EXPECT_EQ(
+        Query(ledger, "SELECT COUNT(*) FROM payments WHERE order_key = ?1 AND openid = 'wx-someone-else'",
+              "cash-7"),
+        1);
+    EXPECT_EQ(Query(ledger, "SELECT COUNT(*) FROM payments WHERE openid = ?1", "wx-" + id), 1);
+    EXPECT_NE(_server->Log().find("payment cash-7 of 30 fen to player " + id +
+                                  " failed (the provider holds its key for another payee or amount"),
+              std::string::npos)
+        << _server->Log();
+}
+
+TEST_F(ServerProcessTest, WithoutAConfiguredKeyABindingStillNeedsItsWechatProof) {
+    // No wechatProofKey: the server makes one at its first start and keeps it in its database.
+    const Json config = {{"videoMinIntervalSeconds", 0}};
+    Start(config);
+    const std::int64_t squatter =
+        Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}})["playerid"]
+            .get<std::int64_t>();
+    struct Case {
+        const char* what;
+        Json proof;
+    };
+    const Case cases[] = {
+        {"no proof", nullptr},
+        {"a proof under an empty key", ""},
+        {"a proof under a guessed key", sessions::WechatProof("guess", "wx-victim")},
+    };
+    for (const Case& c : cases) {
+        Json bind = {{"action", "bindWxOpenid"}, {"playerid", squatter}, {"openid", "wx-victim"}};
+        if (!c.proof.is_null()) bind["wxcode"] = c.proof;
+        EXPECT_EQ(Post(bind)["ec"], ec::kOpenIdMismatch) << c.what;
+    }
+    Stop();
+    const std::string key = Text(_db, "SELECT value FROM server_secrets WHERE name = 'wechatProofKey'");
+    ASSERT_EQ(key.size(), 64u);
+    EXPECT_EQ(_server->Log().find(key), std::string::npos) << "the key is never logged";
+
+    // The same key after a restart: the open id nobody took is bound with its proof by its owner.
+    Start(config);
+    const std::int64_t owner =
+        Post({{"action", "login"}, {"playerid", 0}, {"version", 1}, {"channel", "c"}})["playerid"]
+            .get<std::int64_t>();
+    Json bind = {{"action", "bindWxOpenid"},
+                 {"playerid", owner},
+                 {"openid", "wx-victim"},
+                 {"wxcode", sessions::WechatProof(key, "wx-victim")}};
+    EXPECT_EQ(Post(bind)["oldPlayerid"], owner);
+    Stop();
+    EXPECT_EQ(Text(_db, "SELECT value FROM server_secrets WHERE name = 'wechatProofKey'"), key);
+    EXPECT_EQ(_server->Log().find(key), std::string::npos);
 }
 
 }  // namespace

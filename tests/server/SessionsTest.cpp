@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace server {
@@ -79,9 +80,11 @@ protected:
         return login;
     }
 
-    static Json Bind(std::int64_t id, const std::string& openId, const std::string& proof = {}) {
+    /// A binding with the WeChat proof of `openId` (the game's own binding), or with `proof` instead.
+    static Json Bind(std::int64_t id, const std::string& openId, std::optional<std::string> proof = {}) {
         Json request = {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", openId}};
-        if (!proof.empty()) request["wxcode"] = proof;
+        if (!proof) proof = sessions::WechatProof(kProofKey, openId);
+        if (!proof->empty()) request["wxcode"] = *proof;
         return request;
     }
 
@@ -216,7 +219,7 @@ TEST_P(SessionsTest, KnowingABoundOpenIdGivesNoSessionWithoutTheWechatProof) {
     Start(config);
     const std::string openId = "wx-owner";
     Login owner = Victim();
-    ASSERT_EQ(Post(Bind(owner.id, openId), owner.session)["ec"],
+    ASSERT_EQ(Post(Bind(owner.id, openId, ""), owner.session)["ec"],
               ec::kOpenIdMismatch);  // a binding needs proof
     ASSERT_EQ(
         Post(Bind(owner.id, openId, sessions::WechatProof(kProofKey, openId)), owner.session)["oldPlayerid"],

@@ -7,6 +7,7 @@
 #include "support/PostgresTestSchema.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -315,7 +316,7 @@ TEST_P(StoreContractTest, APayingOrderSettlesOnceAndAFailureRefundsOnce) {
     });
     std::optional<SettledPayout> settled;
     InTransaction(c(), [&] {
-        settled = c().SettlePayout({PayoutOrder::Kind::Tier, order, "r", 30}, false, kNowMs);
+        settled = c().SettlePayout({PayoutOrder::Kind::Tier, order, "r", 30, {}}, false, kNowMs);
     });
     EXPECT_FALSE(settled);
     EXPECT_EQ(c().WithdrawalRecords(id, 10)[0].status, kReview);
@@ -347,6 +348,136 @@ TEST_P(StoreContractTest, AnUndoneRequestLeavesTheOthersOfItsGroup) {
     ASSERT_TRUE(c().PayOut(id, 90));
     c().Rollback();
     EXPECT_EQ(c().LoadPlayer(id, Lock::kNone)->totalCash, 90);
+}
+
+TEST_P(StoreContractTest, EveryOrderHasAKeyOfItsOwnAndOrdersFromBeforeKeysKeepTheirOldOne) {
+    const std::int64_t a = NewPlayer(c(), 1000, "a");
+    std::vector<std::int64_t> orders;
+    InTransaction(c(), [&] {
+        for (int i = 0; i < 3; ++i) orders.push_back(Withdraw(c(), a, 1, 30, 5, 0));
+    });
+    // Two orders as an older server wrote them, one in review, one asked of the provider already: both
+    // keep the key they were, or may have been, asked under.
+    const std::string table = _opened.schema ? _opened.schema->name() + ".withdrawals" : "withdrawals";
+    const std::string oldRows = "UPDATE " + table + " SET order_nonce = NULL, status = CASE orderid WHEN " +
+                                std::to_string(orders[1]) + " THEN 0 ELSE 3 END WHERE orderid IN (" +
+                                std::to_string(orders[1]) + ", " + std::to_string(orders[2]) + ")";
+    if (_opened.schema) {
+        ASSERT_TRUE(_opened.schema->Exec(oldRows));
+    } else {
+        _c.reset();
+        _opened.store.reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(_sqlitePath.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, oldRows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // Opening the store again brings the old rows up to date.
+    _c.reset();
+    if (_opened.schema) {
+        PostgresStore::Options options;
+        options.url = _opened.schema->url();
+        options.paymentLedgerPath = ":memory:";
+        _opened.store = std::make_unique<PostgresStore>(options);
+    } else {
+        std::string error;
+        _opened.store = OpenStore("sqlite", {_sqlitePath, false, ":memory:", {}}, error);
+    }
+    ASSERT_EQ(_opened.store->error(), "");
+    _c = _opened.store->Connect();
+    ASSERT_TRUE(_c);
+
+    std::vector<PayoutOrder> claimed;
+    InTransaction(c(), [&] { claimed = c().ClaimPayouts(kNowMs, 32); });
+    ASSERT_EQ(claimed.size(), 3u);
+    std::map<std::int64_t, PayoutOrder> byId;
+    for (const PayoutOrder& order : claimed) byId[order.orderId] = order;
+    const PayoutOrder& fresh = byId.at(orders[0]);
+    EXPECT_EQ(fresh.nonce.size(), 32u);
+    EXPECT_EQ(fresh.Key().rfind("cash-" + std::to_string(orders[0]) + "-", 0), 0u) << fresh.Key();
+    for (std::int64_t id : {orders[1], orders[2]}) EXPECT_EQ(byId.at(id).Key(), "cash-" + std::to_string(id));
+    // Each new order draws a nonce of its own.
+    std::int64_t next = 0;
+    InTransaction(c(), [&] { next = Withdraw(c(), a, 1, 30, 5, 0); });
+    InTransaction(c(), [&] { claimed = c().ClaimPayouts(kNowMs, 32); });
+    auto found = std::find_if(claimed.begin(), claimed.end(),
+                              [&](const PayoutOrder& order) { return order.orderId == next; });
+    ASSERT_NE(found, claimed.end());
+    EXPECT_EQ(found->nonce.size(), 32u);
+    EXPECT_NE(found->nonce, fresh.nonce);
+}
+
+TEST_P(StoreContractTest, NewAccountsAreCountedPerAddressOverAnHourAndADay) {
+    constexpr std::int64_t kHour = 500'000;
+    struct Step {
+        const char* address;
+        std::int64_t hour;
+        NewAccountCounts counts;
+    };
+    const Step steps[] = {
+        {"a", kHour, {1, 1}},       {"a", kHour, {2, 2}},      {"b", kHour, {1, 1}},
+        {"a", kHour + 1, {1, 3}},   {"a", kHour + 23, {1, 4}}, {"a", kHour + 24, {1, 3}},  // kHour has gone
+        {"a", kHour + 100, {1, 1}},
+    };
+    for (const Step& step : steps) {
+        NewAccountCounts counts;
+        InTransaction(c(), [&] { counts = c().CountNewAccount(step.address, step.hour); });
+        EXPECT_EQ(counts.hour, step.counts.hour) << step.address << " " << step.hour;
+        EXPECT_EQ(counts.day, step.counts.day) << step.address << " " << step.hour;
+    }
+    // A count in a request that is undone is not kept.
+    c().Begin();
+    c().Mark();
+    c().CountNewAccount("b", kHour);
+    c().Undo();
+    ASSERT_TRUE(c().Commit());
+    NewAccountCounts counts;
+    InTransaction(c(), [&] { counts = c().CountNewAccount("b", kHour); });
+    EXPECT_EQ(counts.hour, 2);
+}
+
+TEST_P(StoreContractTest, TheBoardChangeLogKeepsAChangeUntilItsRevisionIsForgotten) {
+    const std::int64_t a = NewPlayer(c(), 10, "a"), b = NewPlayer(c(), 20);
+    const std::int64_t revision = c().LoadPlayer(a, Lock::kNone)->revision;
+    InTransaction(c(), [&] {
+        c().NoteBoardChange(a, revision);
+        c().NoteBoardChange(a, revision - 1);  // an older note does not lower it
+        c().NoteBoardChange(b, 0);
+    });
+    // An undone request's note is not kept.
+    c().Begin();
+    c().Mark();
+    c().NoteBoardChange(b + 1000, 1);
+    c().Undo();
+    ASSERT_TRUE(c().Commit());
+    std::vector<BoardRow> rows = c().NotedBoardRows(10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, a);
+    EXPECT_EQ(rows[0].revision, revision);
+    EXPECT_TRUE(rows[0].bound);
+    EXPECT_EQ(rows[1].id, b);
+    EXPECT_EQ(c().NotedBoardRows(1).size(), 1u);
+
+    InTransaction(c(), [&] {
+        c().ForgetBoardChange(a, revision - 1);  // a later change stays
+        c().ForgetBoardChange(b, 0);
+    });
+    rows = c().NotedBoardRows(10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, a);
+    InTransaction(c(), [&] { c().ForgetBoardChange(a, revision); });
+    EXPECT_TRUE(c().NotedBoardRows(10).empty());
+}
+
+TEST_P(StoreContractTest, ASecretIsKeptOnceAndReadBackUnchanged) {
+    std::string first, second;
+    InTransaction(c(), [&] { first = c().KeepSecret("wechatProofKey", "one"); });
+    InTransaction(c(), [&] { second = c().KeepSecret("wechatProofKey", "two"); });
+    EXPECT_EQ(first, "one");
+    EXPECT_EQ(second, "one");
+    InTransaction(c(), [&] { second = c().KeepSecret("other", "two"); });
+    EXPECT_EQ(second, "two");
 }
 
 TEST_P(StoreContractTest, AccountsSessionsAndScoresReadBackAsWritten) {

@@ -5,6 +5,7 @@
 #include "server/boards/RankBoards.h"
 #include "server/store/SqliteStore.h"
 #include "support/SessionBook.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,19 @@ public:
     }
     void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) override {
         _real->ForEachBoardRow(visit);
+    }
+    NewAccountCounts CountNewAccount(const std::string& address, std::int64_t hour) override {
+        return _real->CountNewAccount(address, hour);
+    }
+    void NoteBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        _real->NoteBoardChange(playerId, revision);
+    }
+    std::vector<BoardRow> NotedBoardRows(std::int64_t limit) override { return _real->NotedBoardRows(limit); }
+    void ForgetBoardChange(std::int64_t playerId, std::int64_t revision) override {
+        _real->ForgetBoardChange(playerId, revision);
+    }
+    std::string KeepSecret(const std::string& name, const std::string& fresh) override {
+        return _real->KeepSecret(name, fresh);
     }
     std::optional<std::int64_t> FindBinding(const std::string& openId) override {
         return _real->FindBinding(openId);
@@ -245,7 +259,7 @@ protected:
         config.videoMinIntervalSeconds = 0;
         _service = std::make_unique<GameService>(
             std::make_unique<FaultyStore>(std::make_unique<SqliteStore>(_dbPath, false), _faults),
-            std::make_unique<RankBoards>(), config, _clock);
+            std::make_unique<RankBoards>(), testsupport::WithWechatKey(config), _clock);
         _service->SetWarningSink([](const std::string&) {});
         ASSERT_TRUE(_service->ok()) << _service->error();
     }
@@ -262,10 +276,7 @@ protected:
     std::int64_t Player() {
         Json login = Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
         const std::int64_t id = login["playerid"].get<std::int64_t>();
-        EXPECT_EQ(
-            Call(
-                {{"action", "bindWxOpenid"}, {"playerid", id}, {"openid", "wx-" + std::to_string(id)}})["ec"],
-            0);
+        EXPECT_EQ(Call(testsupport::BindRequest(id, "wx-" + std::to_string(id)))["ec"], 0);
         for (int i = 0; i < 3; ++i)
             Call({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
         EXPECT_EQ(

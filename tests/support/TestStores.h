@@ -13,6 +13,7 @@
 #include "server/boards/OpenBoards.h"
 #include "server/store/OpenStore.h"
 #include "support/PostgresTestSchema.h"
+#include "support/WechatProof.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +72,20 @@ public:
         return store;
     }
 
-    /// A service over the store with boards in memory.
+    /// A service over the store with boards in memory, with the suites' WeChat proof key unless
+    /// `config` names one.
     std::unique_ptr<server::GameService> Service(server::ServerConfig config,
                                                  const server::Clock& clock) const {
         auto store = OpenStore(config);
         std::string error;
         auto boards = server::OpenBoards("memory", error);
         if (!store || !boards) return nullptr;
-        return std::make_unique<server::GameService>(std::move(store), std::move(boards), std::move(config),
-                                                     clock);
+        return std::make_unique<server::GameService>(std::move(store), std::move(boards),
+                                                     WithWechatKey(std::move(config)), clock);
     }
 
-    /// A server over the store with boards in memory.
+    /// A server over the store with boards in memory, with the suites' WeChat proof key unless `config`
+    /// names one.
     std::unique_ptr<server::GameServer> Server(server::ServerConfig config,
                                                const server::Clock& clock) const {
         auto store = OpenStore(config);
@@ -90,7 +93,7 @@ public:
         auto boards = server::OpenBoards("memory", error);
         if (!store || !boards) return nullptr;
         return std::make_unique<server::GameServer>(std::move(store), std::move(boards), _dbPath,
-                                                    std::move(config), clock);
+                                                    WithWechatKey(std::move(config)), clock);
     }
 
 private:

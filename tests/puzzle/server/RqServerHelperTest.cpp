@@ -114,6 +114,21 @@ private:
     std::string _nickName;
 };
 
+// Answers the host's WeChat proof query with the proof of `openId` under `key`.
+class WechatHost : public HostPlugin {
+public:
+    WechatHost(std::string key, std::string openId) : _key(std::move(key)), _openId(std::move(openId)) {}
+    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
+        if (method == "getWechatCode") return server::sessions::WechatProof(_key, _openId);
+        return {};
+    }
+
+private:
+    std::string _key, _openId;
+};
+
+constexpr const char* kWechatKey = "test-key";
+
 class RqServerHelperTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -144,6 +159,8 @@ protected:
 
     // The reference server with `config`, reached through a recording relay; then the game's world.
     void StartServer(server::ServerConfig config) {
+        // A binding needs the WeChat proof: the tests' WeChat signs with this key (BindWechat).
+        if (config.sessions.wechatProofKey.empty()) config.sessions.wechatProofKey = kWechatKey;
         _server =
             std::make_unique<server::GameServer>((_dir / "server.db").string(), std::move(config), _clock);
         _server->SetLogSink({});
@@ -212,6 +229,9 @@ protected:
         bool bound = false;
         int id = RqServerHelper::bindWechatEvent().AddListener([&bound] { bound = true; });
         Record().openId = openId;
+        // Without a host of the test's own, the WeChat login proves the open id under the server's key.
+        if (HostPlugin::Current() == nullptr)
+            HostPlugin::SetCurrent(std::make_unique<WechatHost>(kWechatKey, openId));
         UserGameDataManager::isGetPlayerData() = false;
         RqServerHelper::BindWechat();
         ASSERT_TRUE(Pump([&bound] { return bound && UserGameDataManager::isGetPlayerData(); }));
@@ -923,19 +943,6 @@ TEST_F(RqServerHelperTest, MoneyFromAHostileServerNeverGoesBelowZero) {
     ASSERT_TRUE(Pump([&records] { return !records.empty(); }));
     EXPECT_EQ(records[0].cash, 0);
 }
-
-// Answers the host's WeChat proof query with the proof of `openId` under `key`.
-class WechatHost : public HostPlugin {
-public:
-    WechatHost(std::string key, std::string openId) : _key(std::move(key)), _openId(std::move(openId)) {}
-    HostValue Call(const std::string&, const std::string& method, const std::vector<HostValue>&) override {
-        if (method == "getWechatCode") return server::sessions::WechatProof(_key, _openId);
-        return {};
-    }
-
-private:
-    std::string _key, _openId;
-};
 
 TEST_F(RqServerHelperTest, AReinstalledGameBecomesTheBoundPlayerOnlyWithTheWechatProof) {
     server::ServerConfig config = server::ServerConfig::Defaults();

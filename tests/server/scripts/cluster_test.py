@@ -20,6 +20,8 @@ usage: cluster_test.py --server BIN --dir DIR
 
 import argparse
 import datetime
+import hashlib
+import hmac
 import http.client
 import json
 import os
@@ -35,9 +37,15 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 ZONE = datetime.timezone(datetime.timedelta(hours=8))  # the server's default time zone
 PACKAGE = "com.orvo.honeycomb"
 # A withdrawal tier per race: one that pays once per player, one whose day budget holds three
-# withdrawals, one without limits for the burst. Payouts go at once; the provider never refuses.
+# withdrawals, one without limits for the burst. Payouts go at once; the provider never refuses. Every
+# player comes through nginx, one address for the instances: its new players are not limited. Bindings
+# carry the simulated WeChat's proof under the configured key.
+WECHAT_KEY = "cluster-test-wechat-key"
 CONFIG = {
     "rankUnverifiedScores": True,
+    "wechatProofKey": WECHAT_KEY,
+    "newAccountsPerAddressHour": 0,
+    "newAccountsPerAddressDay": 0,
     "firstGameGift": 1_000_000,
     "firstWithdrawalHoldSeconds": 0,
     "payoutDelayMs": 0,
@@ -172,7 +180,9 @@ class Player:
         self.id, self.session, self.open_id = answer["playerid"], answer["session"], None
         if open_id:
             self.open_id = "%s-%d" % (open_id, self.id)
-            bound = target.call({"action": "bindWxOpenid", "playerid": self.id, "openid": self.open_id},
+            proof = hmac.new(WECHAT_KEY.encode(), self.open_id.encode(), hashlib.sha256).hexdigest()
+            bound = target.call({"action": "bindWxOpenid", "playerid": self.id, "openid": self.open_id,
+                                 "wxcode": proof},
                                 self.session)
             check(bound["ec"] == 0, "binding failed: %r" % bound)
         if cash is not None:
@@ -249,7 +259,8 @@ def test_withdrawals_race(cluster, state):
     wait_for("the withdrawal's payout", lambda: cluster.value(
         "SELECT status FROM withdrawals WHERE orderid = %d" % order) == "4", 30)
     paid = cluster.ledger("SELECT order_key, openid, cash, paid FROM payments WHERE openid = ?", player.open_id)
-    check(paid == [("cash-%d" % order, player.open_id, 30, 1)], "the provider's ledger: %r" % paid)
+    check(len(paid) == 1 and paid[0][0].startswith("cash-%d-" % order) and paid[0][1:] == (player.open_id, 30, 1),
+          "the provider's ledger: %r" % paid)
 
     # Players racing for one tier's day budget (three withdrawals' worth) get three between them.
     racers = [Player(nginx, open_id="budget", cash=500) for _ in range(20)]
@@ -343,7 +354,8 @@ def test_weekly_claims_race(cluster, state):
     wait_for("the reward's payout", lambda: cluster.value(
         "SELECT status FROM week_withdrawals WHERE orderid = %d" % order) == "4", 30)
     paid = cluster.ledger("SELECT order_key, cash, paid FROM payments WHERE openid = ?", winner.open_id)
-    check(paid == [("week-%d" % order, 2000, 1)], "the provider's ledger: %r" % paid)
+    check(len(paid) == 1 and paid[0][0].startswith("week-%d-" % order) and paid[0][1:] == (2000, 1),
+          "the provider's ledger: %r" % paid)
     print("weekly reward: 1 of 200 racing claims paid, once in the ledger")
 
 
