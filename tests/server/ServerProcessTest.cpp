@@ -363,6 +363,7 @@ TEST_F(ServerProcessTest, StartUpErrorsNameTheirCauseAndExitNonZero) {
         EXPECT_NE(status, 0) << log;
         EXPECT_LT(status, 128) << log;  // an exit, not a signal
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.message), log.rfind(c.message)) << "said more than once:\n" << log;
         EXPECT_EQ(log.find("serving"), std::string::npos) << log;
     }
 }
