@@ -40,17 +40,24 @@ double Percentile(std::vector<double> values, double p) {
     return values[i];
 }
 
-std::filesystem::path FreshFolder(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-    std::filesystem::create_directories(dir, error);
-    return dir;
-}
+// An empty data folder for one benchmark, deleted when it ends.
+struct FreshFolder {
+    std::filesystem::path path;
+    explicit FreshFolder(const std::string& name) : path(std::filesystem::temp_directory_path() / name) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        std::filesystem::create_directories(path, error);
+    }
+    ~FreshFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string string() const { return path.string(); }
+};
 
 void BM_GameFrame(benchmark::State& state) {
     setenv("HONEYCOMB_ASSET_DIR", HONEYCOMB_BENCH_ASSET_DIR, 0);
-    std::filesystem::path data = FreshFolder("honeycomb-bench-game");
+    FreshFolder data("honeycomb-bench-game");
     app::LaunchParse parsed = app::LaunchOptions::Parse(
         {"--headless", "--host", "none", "--seed", "3", "--data-dir", data.string(), "--autoplay",
          "--autoplay-games", "100", "--autoplay-careless-after", "20"});
@@ -105,7 +112,7 @@ std::string GameExecutable() {
 }
 
 void BM_FirstFrame(benchmark::State& state) {
-    std::filesystem::path data = FreshFolder("honeycomb-bench-start");
+    FreshFolder data("honeycomb-bench-start");
     std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HONEYCOMB_ASSET_DIR=" +
                           std::string(HONEYCOMB_BENCH_ASSET_DIR) + " " + GameExecutable() +
                           " --headless --host none --first-frame-exit --data-dir " + data.string() + " 2>&1";

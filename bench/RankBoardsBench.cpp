@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "PrivateService.h"
 #include "server/boards/RankBoards.h"
 #include "server/boards/RedisBoards.h"
 
@@ -39,14 +40,12 @@ std::vector<server::BoardRow> Rows() {
 
 // One private Redis for the whole run, filled once.
 struct Redis {
-    std::string dir;
+    benchsupport::PrivateService service{HONEYCOMB_REDIS_LOCAL, "honeycomb-bench-redis"};
+    std::string dir = service.dir();
     std::unique_ptr<server::RedisBoards> boards;
 
     Redis() {
-        char pattern[] = "/tmp/honeycomb-bench-redis-XXXXXX";
-        dir = mkdtemp(pattern);
-        if (std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " start " + dir + " >/dev/null").c_str()) != 0)
-            return;
+        if (!service.started()) return;
         std::ifstream in(dir + "/redis.url");
         std::string url, error;
         std::getline(in, url);
@@ -63,8 +62,7 @@ struct Redis {
     }
     ~Redis() {
         boards.reset();
-        std::system((std::string(HONEYCOMB_REDIS_LOCAL) + " stop " + dir).c_str());
-        std::filesystem::remove_all(dir);
+        service.Stop();
     }
     static Redis& Get() {
         static Redis redis;

@@ -1,8 +1,9 @@
 // The store under the actions, SQLite against PostgreSQL on loopback (a private one started for the run
 // with scripts/pg-local.sh): a durable withdrawal (the player's row locked, the tier counted, the
 // balance taken, the order recorded, committed to disk) alone and in groups of 16 requests per
-// commit, and a player's read. PostgreSQL also with 4 writers at once, as the server runs it. Run with
-// --benchmark_repetitions for medians.
+// commit, and a player's read. PostgreSQL also with 4 writers at once, as the server runs it: a request
+// that loses a race (a deadlock among the writers' row locks) is undone and run again, as the server's
+// writer does. Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <random>
 
+#include "PrivateService.h"
 #include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
@@ -22,21 +24,19 @@ namespace {
 using server::StoreConnection;
 
 constexpr int kPlayers = 1000;
+// As often as the server's writer runs a request again that lost a race (GameService::kConflictRetries).
+constexpr int kConflictRetries = 3;
 constexpr std::int64_t kNowMs = 1'772'589'600'000;
 
 // One store of each kind for the whole run, with its players made once.
 struct Stores {
-    std::string dir;
+    benchsupport::PrivateService pg{HONEYCOMB_PG_LOCAL, "honeycomb-bench-store"};
+    std::string dir = pg.dir();
     std::unique_ptr<server::Store> sqlite, postgres;
-    bool pgStarted = false;
 
     Stores() {
-        char pattern[] = "/tmp/honeycomb-bench-store-XXXXXX";
-        dir = mkdtemp(pattern);
         sqlite = std::make_unique<server::SqliteStore>(dir + "/bench.db", false, ":memory:");
-        pgStarted =
-            std::system((std::string(HONEYCOMB_PG_LOCAL) + " start " + dir + " >/dev/null").c_str()) == 0;
-        if (pgStarted) {
+        if (pg.started()) {
             setenv("PGPASSFILE", (dir + "/pgpass").c_str(), 1);
             std::ifstream in(dir + "/pg.url");
             server::PostgresStore::Options options;
@@ -61,9 +61,7 @@ struct Stores {
     ~Stores() {
         sqlite.reset();
         postgres.reset();
-        if (pgStarted)
-            std::system((std::string(HONEYCOMB_PG_LOCAL) + " stop " + dir + " >/dev/null").c_str());
-        std::filesystem::remove_all(dir);
+        pg.Stop();
     }
     static Stores& Get() {
         static Stores stores;
@@ -81,16 +79,26 @@ server::Store* Pick(benchmark::State& state) {
     return store;
 }
 
-// One withdrawal request as the cash actions make it, in its savepoint.
-void Withdraw(StoreConnection& c, std::int64_t playerId) {
-    c.Mark();
-    c.LoadSession(playerId);
-    c.LoadPlayer(playerId, StoreConnection::Lock::kForUpdate);
-    c.CountTierWithdrawals(playerId, 1);
-    c.LockTierDay(1, 20'000);
-    c.EverPaid(playerId);
-    if (c.PayOut(playerId, 1)) c.InsertWithdrawal({playerId, 1, 1, 0, 20'000, kNowMs, kNowMs});
-    c.Release();
+// One withdrawal request as the cash actions make it, in its savepoint. A request that lost a race is
+// undone and run again, at most as often as the server's writer tries; false when it never got through.
+bool Withdraw(StoreConnection& c, std::int64_t playerId) {
+    for (int attempt = 0; attempt <= kConflictRetries; ++attempt) {
+        c.Mark();
+        try {
+            c.LoadSession(playerId);
+            c.LoadPlayer(playerId, StoreConnection::Lock::kForUpdate);
+            c.CountTierWithdrawals(playerId, 1);
+            c.LockTierDay(1, 20'000);
+            c.EverPaid(playerId);
+            if (c.PayOut(playerId, 1)) c.InsertWithdrawal({playerId, 1, 1, 0, 20'000, kNowMs, kNowMs});
+        } catch (const server::StoreConflict&) {
+            c.Undo();
+            continue;
+        }
+        c.Release();
+        return true;
+    }
+    return false;
 }
 
 // Arguments: the store (0 SQLite, 1 PostgreSQL) and the requests per commit. SQLite has one writer, so
@@ -106,18 +114,22 @@ void BM_DurableWithdrawal(benchmark::State& state) {
     }();
     std::mt19937 random(static_cast<unsigned>(state.thread_index() + 1));
     const auto group = static_cast<int>(state.range(1));
+    std::int64_t lost = 0;
     for (auto _ : state) {
         std::unique_lock lock(sqliteWriter, std::defer_lock);
         if (single) lock.lock();
         c->Begin();
-        for (int i = 0; i < group; ++i) Withdraw(*c, 1 + static_cast<std::int64_t>(random() % kPlayers));
+        for (int i = 0; i < group; ++i)
+            lost += Withdraw(*c, 1 + static_cast<std::int64_t>(random() % kPlayers)) ? 0 : 1;
         if (!c->Commit()) {
             state.SkipWithError("a commit failed");
             return;
         }
         c->Idle();  // between two groups, as the writer thread does
     }
-    state.SetItemsProcessed(state.iterations() * group);
+    state.SetItemsProcessed(state.iterations() * group - lost);
+    // Requests that lost their race more often than the server retries (the server answers them -4).
+    state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
 }
 BENCHMARK(BM_DurableWithdrawal)
     ->ArgsProduct({{0, 1}, {1, 16}})

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,10 @@ namespace {
 
 engine::World& World() {
     static engine::World* world = [] {
-        char pattern[] = "/tmp/honeycomb-fuzz-game-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        // In the temporary folder scripts/fuzz.sh gives (TMPDIR) and deletes after the run.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "honeycomb-fuzz-game-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
         OrvoFramework::SetDataDir(made ? made : "/tmp");
         HostPlugin::SetCurrent(nullptr);
         auto* w = new engine::World();

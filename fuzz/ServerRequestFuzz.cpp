@@ -31,8 +31,8 @@ Target Make(const std::string& dir, bool sessionless) {
                                                          std::move(config), *target.clock);
     target.server->SetLogSink({});
     target.server->service().SetWarningSink([](const std::string&) {});
-    std::string login =
-        target.server->Answer(R"({"action":"login","playerid":0,"version":105,"channel":"fuzz"})", "");
+    std::string login = target.server->Answer(
+        R"({"action":"login","playerid":0,"version":105,"channel":"fuzz"})", "", "127.0.0.1");
     auto answer = server::json::Parse(login);
     if (answer) target.session = server::json::String(*answer, "session").value_or("");
     return target;
@@ -40,8 +40,10 @@ Target Make(const std::string& dir, bool sessionless) {
 
 Target& Get(bool sessionless) {
     static std::string dir = [] {
-        char pattern[] = "/tmp/honeycomb-fuzz-server-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        // In the temporary folder scripts/fuzz.sh gives (TMPDIR) and deletes after the run.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "honeycomb-fuzz-server-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
         return std::string(made ? made : "/tmp");
     }();
     static Target gated = Make(dir, false);
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string header(newline == std::string_view::npos ? std::string_view() : input.substr(0, newline));
     std::string body(newline == std::string_view::npos ? input : input.substr(newline + 1));
     if (header == "SESSION") header = "Bearer " + target.session;
-    target.server->Answer(body, header);
+    target.server->Answer(body, header, "127.0.0.1");
     target.clock->Advance(1'000);  // time moves on, slowly enough that the session stays live
     return 0;
 }

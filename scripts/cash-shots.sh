@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 out=${2:-out}
 mkdir -p "$out/shots"
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+# A data folder of its own (never out/data, the saves of `make run`).
+data="$out/cash-shots-work"
+rm -rf "$data"
+mkdir -p "$data"
 shots="$out/shots"
 # The panel asks for its interstitial once it has opened; the player closes it.
 printf '2.7 down 640 48\n2.75 up 640 48\n' >"$data/input.txt"

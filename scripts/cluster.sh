@@ -70,7 +70,7 @@ stop_cluster() {
   if [ -e "$dir/redis.url" ] || [ -e "$dir/redis.pid" ] || [ -d "$dir/redis" ]; then
     "$repo/scripts/redis-local.sh" stop "$dir" || failed=1
   fi
-  if [ -e "$dir/pg.url" ] || [ -d "$dir/pg" ]; then
+  if [ -e "$dir/pg.url" ] || [ -e "$dir/pg.home" ]; then
     "$repo/scripts/pg-local.sh" stop "$dir" || failed=1
   fi
   rm -f "$dir/cluster.url" "$dir/instances"

@@ -14,6 +14,11 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j 4 --target honeycomb_fuzz_server_request honeycomb_fuzz_game_answer
 mkdir -p "$build/artifacts"
+# The targets' scratch folders go in a temporary folder of the run's own, deleted at the end.
+export TMPDIR="$PWD/$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 for target in server_request game_answer; do
   corpus="$build/corpus/$target"

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # A private PostgreSQL for tests and the local cluster, from Debian's postgresql package.
 #
-#   scripts/pg-local.sh start DIR   initdb into DIR/pg (once), start it on a free loopback port, print
+#   scripts/pg-local.sh start DIR   initdb (once), start it on a free loopback port, print
 #                                   postgresql://honeycomb@127.0.0.1:PORT/honeycomb (also in DIR/pg.url)
-#   scripts/pg-local.sh stop DIR    stop it (nothing is left running; the files stay)
+#   scripts/pg-local.sh stop DIR    stop it and delete its data (nothing is left running or behind)
 #
+# The server's own files (its data, its socket and its log) live in a fresh private folder under the
+# system's temporary folder (/tmp/honeycomb-pg-XXXXXXXX, mode 0700, owned by the server's user), named
+# in DIR/pg.home: the server's user reaches it wherever DIR lies, even below a folder closed to others
+# (a home folder of mode 0700), and a long DIR does not make the socket's path too long. /tmp, not
+# $TMPDIR: a TMPDIR may be private to the caller (libpam-tmpdir), and the server's user is another one.
 # The login is scram-sha-256 with a random password kept only in DIR/pgpass (mode 0600, the format of
 # PGPASSFILE): clients find it with PGPASSFILE=DIR/pgpass, never in the address. PostgreSQL refuses to
-# run as root, so as root the server runs as the user `postgres` and owns DIR/pg and DIR/pg-run (its
-# socket and log). Nothing listens on the default port or beyond the loopback address.
+# run as root, so as root the server runs as the user `postgres`. Nothing listens on the default port
+# or beyond the loopback address.
 set -euo pipefail
 
 usage() {
@@ -19,9 +24,21 @@ usage() {
 command=$1
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
-data=$dir/pg
-run=$dir/pg-run
 pgpass=$dir/pgpass
+# The private folder of an earlier start, while it still holds a cluster.
+home=""
+if [ -f "$dir/pg.home" ]; then
+  home=$(cat "$dir/pg.home")
+  case "$home" in
+  /tmp/honeycomb-pg-*) [ -d "$home" ] || home="" ;;
+  *) home="" ;;
+  esac
+fi
+set_paths() {
+  data=$home/pg
+  run=$home/run
+}
+set_paths
 
 # The newest installed server's programs (PG_BIN chooses others).
 bin=${PG_BIN:-}
@@ -35,16 +52,17 @@ if [ -z "$bin" ] || [ ! -x "$bin/pg_ctl" ]; then
   exit 1
 fi
 
+# The server's programs run from / : the caller's folder may be closed to the server's user.
 as_server() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
+    (cd / && runuser -u postgres -- "$@")
   else
-    "$@"
+    (cd / && "$@")
   fi
 }
 
 running() {
-  [ -f "$data/PG_VERSION" ] && as_server "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1
+  [ -n "$home" ] && [ -f "$data/PG_VERSION" ] && as_server "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1
 }
 
 free_port() {
@@ -60,23 +78,25 @@ start)
     cat "$dir/pg.url"
     exit 0
   fi
-  mkdir -p "$run"
-  chmod 0700 "$run"
-  if [ "$(id -u)" -eq 0 ]; then
-    # The server's user only needs to pass through DIR (its own folders are inside), not to list it.
-    chmod o+x "$dir"
-    if ! runuser -u postgres -- test -x "$dir"; then
-      echo "pg-local: the user postgres cannot reach $dir (a folder above it is closed to others)" >&2
-      exit 1
+  if [ -z "$home" ] || [ ! -f "$data/PG_VERSION" ]; then
+    [ -n "$home" ] && rm -rf "$home"
+    home=$(mktemp -d /tmp/honeycomb-pg-XXXXXXXX)
+    set_paths
+    printf '%s\n' "$home" >"$dir/pg.home"
+    mkdir -p "$data" "$run"
+    chmod 0700 "$home" "$data" "$run"
+    if [ "$(id -u)" -eq 0 ]; then
+      chown -R postgres: "$home"
+      if ! runuser -u postgres -- test -x "$run"; then
+        echo "pg-local: the user postgres cannot reach $home" >&2
+        rm -rf "$home" "$dir/pg.home"
+        exit 1
+      fi
     fi
-  fi
-  if [ ! -f "$data/PG_VERSION" ]; then
-    rm -rf "$data"
-    mkdir -p "$data"
     password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 32)
     umask 077
     printf '%s\n' "$password" >"$run/initpw"
-    if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$data" "$run"; fi
+    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$run/initpw"; fi
     if ! as_server "$bin/initdb" -D "$data" -U honeycomb --pwfile="$run/initpw" -E UTF8 --locale=C \
       --auth-local=scram-sha-256 --auth-host=scram-sha-256 >"$run/initdb.log" 2>&1; then
       rm -f "$run/initpw"
@@ -136,7 +156,8 @@ stop)
   if running; then
     as_server "$bin/pg_ctl" -D "$data" -m fast -w -t 60 stop >/dev/null
   fi
-  rm -f "$dir/pg.url"
+  [ -n "$home" ] && rm -rf "$home"
+  rm -f "$dir/pg.url" "$dir/pg.home" "$dir/pgpass"
   ;;
 *)
   usage

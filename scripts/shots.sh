@@ -9,16 +9,20 @@
 #   - from a cash-edition run against a reference server of its own (free loopback port, fresh database in
 #     out/cash/): the first-game red envelope (09_first_envelope) and the online red-envelope popup
 #     (10_red_envelope).
-# usage: scripts/shots.sh [BUILD_DIR]
+# Every run here has a data folder of its own under out/shots-work/ and out/cash/: out/data, the saves
+# of `make run`, stays as it is.
+# usage: scripts/shots.sh [BUILD_DIR]   (OUT_DIR chooses another folder than out/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 game="$build_dir/bin/honeycomb"
-out=out
-scripts/autoplay.sh "$build_dir" "$out" --autoplay-games 1 --autoplay-careless-after 14 --revival-limits 0:0
+out=${OUT_DIR:-out}
 work="$out/shots-work"
-rm -rf "$work" "$out/shots/sizes" "$out/shots/dialogs" "$out/shots/grey"
+rm -rf "$work" "$out/shots"
 mkdir -p "$work" "$out/shots/sizes" "$out/shots/dialogs" "$out/shots/grey"
+scripts/autoplay.sh "$build_dir" "$work/autoplay" --autoplay-games 1 --autoplay-careless-after 14 \
+  --revival-limits 0:0
+cp "$work/autoplay/shots/"*.png "$out/shots/"
 
 # shot NAME DATA_DIR SECONDS [GAME_FLAGS...]: one seeded headless run, a screenshot at SECONDS.
 shot() {
@@ -38,7 +42,7 @@ script() {
 
 # A player past the tutorial, the game left by the self-driven player (a later launch: the banner shows).
 played="$work/played"
-cp -r "$out/data" "$played"
+cp -r "$work/autoplay/data" "$played"
 for size in 450x800 720x1280 1080x2400 1100x620; do
   cp -r "$played" "$work/size-$size"
   shot "sizes/start_$size" "$work/size-$size" 1.5 --size "$size" --edition cash
@@ -91,19 +95,20 @@ db.commit()
 PY
 shot grey/board_colour "$work/colour" 1.2 --host none --scene game
 
-rm -rf out/cash
-mkdir -p out/cash
+cash="$out/cash"
+rm -rf "$cash"
+mkdir -p "$cash"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$build_dir/bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db out/cash/server.db >out/cash/server.log 2>&1 &
+"$build_dir/bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$cash/server.db" >"$cash/server.log" 2>&1 &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-scripts/autoplay.sh "$build_dir" out/cash --edition cash --server "http://127.0.0.1:$port/api" \
+scripts/autoplay.sh "$build_dir" "$cash" --edition cash --server "http://127.0.0.1:$port/api" \
   --time-host "http://127.0.0.1:$port/" --autoplay-games 1 --autoplay-careless-after 14
-cp out/cash/shots/09_first_envelope.png out/cash/shots/10_red_envelope.png out/shots/
-echo "shots: the cash edition's red envelopes copied into out/shots/"
+cp "$cash/shots/09_first_envelope.png" "$cash/shots/10_red_envelope.png" "$out/shots/"
+echo "shots: the cash edition's red envelopes copied into $out/shots/"
 
 echo "shots: screenshots in $out/shots (sizes/, dialogs/, grey/ and the self-driven player's)"

@@ -1,8 +1,12 @@
 #include "server/ServerConfig.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -20,6 +24,81 @@ bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t
         return false;
     }
     out = *value;
+    return true;
+}
+
+// Every key a configuration file may hold, at its top and in a tier or a weekly bracket. Another key
+// is refused at start with its name: a misspelt limit would otherwise leave the default in force unseen.
+// A key read anywhere from the file (ServerConfig::FromJson and the readers it calls) belongs here.
+constexpr std::string_view kTopKeys[] = {"utcOffsetMinutes",
+                                         "maxRedEnvelope",
+                                         "firstGameGift",
+                                         "encryptKey",
+                                         "decryptKey",
+                                         "late",
+                                         "realname",
+                                         "videoMinIntervalSeconds",
+                                         "firstWithdrawalHoldSeconds",
+                                         "payoutDelayMs",
+                                         "payoutFailureRate",
+                                         "sessionDays",
+                                         "sessionRenewDays",
+                                         "allowSessionless",
+                                         "wechatProofKey",
+                                         "scramble",
+                                         "adid",
+                                         "rulesDir",
+                                         "rankUnverifiedScores",
+                                         "gameConfig",
+                                         "tiers",
+                                         "weekRankValidityDays",
+                                         "weekRankBrackets",
+                                         "reviewMode",
+                                         "manualReviewAboveFen",
+                                         "newAccountsPerAddressHour",
+                                         "newAccountsPerAddressDay",
+                                         "requireIssuedSeed",
+                                         "verification"};
+constexpr std::string_view kTierKeys[] = {"id",         "cash",       "logindaylimit",   "videonumlimit",
+                                          "levellimit", "countlimit", "dailyamountlimit"};
+constexpr std::string_view kBracketKeys[] = {"degree", "startIndex", "endIndex", "cash", "title"};
+
+// How many single-letter edits turn one word into the other (for "did you mean").
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// False (with `error` naming the key, and the known key it is closest to) when `object` holds a key
+// outside `known`.
+template <size_t N>
+bool OnlyKnownKeys(const Json& object, const std::string_view (&known)[N], const std::string& where,
+                   std::string& error) {
+    for (const auto& [key, value] : object.items()) {
+        (void)value;
+        if (std::find(std::begin(known), std::end(known), key) != std::end(known)) continue;
+        error = "unknown key \"" + (key.size() > 64 ? key.substr(0, 64) + "..." : key) + "\"" + where;
+        std::string_view closest;
+        size_t best = 3;  // up to two edits count as a slip
+        for (std::string_view candidate : known) {
+            if (const size_t d = EditDistance(key, candidate); d < best) {
+                best = d;
+                closest = candidate;
+            }
+        }
+        if (!closest.empty()) error += " (did you mean \"" + std::string(closest) + "\"?)";
+        return false;
+    }
     return true;
 }
 
@@ -43,6 +122,7 @@ bool ReadBrackets(const Json& document, std::vector<WeekRankBracket>& out, std::
             error = "every weekly bracket must be an object";
             return false;
         }
+        if (!OnlyKnownKeys(item, kBracketKeys, " in a weekly bracket", error)) return false;
         if (!ReadInt(item, "degree", 0, 1000, degree, error) ||
             !ReadInt(item, "startIndex", 1, kMaxBracketIndex, bracket.startIndex, error) ||
             !ReadInt(item, "endIndex", 1, kMaxBracketIndex, bracket.endIndex, error) ||
@@ -104,6 +184,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         error = "the configuration must be a JSON object";
         return std::nullopt;
     }
+    if (!OnlyKnownKeys(document, kTopKeys, "", error)) return std::nullopt;
     ServerConfig config = Defaults();
     std::int64_t offset = config.utcOffsetMinutes;
     std::int64_t encryptKey = config.encryptKey, decryptKey = config.decryptKey;
@@ -221,6 +302,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
                 error = "every tier must be an object";
                 return std::nullopt;
             }
+            if (!OnlyKnownKeys(item, kTierKeys, " in a tier", error)) return std::nullopt;
             if (!ReadInt(item, "id", 1, kI32Max, id, error) ||
                 !ReadInt(item, "cash", 1, kMaxFen, tier.cash, error) ||
                 !ReadInt(item, "logindaylimit", 0, kI32Max, tier.loginDayLimit, error) ||
@@ -263,7 +345,9 @@ std::optional<ServerConfig> ServerConfig::Load(const std::string& path, std::str
         error = path + " is not valid JSON";
         return std::nullopt;
     }
-    return FromJson(*document, error);
+    auto config = FromJson(*document, error);
+    if (!config) error += " (in " + path + ")";
+    return config;
 }
 
 const WithdrawTier* ServerConfig::FindTier(std::int64_t id) const {

@@ -94,6 +94,12 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.port = port;
         }
     }
+    // The ledger's default lies beside the SQLite file, which a PostgreSQL store does not use: a server
+    // that pays would leave it wherever it was started. Its instances must name one ledger anyway.
+    if (options.store != "sqlite" && options.paymentLedger.empty() && !options.rebuildBoards) {
+        error = "--store postgresql://... needs --payment-ledger FILE (one for every instance)";
+        return std::nullopt;
+    }
     return options;
 }
 

@@ -144,13 +144,27 @@ CREATE TABLE IF NOT EXISTS audit_log (
     before TEXT NOT NULL,
     after TEXT NOT NULL
 );
-CREATE OR REPLACE FUNCTION audit_log_kept() RETURNS trigger LANGUAGE plpgsql AS
-    $$ BEGIN RAISE EXCEPTION 'the audit log is append-only'; END $$;
-DROP TRIGGER IF EXISTS audit_log_kept ON audit_log;
-CREATE TRIGGER audit_log_kept BEFORE UPDATE OR DELETE ON audit_log FOR EACH ROW EXECUTE FUNCTION audit_log_kept();
-ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS review_reason TEXT;
-ALTER TABLE players ADD COLUMN IF NOT EXISTS banned_ms BIGINT;
-ALTER TABLE players ADD COLUMN IF NOT EXISTS ban_reason TEXT;
+-- Columns added after the first databases were made, and the audit log's guard: changed only when
+-- missing, since ALTER TABLE and CREATE TRIGGER lock their table even when there is nothing to do, and an
+-- instance starting beside others that serve would deadlock with them.
+DO $$
+DECLARE added RECORD;
+BEGIN
+    FOR added IN SELECT * FROM (VALUES ('withdrawals', 'review_reason', 'TEXT'), ('players', 'banned_ms', 'BIGINT'),
+                                       ('players', 'ban_reason', 'TEXT'), ('withdrawals', 'order_nonce', 'TEXT'),
+                                       ('week_withdrawals', 'order_nonce', 'TEXT')) AS c(tab, col, typ) LOOP
+        IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                       AND table_name = added.tab AND column_name = added.col) THEN
+            EXECUTE format('ALTER TABLE %I ADD COLUMN %I %s', added.tab, added.col, added.typ);
+        END IF;
+    END LOOP;
+    IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'audit_log_kept' AND tgrelid = 'audit_log'::regclass) THEN
+        CREATE OR REPLACE FUNCTION audit_log_kept() RETURNS trigger LANGUAGE plpgsql AS
+            'BEGIN RAISE EXCEPTION ''the audit log is append-only''; END';
+        CREATE TRIGGER audit_log_kept BEFORE UPDATE OR DELETE ON audit_log FOR EACH ROW
+            EXECUTE FUNCTION audit_log_kept();
+    END IF;
+END $$;
 CREATE TABLE IF NOT EXISTS issued_seeds (
     seed TEXT PRIMARY KEY,
     issued_order BIGSERIAL NOT NULL,
@@ -169,8 +183,6 @@ CREATE TABLE IF NOT EXISTS served_tables (
 // Payment keys, accounts per address, the board change log and the server's secrets; run after kSchema
 // in the same locked transaction.
 const char* const kGuardSchema = R"sql(
-ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
-ALTER TABLE week_withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
 CREATE TABLE IF NOT EXISTS account_counts (
     address TEXT NOT NULL,
     hour BIGINT NOT NULL,

@@ -256,12 +256,9 @@ const char* Vfs() {
     return name;
 }
 
+// The caller reports a failure once, with its context, from sqlite3_errmsg.
 bool Exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    std::fprintf(stderr, "honeycomb-server: %s\n", error ? error : "sqlite error");
-    sqlite3_free(error);
-    return false;
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // The per-connection settings: WAL with full sync (a commit is on disk before the answer leaves), no

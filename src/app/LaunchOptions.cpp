@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "engine/Application.h"
 #include "engine/Log.h"
 #include "rules/MoveLog.h"
 
@@ -369,10 +370,13 @@ LaunchParse LaunchOptions::Parse(const std::vector<std::string>& args) {
         }
         if (std::string problem = (*apply)(o, name, value); !problem.empty()) return fail(problem);
     }
-    // A replay plays in a data folder of its own unless one is given, so a player's saves stay untouched.
-    if (o.dataDir.empty() && !o.replayLog.empty())
+    // A replay plays in a data folder of its own unless one is given, so a player's saves stay untouched;
+    // the launcher deletes that folder when the replay ends.
+    if (o.dataDir.empty() && !o.replayLog.empty()) {
         o.dataDir =
             (std::filesystem::temp_directory_path() / Format("honeycomb-replay-{0}", getpid())).string();
+        o.dataDirTemporary = true;
+    }
     if (o.dataDir.empty()) o.dataDir = engine::Application::PrefPath("Orvo", "Honeycomb");
     if (o.dataDir.empty()) o.dataDir = ".";
     if (!o.seedGiven) o.seed = SeedFromClock();
@@ -455,12 +459,15 @@ engine::RunOptions LaunchOptions::ToRunOptions() const {
 
 std::string LaunchOptions::CheckDataDir(const std::string& dir) {
     namespace fs = std::filesystem;
-    std::error_code ec;
+    std::error_code made, ec;
     const fs::path folder(dir);
-    fs::create_directories(folder, ec);
+    // The reason the folder could not be made is the one to give (not the later "no such file").
+    fs::create_directories(folder, made);
     if (!fs::is_directory(folder, ec))
         return Format("cannot use '{0}' as the data folder: {1}", dir,
-                      ec ? ec.message() : std::string("it is not a folder"));
+                      made ? made.message()
+                      : ec ? ec.message()
+                           : std::string("it is not a folder"));
     // Permissions alone do not tell (a read-only mount, another owner's folder): write a file.
     const fs::path probe = folder / ".write-test";
     bool written = false;
@@ -474,10 +481,19 @@ std::string LaunchOptions::CheckDataDir(const std::string& dir) {
     return {};
 }
 
-bool LaunchOptions::HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
+std::string LaunchOptions::DisplayProblem() {
+    auto value = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    if (!value("SDL_VIDEODRIVER").empty()) return {};
+    const std::string x11 = value("DISPLAY"), wayland = value("WAYLAND_DISPLAY");
+    if (x11.empty() && wayland.empty()) return "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+    if (engine::Application::HasDisplay()) return {};
+    std::string named;
+    if (!wayland.empty()) named = "WAYLAND_DISPLAY=" + wayland;
+    if (!x11.empty()) named += (named.empty() ? "" : " nor ") + std::string("DISPLAY=") + x11;
+    return "cannot open the display " + named;
 }
 
 HostSettings LaunchOptions::ToHostSettings() const {

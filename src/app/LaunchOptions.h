@@ -36,6 +36,8 @@ struct LaunchOptions {
     bool dataDirGiven = false;
     /// False when the default data folder cannot be written: the game runs and warns the player.
     bool dataDirWritable = true;
+    /// True when the folder was made for this run only (a replay without --data-dir): deleted at the end.
+    bool dataDirTemporary = false;
     HostKind host = HostKind::Sim;
     Edition edition = Edition::Plain;
     /// The game server and the network-time host; empty: none, so a run reaches no server by chance
@@ -106,9 +108,10 @@ struct LaunchOptions {
     /// Creates the data folder when missing and checks that a file can be written in it. Returns the
     /// problem in words, or an empty string when the folder is usable.
     static std::string CheckDataDir(const std::string& dir);
-    /// Whether a display can be opened: a desktop session (DISPLAY or WAYLAND_DISPLAY) or a video driver
-    /// chosen explicitly (SDL_VIDEODRIVER).
-    static bool HasDisplay();
+    /// Why no window can be shown, in words, or "" when one can: a video driver chosen explicitly
+    /// (SDL_VIDEODRIVER) is taken as it is; otherwise the display that DISPLAY or WAYLAND_DISPLAY names
+    /// must open (SDL would else fall back to a driver that draws nowhere).
+    static std::string DisplayProblem();
 
     /// The frame loop's part of the options.
     engine::RunOptions ToRunOptions() const;

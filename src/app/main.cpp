@@ -1,11 +1,13 @@
 // The game's executable: reads the launcher flags and runs the game.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Game.h"
 #include "app/LaunchOptions.h"
+#include "engine/Log.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,12 +23,13 @@ int main(int argc, char** argv) {
             break;
     }
     app::LaunchOptions& options = parsed.options;
-    if (!options.headless && !app::LaunchOptions::HasDisplay()) {
+    // Writing out the best game opens no window.
+    const bool window = !options.headless && options.exportBestPath.empty();
+    if (std::string problem = window ? app::LaunchOptions::DisplayProblem() : ""; !problem.empty()) {
         // Without a display SDL falls back to a driver that draws nowhere: the game would run unseen.
-        std::fputs(
-            "honeycomb: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run it on a desktop, "
-            "or add --headless to play off screen (see --help)\n",
-            stderr);
+        std::fprintf(
+            stderr, "honeycomb: %s; run it on a desktop, or add --headless to play off screen (see --help)\n",
+            problem.c_str());
         return 2;
     }
     if (std::string problem = app::LaunchOptions::CheckDataDir(options.dataDir); !problem.empty()) {
@@ -38,5 +41,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "honeycomb: warning: %s\n", problem.c_str());
         options.dataDirWritable = false;
     }
-    return app::RunGame(options);
+    // The log goes to stderr and, beside the saves, to honeycomb.log.
+    if (options.dataDirWritable) engine::log::CopyToFile(options.dataDir + "/honeycomb.log");
+    const int status = app::RunGame(options);
+    if (options.dataDirTemporary) {
+        engine::log::CopyToFile("");
+        std::error_code ignored;
+        std::filesystem::remove_all(options.dataDir, ignored);
+    }
+    return status;
 }

@@ -37,16 +37,28 @@ using Sink = std::function<void(LogLevel, const std::string&)>;
 /// Replaces where lines go; an empty sink restores stderr. Main thread only.
 void SetSink(Sink sink);
 void SetMinimumLevel(LogLevel level);
+/// Also appends every line to the file at `path` (created when missing; one that has grown past 4 MB is
+/// first moved to `path`.old), up to 16 MB a run; an empty path ends the copying. False when the file
+/// cannot be opened. Main thread only.
+bool CopyToFile(const std::string& path);
 void Write(LogLevel level, const std::string& line);
 
 template <class... Args>
-void Debug(std::string_view pattern, const Args&... args) { Write(LogLevel::Debug, Format(pattern, args...)); }
+void Debug(std::string_view pattern, const Args&... args) {
+    Write(LogLevel::Debug, Format(pattern, args...));
+}
 template <class... Args>
-void Info(std::string_view pattern, const Args&... args) { Write(LogLevel::Info, Format(pattern, args...)); }
+void Info(std::string_view pattern, const Args&... args) {
+    Write(LogLevel::Info, Format(pattern, args...));
+}
 template <class... Args>
-void Warn(std::string_view pattern, const Args&... args) { Write(LogLevel::Warning, Format(pattern, args...)); }
+void Warn(std::string_view pattern, const Args&... args) {
+    Write(LogLevel::Warning, Format(pattern, args...));
+}
 template <class... Args>
-void Error(std::string_view pattern, const Args&... args) { Write(LogLevel::Error, Format(pattern, args...)); }
+void Error(std::string_view pattern, const Args&... args) {
+    Write(LogLevel::Error, Format(pattern, args...));
+}
 }  // namespace log
 
 }  // namespace engine

@@ -2,6 +2,10 @@
 #include "server/ServerConfig.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace server {
 namespace {
@@ -83,6 +87,61 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         EXPECT_FALSE(ServerConfig::FromJson(*document, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+}
+
+// A key the server does not know is a slip that would leave a default in force unseen: refused, named,
+// and matched with the key it is closest to when there is one.
+TEST(ServerConfigTest, UnknownKeysAreRefusedByName) {
+    struct Case {
+        const char* text;
+        const char* named;
+        const char* suggested;  // "" when no known key is close
+    };
+    const Case cases[] = {
+        {R"({"maxRedEnvelop":5})", "unknown key \"maxRedEnvelop\"", "\"maxRedEnvelope\""},
+        {R"({"maxRedEnvelope":5,"firstgamegift":10})", "\"firstgamegift\"", ""},
+        {R"({"tiers":[{"cash":30,"videonumlimt":3}]})", "\"videonumlimt\" in a tier", "\"videonumlimit\""},
+        {R"({"weekRankBrackets":[{"startIndex":1,"cash":10,"titel":"x"}]})", "\"titel\" in a weekly bracket",
+         "\"title\""},
+        {R"({"payoutSchedule":"daily"})", "\"payoutSchedule\"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto document = json::Parse(c.text);
+        ASSERT_TRUE(document) << c.text;
+        EXPECT_FALSE(ServerConfig::FromJson(*document, error)) << c.text;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        if (*c.suggested != '\0') {
+            EXPECT_NE(error.find(c.suggested), std::string::npos) << error;
+        }
+    }
+    // Every key the configuration reads is a known one.
+    std::string error;
+    auto every =
+        json::Parse(R"({"utcOffsetMinutes":480,"maxRedEnvelope":100,"firstGameGift":50,"encryptKey":1,
+        "decryptKey":2,"late":0,"realname":0,"videoMinIntervalSeconds":15,"firstWithdrawalHoldSeconds":60,
+        "payoutDelayMs":10,"payoutFailureRate":0,"sessionDays":30,"sessionRenewDays":7,"allowSessionless":false,
+        "wechatProofKey":"k","scramble":false,"adid":{},"rankUnverifiedScores":false,"gameConfig":{},
+        "weekRankValidityDays":7,"reviewMode":"manual","manualReviewAboveFen":1000,
+        "newAccountsPerAddressHour":30,"newAccountsPerAddressDay":200,"requireIssuedSeed":true,
+        "verification":{}})");
+    ASSERT_TRUE(every);
+    EXPECT_TRUE(ServerConfig::FromJson(*every, error)) << error;
+    // What the game passes on to players as it is (gameConfig, adid) may hold any keys.
+    auto open = json::Parse(R"({"gameConfig":{"version":"1.2.3","anything":1},"adid":{"banner":"x"}})");
+    EXPECT_TRUE(ServerConfig::FromJson(*open, error)) << error;
+}
+
+TEST(ServerConfigTest, AFileWithAnUnknownKeyIsNamedWithTheKey) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("honeycomb-config-" + std::to_string(getpid()) + ".json"))
+            .string();
+    std::ofstream(path) << R"({"maxRedEnvelop": 5})";
+    std::string error;
+    EXPECT_FALSE(ServerConfig::Load(path, error));
+    std::filesystem::remove(path);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("\"maxRedEnvelop\""), std::string::npos) << error;
 }
 
 }  // namespace

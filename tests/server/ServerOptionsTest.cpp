@@ -55,6 +55,8 @@ TEST(ServerOptionsTest, MistakesAreRefusedWithAReason) {
         {"--boards", "memcached://x"},
         {"--boards"},
         {"--payment-ledger"},
+        // A PostgreSQL store has no SQLite file for the ledger to lie beside.
+        {"--store", "postgresql://honeycomb@127.0.0.1:5432/honeycomb"},
         // A password in the address would show in the process list and the logs.
         {"--store", "postgresql://honeycomb:secret@127.0.0.1:5432/honeycomb"},
     };

@@ -3,6 +3,7 @@
 // storage fails under it. Each test has its own folder, database and free loopback port.
 #include "server/GameService.h"
 #include "server/Json.h"
+#include "server/ServerConfig.h"
 #include "support/PostgresTestSchema.h"
 #include "support/SessionBook.h"
 #include "support/WechatProof.h"
@@ -59,9 +60,10 @@ std::string ReadFile(const fs::path& path) {
 // One child honeycomb-server; its stderr goes to a file.
 class ServerProcess {
 public:
-    ServerProcess(std::vector<std::string> args, fs::path log, std::function<void()> inChild = {})
+    ServerProcess(std::vector<std::string> args, fs::path log, std::function<void()> inChild = {},
+                  std::string program = HONEYCOMB_SERVER_BIN)
         : _log(std::move(log)) {
-        args.insert(args.begin(), HONEYCOMB_SERVER_BIN);
+        args.insert(args.begin(), std::move(program));
         _pid = fork();
         if (_pid == 0) {
             int fd = open(_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -403,6 +405,7 @@ TEST_F(ServerProcessTest, StartUpErrorsNameTheirCauseAndExitNonZero) {
         EXPECT_NE(status, 0) << log;
         EXPECT_LT(status, 128) << log;  // an exit, not a signal
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.message), log.rfind(c.message)) << "said more than once:\n" << log;
         EXPECT_EQ(log.find("serving"), std::string::npos) << log;
     }
 }
@@ -413,6 +416,12 @@ TEST_F(ServerProcessTest, FilesBesideTheDatabaseThatCannotBeWrittenAtTheStart) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     };
     fs::permissions(_dir, fs::perms::all);
+    // That user may not reach the build (a checkout below a home folder of mode 0700): the server and
+    // its rules run from copies in the test's folder.
+    const fs::path program = _dir / "honeycomb-server";
+    fs::copy_file(HONEYCOMB_SERVER_BIN, program);
+    fs::copy(ServerConfig::Defaults().rulesDir, _dir / "rules", fs::copy_options::recursive);
+    std::ofstream(_dir / "config.json") << Json{{"rulesDir", (_dir / "rules").string()}}.dump();
     struct Case {
         const char* suffix;
         bool starts;  // the WAL index lives in memory, so a read-only -shm file is no obstacle
@@ -424,8 +433,9 @@ TEST_F(ServerProcessTest, FilesBesideTheDatabaseThatCannotBeWrittenAtTheStart) {
         std::ofstream(_db + c.suffix) << "left by someone else";
         fs::permissions(_db + c.suffix,
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        ServerProcess process({"--port", std::to_string(FreePort()), "--db", _db}, _dir / "start.log",
-                              unprivileged);
+        ServerProcess process(
+            {"--port", std::to_string(FreePort()), "--db", _db, "--config", (_dir / "config.json").string()},
+            _dir / "start.log", unprivileged, program.string());
         if (c.starts) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             EXPECT_TRUE(process.Alive()) << process.Log();

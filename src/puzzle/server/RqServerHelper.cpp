@@ -565,7 +565,9 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
         if (std::optional<std::string> tip = WithdrawTip(status)) ShowTip(*tip);
         return;
     }
-    engine::log::Info("RqServerHelper: withdrawal paid, order {0}", orderId);
+    // Accepted, not paid: the server pays the order later, a first withdrawal after its review.
+    engine::log::Info(
+        "RqServerHelper: withdrawal accepted, order {0} (paid by the server, or first reviewed)", orderId);
     ShowTip("提现成功!");
     UserGameData& record = Record();
     record.totalCash = FenOf(balance, "totalcash");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -14,9 +17,12 @@
 class ScreenFixture : public testing::Test {
 protected:
     explicit ScreenFixture(bool cashEdition = true) {
+        // One folder of this process's own: a parameterised test's name holds a '/', which would make a
+        // folder inside a folder that the clean-up below leaves behind.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         _dir = std::filesystem::temp_directory_path() /
-               ("honeycomb_screens_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("honeycomb_screens_" + std::to_string(getpid()) + "_" + name);
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
         OrvoFramework::SetDataDir(_dir.string());

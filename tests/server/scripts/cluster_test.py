@@ -565,6 +565,8 @@ def test_failed_start_leaves_nothing(server, folder):
             break
         time.sleep(0.1)
     check(not left, "a failed start left %r" % left)
+    # pg-local.sh deletes pg.home only once its PostgreSQL has stopped, with the private folder it names.
+    check(not os.path.exists(os.path.join(folder, "pg.home")), "a failed start left PostgreSQL's folder")
     check(not os.path.exists(os.path.join(folder, "cluster.url")), "a failed start wrote cluster.url")
     print("a start that fails half way leaves nothing running")
 
@@ -583,9 +585,16 @@ def ancestors():
 
 
 def processes_in(folder):
-    """Processes whose command line names the folder (the services and instances of the cluster)."""
+    """Processes whose command line names the folder or PostgreSQL's private folder (the services and
+    instances of the cluster)."""
     found = []
     mine = ancestors()
+    names = [folder]
+    try:
+        with open(os.path.join(folder, "pg.home")) as f:
+            names.append(f.read().strip())
+    except OSError:
+        pass
     for pid in os.listdir("/proc"):
         if not pid.isdigit() or int(pid) in mine:
             continue
@@ -594,7 +603,7 @@ def processes_in(folder):
                 line = f.read().replace(b"\0", b" ").decode(errors="replace")
         except OSError:
             continue
-        if folder in line:
+        if any(name and name in line for name in names):
             found.append((int(pid), line))
     return found
 

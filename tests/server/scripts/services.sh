@@ -1,7 +1,8 @@
 #!/bin/sh
 # The services the server tests use, in one folder (build/test-services): a private PostgreSQL and a
 # private Redis on free loopback ports, their addresses in DIR/pg.url and DIR/redis.url, PostgreSQL's
-# password in DIR/pgpass. `start` first stops what an interrupted run left there.
+# password in DIR/pgpass; PostgreSQL's own files in a private folder of the system's temporary folder,
+# deleted by `stop`. `start` first stops what an interrupted run left there.
 #   services.sh start|stop DIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,9 +13,9 @@ case "$1" in
     "$scripts/redis-local.sh" stop "$2"
     "$scripts/pg-local.sh" stop "$2"
     "$scripts/redis-local.sh" start "$2" >/dev/null
-    # A database folder an earlier run left unusable is made afresh.
+    # A database an earlier run left unusable is made afresh.
     if ! "$scripts/pg-local.sh" start "$2" >/dev/null; then
-      rm -rf "$2/pg" "$2/pg-run"
+      "$scripts/pg-local.sh" stop "$2" || true
       "$scripts/pg-local.sh" start "$2" >/dev/null
     fi
     echo "test services in $2: $(cat "$2/pg.url") $(cat "$2/redis.url")"
