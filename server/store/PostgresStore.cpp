@@ -131,8 +131,20 @@ CREATE TABLE IF NOT EXISTS claimed_scores (
 // Payment keys, accounts per address, the board change log and the server's secrets; run after kSchema
 // in the same locked transaction.
 const char* const kGuardSchema = R"sql(
-ALTER TABLE withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
-ALTER TABLE week_withdrawals ADD COLUMN IF NOT EXISTS order_nonce TEXT;
+-- Looked up first: ALTER TABLE would lock the table against the instances serving meanwhile even when
+-- the column is there.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                   AND table_name = 'withdrawals' AND column_name = 'order_nonce') THEN
+        ALTER TABLE withdrawals ADD COLUMN order_nonce TEXT;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                   AND table_name = 'week_withdrawals' AND column_name = 'order_nonce') THEN
+        ALTER TABLE week_withdrawals ADD COLUMN order_nonce TEXT;
+    END IF;
+END
+$$;
 CREATE TABLE IF NOT EXISTS account_counts (
     address TEXT NOT NULL,
     hour BIGINT NOT NULL,
