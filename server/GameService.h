@@ -26,7 +26,7 @@
 // positions from 1; a player with no value (0) is not ranked and gets "rankIndex" 0.
 // A withdrawal that is refused for the player's values answers "ec" 0 with a negative "status"
 // (-1 count limit, -2 login days, -3 videos, -4 level, -5 balance, -6 the tier's day budget, -7 the
-// player is banned). A banned player's weekly claim answers -20.
+// player is banned). A banned player's weekly claim answers -21.
 // Ranked scores are verified ones ("verifyGame", ScoreVerification): -9 the move log does not replay
 // ("reason" says why), -10 the game has been verified already (its seed is used), -11 it replays to
 // another score, -12 too many verifications of the player or from the client's address (try later),

@@ -40,7 +40,7 @@ inline constexpr int kUnknownAction = -101;
 /// game logs in again.
 inline constexpr int kNoSession = -102;
 /// An operator banned the player: it claims no reward.
-inline constexpr int kBanned = -20;
+inline constexpr int kBanned = -21;
 }  // namespace ec
 
 /// An answer holding only its result code.

@@ -189,10 +189,14 @@ CREATE TABLE IF NOT EXISTS account_counts (
     count BIGINT NOT NULL,
     PRIMARY KEY (address, hour)
 );
+-- Appended to, never updated: a writer's note takes no lock another writer or a reader of the log
+-- waits for, and forgetting notes never waits for a writer.
 CREATE TABLE IF NOT EXISTS board_changes (
-    player_id BIGINT PRIMARY KEY,
+    seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    player_id BIGINT NOT NULL,
     revision BIGINT NOT NULL
 );
+CREATE INDEX IF NOT EXISTS board_changes_by_player ON board_changes (player_id, revision);
 CREATE TABLE IF NOT EXISTS server_secrets (
     name TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -519,16 +523,12 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "SELECT COALESCE(SUM(count) FILTER (WHERE hour = $2), 0), COALESCE(SUM(count), 0) FROM account_counts "
      "WHERE address = $1 AND hour > $2::bigint - 24 AND hour <= $2",
      false},
-    {kNoteChange,
-     "INSERT INTO board_changes (player_id, revision) VALUES ($1, $2) ON CONFLICT (player_id) "
-     "DO UPDATE SET revision = GREATEST(board_changes.revision, excluded.revision)",
-     true},
+    {kNoteChange, "INSERT INTO board_changes (player_id, revision) VALUES ($1, $2)", false},
     {kNotedRows,
-     "SELECT p.id, p.nickname, p.avatarurl, p.openid IS NOT NULL, CASE WHEN p.banned_ms IS NULL THEN "
-     "p.best_score END, CASE WHEN p.banned_ms IS NULL THEN p.weekly_best END, p.weekly_week, "
-     "CASE WHEN p.banned_ms IS NULL THEN p.totalpay ELSE 0 END, p.revision FROM board_changes c JOIN players "
-     "p ON p.id = c.player_id ORDER BY c.player_id "
-     "LIMIT $1",
+     "SELECT id, nickname, avatarurl, openid IS NOT NULL, CASE WHEN banned_ms IS NULL THEN best_score END, "
+     "CASE WHEN banned_ms IS NULL THEN weekly_best END, weekly_week, "
+     "CASE WHEN banned_ms IS NULL THEN totalpay ELSE 0 END, revision FROM players WHERE id IN "
+     "(SELECT DISTINCT player_id FROM board_changes ORDER BY player_id LIMIT $1) ORDER BY id",
      false},
     {kForgetChange, "DELETE FROM board_changes WHERE player_id = $1 AND revision <= $2", false},
     {kKeepSecret, "INSERT INTO server_secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",

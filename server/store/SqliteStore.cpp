@@ -195,10 +195,14 @@ CREATE TABLE IF NOT EXISTS account_counts (
     count INTEGER NOT NULL,
     PRIMARY KEY (address, hour)
 ) WITHOUT ROWID;
+-- Appended to, never updated: a writer's note takes no lock another writer or a reader of the log
+-- waits for.
 CREATE TABLE IF NOT EXISTS board_changes (
-    player_id INTEGER PRIMARY KEY,
+    seq INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL,
     revision INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS board_changes_by_player ON board_changes (player_id, revision);
 CREATE TABLE IF NOT EXISTS server_secrets (
     name TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -459,16 +463,14 @@ public:
           _sumAccounts(db,
                        "SELECT COALESCE(SUM(CASE WHEN hour = ?2 THEN count END), 0), COALESCE(SUM(count), 0) "
                        "FROM account_counts WHERE address = ?1 AND hour > ?2 - 24 AND hour <= ?2"),
-          _noteChange(db,
-                      "INSERT INTO board_changes (player_id, revision) VALUES (?1, ?2) "
-                      "ON CONFLICT (player_id) DO UPDATE SET revision = max(revision, excluded.revision)"),
-          _notedRows(db,
-                     "SELECT p.id, p.nickname, p.avatarurl, p.openid IS NOT NULL, "
-                     "CASE WHEN p.banned_ms IS NULL THEN p.best_score END, "
-                     "CASE WHEN p.banned_ms IS NULL THEN p.weekly_best END, p.weekly_week, "
-                     "CASE WHEN p.banned_ms IS NULL THEN p.totalpay ELSE 0 END, p.revision FROM "
-                     "board_changes c JOIN players p "
-                     "ON p.id = c.player_id ORDER BY c.player_id LIMIT ?1"),
+          _noteChange(db, "INSERT INTO board_changes (player_id, revision) VALUES (?1, ?2)"),
+          _notedRows(
+              db,
+              "SELECT id, nickname, avatarurl, openid IS NOT NULL, CASE WHEN banned_ms IS NULL THEN "
+              "best_score END, "
+              "CASE WHEN banned_ms IS NULL THEN weekly_best END, weekly_week, "
+              "CASE WHEN banned_ms IS NULL THEN totalpay ELSE 0 END, revision FROM players WHERE id IN "
+              "(SELECT DISTINCT player_id FROM board_changes ORDER BY player_id LIMIT ?1) ORDER BY id"),
           _forgetChange(db, "DELETE FROM board_changes WHERE player_id = ?1 AND revision <= ?2"),
           _keepSecret(
               db, "INSERT INTO server_secrets (name, value) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),

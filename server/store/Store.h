@@ -211,11 +211,12 @@ public:
     // Board change log: a player's change the boards shared by several instances must show, written in
     // the transaction of the change and forgotten once the boards have it, so that a change whose push
     // was lost (the instance died after its commit) is found and sent again.
-    /// Notes that the player's board row at `revision` must reach the boards.
+    /// Notes that the player's board row at `revision` must reach the boards. Only appends: it waits for
+    /// no other writer's note nor for a reader forgetting notes.
     virtual void NoteBoardChange(std::int64_t playerId, std::int64_t revision) = 0;
     /// The current board rows of the players with noted changes, lowest id first, at most `limit`.
     virtual std::vector<BoardRow> NotedBoardRows(std::int64_t limit) = 0;
-    /// Forgets the player's noted change up to `revision` (a later one stays).
+    /// Forgets the player's noted changes up to `revision` (later ones stay).
     virtual void ForgetBoardChange(std::int64_t playerId, std::int64_t revision) = 0;
 
     // Server secrets kept with the data (a key every instance sharing the store must use alike).
