@@ -331,6 +331,7 @@ void BuildScore(GameUIManager& ui, Transform* root) {
           {{"Rays", AnimatedProperty::Rotation, {{0, 0}, {4, -90}}},
            {"Rays", AnimatedProperty::Alpha, {{0, 0.45f}, {2, 0.7f}, {4, 0.45f}}},
            {"Tag", AnimatedProperty::Scale, {{0, 1}, {1, 1.06f}, {2, 1}, {3, 1.06f}, {4, 1}}}}}});
+    ui.sgComboIdle->hint = true;  // decoration: rests with the other hints on a quiet board
     glow->gameObject().SetActive(false);
 
     RectTransform* plate = UiBuild::Rect("Plate", s, {0.5f, 0.5f}, {0, 0}, {280, 100});
@@ -357,6 +358,7 @@ void BuildScore(GameUIManager& ui, Transform* root) {
         {{"start",
           {{"", AnimatedProperty::Scale, {{0, 0}, {0.25f, 2.4f}, {0.45f, 2}, {0.8f, 2}, {1.2f, 1}}}}},
          {"animation", {{"", AnimatedProperty::Scale, {{0, 1}, {0.6f, 1.1f}, {1.2f, 1}}}}}});
+    ui.refreshTopNew->hint = true;  // its endless pulse rests too
     badge->gameObject().SetActive(false);
 }
 
