@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/CashTemplates.h"
 #include "app/GameScene.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/Renderer.h"
@@ -153,3 +154,25 @@ TEST_F(EndGameTemplatesTest, ThePlainEditionGameOverHasNoWithdrawalBlock) {
 }
 
 }  // namespace
+
+// The red envelope at the end of the game-over screen's withdrawal progress opens the withdraw panel.
+TEST_F(EndGameTemplatesTest, TheGameOverEnvelopeOpensTheWithdrawPanel) {
+    app::RegisterCashTemplates(engine::ResourceTable::Instance());
+    app::RegisterGameScene(world);
+    world.LoadSceneNow(1);
+    StepFor(0.5f);
+    auto* popups = OrvoFramework::PopupManager::Instance();
+    PassBorderUI* pass = popups->ShowDialog<PassBorderUI>();
+    ASSERT_NE(pass, nullptr);
+    StepFor(2.7f);
+    CloseSimAds();
+    auto* button = pass->btnRedEnvelope ? pass->btnRedEnvelope->GetComponent<engine::Button>() : nullptr;
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    StepFor(0.6f);
+    OrvoFramework::PopupBase* panel = popups->Pooled("RedPacketBorderUI");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    EXPECT_TRUE(pass->gameObject().activeSelf()) << "the game-over popup stays beneath";
+    Shot("game_over_withdraw_panel.png");
+}

@@ -519,6 +519,12 @@ void GameUIManager::RefreshBlock() {
         PopTips(kTutorialRefusal);
         return;
     }
+    // At the game's limit no refresh can be used, so none is offered for a video either.
+    Puzzle::GameSaveData& save = SaveData();
+    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
+        PopTips(kItemLimitRefusal);
+        return;
+    }
     UserGameDataManager* player = UserGameDataManager::Instance();
     if (player->RefreshItemCount() <= 0) {
         Ref<GameUIManager> self(this);
@@ -531,11 +537,6 @@ void GameUIManager::RefreshBlock() {
             self->RefreshItem();
             self->FlyRefreshIcon();
         });
-        return;
-    }
-    Puzzle::GameSaveData& save = SaveData();
-    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
-        PopTips(kItemLimitRefusal);
         return;
     }
     CloseRefreshHint();
