@@ -346,6 +346,7 @@ TEST_F(AdManagerTest, AnAdvertWithoutAReportedCloseIsTakenAsClosedAfterItsBound)
         world.SendMessage("AdManager", "OnAdShow", c.type);
         world.Step(0.5f);
         if (c.closedByHost) {
+            if (video) world.SendMessage("AdManager", "OnAdShowEnd", c.type);
             world.SendMessage("AdManager", "OnAdClose", c.type);
             world.Step(0.5f);
         }
@@ -357,10 +358,12 @@ TEST_F(AdManagerTest, AnAdvertWithoutAReportedCloseIsTakenAsClosedAfterItsBound)
         }
         for (int i = 0; i < 3; ++i) world.Step(1);
         EXPECT_FALSE(AdMask::isMasking());
-        EXPECT_EQ(closes, video ? 1 : 0) << "one close, reported or taken";
-        world.SendMessage("AdManager", "OnAdShowEnd", c.type);
-        world.Step(0.1f);
         if (video) {
+            EXPECT_EQ(closes, c.closedByHost ? 2 : 1) << "the end and the close, or the bound's close";
+            if (!c.closedByHost) {
+                world.SendMessage("AdManager", "OnAdShowEnd", c.type);
+                world.Step(0.1f);
+            }
             EXPECT_EQ(rewards, c.closedByHost ? 1 : 0) << "a reward after the bound grants nothing";
         }
         HostPlugin::SetCurrent(nullptr);
