@@ -165,8 +165,11 @@ engine::Routine AdManager::CloseUnreported(std::string type, float seconds) {
 }
 
 void AdManager::OnAdLoadFailed(const std::string& type) {
-    if (Is(type, AdType::Video)) _videoCloseWait.Stop();
-    if (Is(type, AdType::Video)) AdMask::Instance()->Hide();
+    if (Is(type, AdType::Video)) {
+        _videoCloseWait.Stop();
+        _isVideoShowing = false;
+        AdMask::Instance()->Hide();
+    }
     if (_adListener) _adListener->OnAdLoadFailed(type);
 }
 
@@ -176,6 +179,7 @@ void AdManager::OnAdShow(const std::string& type) {
     if (Is(type, AdType::Video)) {
         _videoCloseWait.Stop();
         _videoCloseWait = StartRoutine(CloseUnreported(type, kVideoTimeoutSeconds));
+        _isVideoShowing = true;
         videoStartEvent().Invoke();
     }
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
@@ -201,6 +205,7 @@ void AdManager::OnAdShowEnd(const std::string& type) {
 void AdManager::OnAdClose(const std::string& type) {
     if (Is(type, AdType::Video)) {
         _videoCloseWait.Stop();
+        _isVideoShowing = false;
         videoCloseEvent().Invoke();
     }
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {

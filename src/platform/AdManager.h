@@ -83,6 +83,9 @@ public:
     /// or interstitial showing, a video ending, any ad click and the store's comment page.
     bool isHotSplashValid = false;
     bool isBannerShowing() const { return _isBannerShowing; }
+    /// A rewarded video covers the screen: from the host's start report until its close (or load
+    /// failure, or the close bound).
+    bool isVideoShowing() const { return _isVideoShowing; }
 
 protected:
     void OnAwake() override;
@@ -99,6 +102,7 @@ private:
     std::shared_ptr<IAdListener> _adListener;
     std::function<void()> _videoCallback;
     bool _isBannerShowing = false;
+    bool _isVideoShowing = false;
     bool _isBannerTop = false;
     int _gameCommentListener = -1;
     // The wait for the close of the video, and of the interstitial or native advert, shown now.
