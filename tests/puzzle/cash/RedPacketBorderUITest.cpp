@@ -298,7 +298,9 @@ TEST_F(RedPacketBorderUITest, TheWeChatConsentIsAnsweredAndCarriesTheWithdrawalO
     ASSERT_EQ(panel->packetItems.size(), 1u);
     auto toast = [] {
         auto* tips = OrvoFramework::GameTips::Instance()->tipText();
-        return tips && tips->tipText ? tips->tipText->text : std::string();
+        std::string text = tips && tips->tipText ? tips->tipText->text : std::string();
+        std::erase(text, '\n');  // a long toast breaks between its phrases
+        return text;
     };
 
     panel->packetItems[0]->GetCash();
