@@ -58,6 +58,7 @@ std::string TipText::BreakAtPhrase(const std::string& text, float width,
 void TipText::Show(const std::string& text) {
     assert(group && "TipText needs its fading group");
     if (!group) return;
+    _message = text;
     if (tipText) {
         // Long toasts break between phrases rather than inside a word.
         engine::Text* label = tipText.Get();

@@ -30,6 +30,8 @@ public:
     /// Shows `text`: the toast returns to its start position at alpha 0, then rises and fades in, holds
     /// and fades out, whatever the game-time scale; at the end it returns to its start and deactivates.
     void Show(const std::string& text);
+    /// The text of the last Show as asked, before any line breaks were put in.
+    const std::string& message() const { return _message; }
     /// True from Show until the sequence has completed.
     bool isPlaying() const { return _sequence.IsPlaying(); }
 
@@ -45,6 +47,7 @@ private:
     void FitBackground();
 
     engine::Tween _sequence;
+    std::string _message;
 };
 
 }  // namespace OrvoFramework

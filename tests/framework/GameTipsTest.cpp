@@ -134,3 +134,11 @@ TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
         EXPECT_LE(box.text.y, box.size.y - 2 * 20);
     }
 }
+
+TEST_F(GameTipsTest, TheMessageIsKeptAsAskedWhileItsLinesBreak) {
+    const std::string text = "未获得微信授权，无法提现";
+    GameTips::Instance()->PopTips(text);
+    world.Step(0.05f);
+    EXPECT_EQ(tip()->message(), text);
+    EXPECT_NE(tip()->tipText->text, text);
+}

@@ -298,9 +298,7 @@ TEST_F(RedPacketBorderUITest, TheWeChatConsentIsAnsweredAndCarriesTheWithdrawalO
     ASSERT_EQ(panel->packetItems.size(), 1u);
     auto toast = [] {
         auto* tips = OrvoFramework::GameTips::Instance()->tipText();
-        std::string text = tips && tips->tipText ? tips->tipText->text : std::string();
-        std::erase(text, '\n');  // a long toast breaks between its phrases
-        return text;
+        return tips ? tips->message() : std::string();
     };
 
     panel->packetItems[0]->GetCash();
