@@ -448,7 +448,10 @@ void GameUIManager::CloseRefreshHint() {
 
 void GameUIManager::RefreshItem() {
     const int count = UserGameDataManager::Instance()->RefreshItemCount();
-    SetShown(refreshImgAdd.Get(), count == 0);
+    // The plus offers a video for an item: only while this game may still use one.
+    const bool usable =
+        SaveData().refreshItem < Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+    SetShown(refreshImgAdd.Get(), count == 0 && usable);
     if (rotateItem) rotateItem->text = std::to_string(count);
 }
 

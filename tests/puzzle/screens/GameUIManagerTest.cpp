@@ -316,6 +316,12 @@ TEST_F(GameUIManagerTest, PlusMarkerShowsExactlyWithoutRefreshItems) {
         EXPECT_EQ(ui->refreshImgAdd->gameObject().activeSelf(), items == 0) << items;
         EXPECT_EQ(ui->rotateItem->text, std::to_string(items));
     }
+    // At the game's limit the plus offers no video for an item that could not be used.
+    UserGameDataManager::Instance()->SetRefreshItemCount(0);
+    save().refreshItem = Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+    StepSeconds(1.05f);
+    EXPECT_FALSE(ui->refreshImgAdd->gameObject().activeSelf());
+    save().refreshItem = 0;
 }
 
 TEST_F(GameUIManagerTest, PopupsStayWithinTheCentreBand) {
