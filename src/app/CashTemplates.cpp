@@ -100,7 +100,7 @@ SkeletonAnimation* CashBurst(RectTransform* parent) {
 // ---- withdraw panel -----------------------------------------------------------------------------------
 
 GameObject* BuildPacketItem(Transform* parent) {
-    RectTransform* root = UiBuild::Rect("RedPacketItem", parent, kTop, {0, 0}, {580, 136});
+    RectTransform* root = UiBuild::Rect("RedPacketItem", parent, kTop, {0, 0}, {580, 128});
     auto* item = root->gameObject().AddComponent<RedPacketItem>();
     Transform* t = &root->transform();
     UiBuild::AddImage(root, "art/ui/card", 48);
@@ -167,9 +167,10 @@ GameObject* BuildWithdrawPanel(Transform* parent) {
     // The tier rows.
     RectTransform* content = nullptr;
     ScrollRect* scroll = nullptr;
-    ScrollView(panel, {0, -640}, {600, 580}, content, scroll);
+    // Four rows fill the view, which ends clear of the buttons below it.
+    ScrollView(panel, {0, -626}, {600, 556}, content, scroll);
     popup->content = content;
-    popup->rowPitch = 146;
+    popup->rowPitch = 138;
     RectTransform* empty = UiBuild::Rect("emptyTip", p, kTop, {0, -560}, {520, 80});
     UiBuild::AddText(empty, "正在获取提现档位…", 28, kMuted);
     popup->emptyTip = &empty->gameObject();

@@ -234,8 +234,9 @@ void RegisterDialogTemplates(ResourceTable& table) {
     table.RegisterTemplate(SimpleTypeName<CommentBorderUI>(), BuildComment);
     table.RegisterTemplate(SimpleTypeName<LogoffBorder>(), BuildLogoff);
     table.RegisterTemplate(SimpleTypeName<RestartConfirmBorder>(), [](Transform* parent) {
-        return BuildQuestion<RestartConfirmBorder>(
-            parent, "重新开始", "当前这一局的分数不会保留。\n确定要重新开始吗？", "继续游戏", "重新开始");
+        return BuildQuestion<RestartConfirmBorder>(parent, "重新开始",
+                                                   "这一局的得分会计入最高分和周榜。\n确定要重新开始吗？",
+                                                   "继续游戏", "重新开始");
     });
     table.RegisterTemplate(SimpleTypeName<QuitConfirmBorder>(), [](Transform* parent) {
         return BuildQuestion<QuitConfirmBorder>(

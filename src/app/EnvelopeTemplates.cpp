@@ -115,6 +115,7 @@ GameObject* BuildRedEnvelopeBorder(Transform* parent) {
     Button* close = UiBuild::AddButton(c, "btnClose", "art/cash/close_light", 0, {0.5f, 0}, {0, -72},
                                        {76, 76}, "", 0, Color{0, 0, 0, 0}, [popup] { popup->ClickClose(); });
     popup->btnClose = &close->gameObject();
+    popup->closeButton = close;  // the back key presses it once it shows
     return root;
 }
 

@@ -240,13 +240,24 @@ void BuildTopBar(GameUIManager& ui, Transform* root) {
     // Centred in the plain edition; left of centre when the cash widget shares the bar.
     const bool cashEdition = PlatformManager::IsRedPackVersion();
     RectTransform* best =
-        UiBuild::Rect("BestScore", t, {0.5f, 0.5f}, {cashEdition ? -56.f : -107.f, 0}, {214, 62});
+        UiBuild::Rect("BestScore", t, {0.5f, 0.5f}, {cashEdition ? -72.f : -115.f, 0}, {230, 62});
     best->pivot = {0, 0.5f};
     UiBuild::AddImage(best, "art/hud/pill", 44);
     Picture(&best->transform(), "Crown", {0, 0.5f}, {16, 14}, {62, 62}, "art/ui/icon_crown");
     Label(&best->transform(), "Caption", {0, 0.5f}, {84, 0}, "最高分", 22, kGold);
     ui.topScore =
-        ShadowLabel(&best->transform(), "topScore", {0, 0.5f}, {162, 0}, "0", 32, Color::White(), kInk, 2);
+        ShadowLabel(&best->transform(), "topScore", {0, 0.5f}, {170, 0}, "0", 32, Color::White(), kInk, 2);
+    // The number keeps to the pill right of its caption: up to four digits at full size, longer ones
+    // smaller (a six-digit best at about 27 units).
+    for (Transform* part : {best->transform().Find("topScore"), best->transform().Find("Shadow")}) {
+        Text* number = part ? part->gameObject().GetComponent<Text>() : nullptr;
+        if (!number) continue;
+        number->rectTransform()->sizeDelta = {92, 48};
+        number->horizontalOverflow = HorizontalWrapMode::Overflow;
+        number->resizeTextForBestFit = true;
+        number->resizeTextMinSize = 18;
+        number->resizeTextMaxSize = 32;
+    }
 
     // Cash widget (cash edition): red packet, balance, the amount just added, the withdrawal hint.
     RectTransform* cash = UiBuild::Rect("Cash", t, {1, 0.5f}, {-104, 0}, {176, 62});
@@ -331,6 +342,7 @@ void BuildScore(GameUIManager& ui, Transform* root) {
           {{"Rays", AnimatedProperty::Rotation, {{0, 0}, {4, -90}}},
            {"Rays", AnimatedProperty::Alpha, {{0, 0.45f}, {2, 0.7f}, {4, 0.45f}}},
            {"Tag", AnimatedProperty::Scale, {{0, 1}, {1, 1.06f}, {2, 1}, {3, 1.06f}, {4, 1}}}}}});
+    ui.sgComboIdle->hint = true;  // decoration: rests with the other hints on a quiet board
     glow->gameObject().SetActive(false);
 
     RectTransform* plate = UiBuild::Rect("Plate", s, {0.5f, 0.5f}, {0, 0}, {280, 100});
@@ -357,6 +369,7 @@ void BuildScore(GameUIManager& ui, Transform* root) {
         {{"start",
           {{"", AnimatedProperty::Scale, {{0, 0}, {0.25f, 2.4f}, {0.45f, 2}, {0.8f, 2}, {1.2f, 1}}}}},
          {"animation", {{"", AnimatedProperty::Scale, {{0, 1}, {0.6f, 1.1f}, {1.2f, 1}}}}}});
+    ui.refreshTopNew->hint = true;  // its endless pulse rests too
     badge->gameObject().SetActive(false);
 }
 

@@ -27,6 +27,7 @@
 #include "puzzle/ranking/RankItem.h"
 #include "puzzle/ranking/RankPanel.h"
 #include "puzzle/ranking/RankSettlementBorder.h"
+#include "puzzle/ranking/RankTipsBorder.h"
 #include "puzzle/ranking/WeeklyRankRewardItem.h"
 #include "puzzle/ranking/WeeklyRankRewardPanel.h"
 
@@ -342,13 +343,6 @@ GameObject* BuildRankPanel(Transform* parent) {
 }
 
 /// The rules text of the leaderboards.
-const char* const kRules =
-    "1. 排行榜分为周榜、最高分榜和提现榜，每个榜单展示前50名玩家。\n"
-    "2. 周榜按本周（周一00:00至周日24:00，北京时间）单局最高分排名，需登录微信才能参与。\n"
-    "3. 每周日24:00结算周榜，进入奖励名次的玩家可在结算后7天内领取现金奖励，奖励直接提现到微信。\n"
-    "4. 同分时先达到该分数的玩家排名靠前；榜单每分钟刷新一次。\n"
-    "5. 如发现作弊等违规行为，将取消排名及奖励资格。";
-
 GameObject* BuildBracketRow(Transform& content) {
     RectTransform* row = RectTransform::Create("WeeklyRankRewardItem", &content);
     row->sizeDelta = {0, 84};
@@ -376,13 +370,16 @@ GameObject* BuildRankExplain(Transform* parent) {
     root->GetComponent<Animator>()->SetController(SlideController(0));
     UiBuild::AddCloseButton(panel, [popup] { popup->OnClickClose(); });
     Transform* p = &panel->transform();
-    popup->ruleToggle = Tab(p, "ruleToggle", {0.5f, 1}, {-128, -112}, {240, 72}, "规则说明",
+    const bool cash = PlatformManager::IsRedPackVersion();
+    // The plain edition has no weekly rewards: its rules stand alone under a single tab.
+    popup->ruleToggle = Tab(p, "ruleToggle", {0.5f, 1}, {cash ? -128.f : 0.f, -112}, {240, 72}, "规则说明",
                             [popup] { popup->OnClickToggle(RankExplainBorder::kRules); });
     popup->rewardToggle = Tab(p, "rewardToggle", {0.5f, 1}, {128, -112}, {240, 72}, "周榜奖励",
                               [popup] { popup->OnClickToggle(RankExplainBorder::kRewards); });
+    popup->rewardToggle->gameObject().SetActive(cash);
 
     RectTransform* rules = UiBuild::Rect("rulePage", p, {0.5f, 1}, {0, -180 - 270}, {540, 540});
-    Text* text = UiBuild::AddText(rules, kRules, 27, kInk);
+    Text* text = UiBuild::AddText(rules, RankExplainBorder::RulesText(cash), 27, kInk);
     text->alignment = TextAnchor::UpperLeft;
     text->horizontalOverflow = HorizontalWrapMode::Wrap;
     text->lineSpacing = 1.35f;
@@ -440,6 +437,24 @@ GameObject* BuildRankSettlement(Transform* parent) {
     return root;
 }
 
+GameObject* BuildRankTips(Transform* parent) {
+    GameObject* root = nullptr;
+    auto* popup = UiBuild::PopupRoot<RankTipsBorder>(parent, root);
+    RectTransform* panel = UiBuild::DialogFrame(*root, {560, 500}, "温馨提示");
+    root->GetComponent<Animator>()->SetController(SlideController(0));
+    Transform* p = &panel->transform();
+    UiBuild::AddImage(UiBuild::Rect("icon", p, {0.5f, 1}, {0, -170}, {110, 110}), "art/ui/icon_refresh");
+    UiBuild::AddLabel(p, "tipsLabel", {0.5f, 1}, {0, -268}, {480, 44},
+                      "送你" + std::to_string(RankTipsBorder::kRefreshItems) + "个刷新道具", 32, kInk);
+    UiBuild::AddLabel(p, "hintLabel", {0.5f, 1}, {0, -318}, {480, 36}, "没有合适的方块时，点换一批使用", 24,
+                      kMuted);
+    Button* confirm =
+        UiBuild::AddButton(p, "btnConfirm", "art/ui/button_yellow", 56, {0.5f, 0}, {0, 84}, {260, 96}, "领取",
+                           36, Color::Hex(0x7A3E00), [popup] { popup->OnClickConfirmBtn(); });
+    popup->closeButton = confirm;  // the back key takes the gift too
+    return root;
+}
+
 }  // namespace
 
 void AddRankButton(Transform* parent, Vec2 anchor, Vec2 position) {
@@ -472,6 +487,7 @@ void RegisterRankTemplates(ResourceTable& table) {
     table.RegisterTemplate(SimpleTypeName<RankPanel>(), BuildRankPanel);
     table.RegisterTemplate(SimpleTypeName<RankExplainBorder>(), BuildRankExplain);
     table.RegisterTemplate(SimpleTypeName<RankSettlementBorder>(), BuildRankSettlement);
+    table.RegisterTemplate(SimpleTypeName<RankTipsBorder>(), BuildRankTips);
 }
 
 }  // namespace app

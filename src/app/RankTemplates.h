@@ -11,7 +11,8 @@ class Transform;
 
 namespace app {
 
-/// Registers (or replaces) the templates of RankPanel, RankExplainBorder and RankSettlementBorder.
+/// Registers (or replaces) the templates of RankPanel, RankExplainBorder, RankSettlementBorder and
+/// RankTipsBorder.
 void RegisterRankTemplates(engine::ResourceTable& table);
 /// The rank button (trophy, caption, attention dot, pointing finger) under `parent`, anchored at
 /// `anchor` and centred on `position`.

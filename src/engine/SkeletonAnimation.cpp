@@ -129,7 +129,12 @@ void SkeletonAnimation::Advance(float seconds) {
             AdvanceTrack(i, step);
         }
         if (!IsPlaying()) return;
-        if (hint)
+        // Only endless motion is decoration: a hint's entry played once (a pop before its loop) is
+        // something the player watches, at full rate.
+        const bool endless = std::all_of(_tracks.begin(), _tracks.end(), [](const Track& t) {
+            return !t.Plays() || (t.queue.empty() && t.current && t.current->loop);
+        });
+        if (hint && endless)
             world().RequestAmbientFrames();
         else
             world().RequestFrames();

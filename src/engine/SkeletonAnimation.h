@@ -50,7 +50,8 @@ public:
     bool useUnscaledTime = false;
     /// A looping animation that only draws the eye (a finger tapping a button): it is ambient
     /// decoration for the frame loop, and while hints rest (TweenManager::SetHintsResting) each looping
-    /// track plays to the end of its current pass and holds there, until hints wake.
+    /// track plays to the end of its current pass and holds there, until hints wake. An entry played
+    /// once (or one queued) keeps the loop at full rate as any other animation does.
     bool hint = false;
     /// Called at the end of every pass of an entry: once for an animation played once, at each loop
     /// end for a looping one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -18,10 +19,54 @@ constexpr float kPadY = 30;
 constexpr float kMaxWidth = 640;
 }  // namespace
 
+std::string TipText::BreakAtPhrase(const std::string& text, float width,
+                                   const std::function<float(const std::string&)>& measure) {
+    if (text.find('\n') != std::string::npos || measure(text) <= width) return text;
+    // Byte offsets where a line may break between phrases.
+    static const std::u32string kAfter = U"，。、；：！？）》」";
+    static const std::u32string kBefore = U"（《「";
+    std::vector<std::size_t> breaks;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (kBefore.find(code) != std::u32string::npos && i > 0) breaks.push_back(i);
+        if (kAfter.find(code) != std::u32string::npos && i + length < text.size())
+            breaks.push_back(i + length);
+        i += length;
+    }
+    // Phrases fill each line in turn; a phrase too wide for a line leaves the text to the label's wrap.
+    std::string shown, line;
+    std::size_t start = 0;
+    breaks.push_back(text.size());
+    for (std::size_t at : breaks) {
+        const std::string phrase = text.substr(start, at - start);
+        start = at;
+        if (measure(line + phrase) <= width) {
+            line += phrase;
+            continue;
+        }
+        if (line.empty() || measure(phrase) > width) return text;
+        shown += line + "\n";
+        line = phrase;
+    }
+    return shown + line;
+}
+
 void TipText::Show(const std::string& text) {
     assert(group && "TipText needs its fading group");
     if (!group) return;
-    if (tipText) tipText->text = text;
+    _message = text;
+    if (tipText) {
+        // Long toasts break between phrases rather than inside a word.
+        engine::Text* label = tipText.Get();
+        label->text = BreakAtPhrase(text, kMaxWidth - 2 * kPadX, [label](const std::string& line) {
+            label->text = line;
+            return label->PreferredSize().x;
+        });
+    }
     gameObject().SetActive(true);
     // Rewinding puts the previous toast back where it started before the new one captures its start.
     if (_sequence) {

@@ -1,6 +1,7 @@
 #pragma once
 // The toast: a text on a background that rises and fades in, holds, then fades out, on real time.
 
+#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -29,13 +30,24 @@ public:
     /// Shows `text`: the toast returns to its start position at alpha 0, then rises and fades in, holds
     /// and fades out, whatever the game-time scale; at the end it returns to its start and deactivates.
     void Show(const std::string& text);
+    /// The text of the last Show as asked, before any line breaks were put in.
+    const std::string& message() const { return _message; }
     /// True from Show until the sequence has completed.
     bool isPlaying() const { return _sequence.IsPlaying(); }
+
+    /// `text` as a toast `width` units wide shows it: unchanged when it fits on one line (as `measure`
+    /// gives widths) or holds a line break already; otherwise broken into lines only between phrases
+    /// (after a Chinese comma, full stop or closing quote, before an opening one), each line taking as
+    /// many phrases as fit, so no word is cut; unchanged when a phrase alone is too wide (the label then
+    /// wraps it).
+    static std::string BreakAtPhrase(const std::string& text, float width,
+                                     const std::function<float(const std::string&)>& measure);
 
 private:
     void FitBackground();
 
     engine::Tween _sequence;
+    std::string _message;
 };
 
 }  // namespace OrvoFramework

@@ -154,16 +154,39 @@ void AdManager::OnAdLoadSuccess(const std::string& type) {
     if (_adListener) _adListener->OnAdLoadSuccess(type);
 }
 
+engine::Routine AdManager::CloseUnreported(std::string type, float seconds) {
+    co_await engine::WaitRealtime(seconds);
+    engine::log::Warn("AdManager: the host reported no close of the {0} ad within {1} s; taken as closed",
+                      type, seconds);
+    // This routine ends here: its handle is let go rather than stopped from inside.
+    (Is(type, AdType::Video) ? _videoCloseWait : _interCloseWait) = {};
+    if (Is(type, AdType::Video)) _videoCallback = nullptr;
+    OnAdClose(type);
+}
+
 void AdManager::OnAdLoadFailed(const std::string& type) {
-    if (Is(type, AdType::Video)) AdMask::Instance()->Hide();
+    if (Is(type, AdType::Video)) {
+        _videoCloseWait.Stop();
+        _isVideoShowing = false;
+        AdMask::Instance()->Hide();
+    }
     if (_adListener) _adListener->OnAdLoadFailed(type);
 }
 
 void AdManager::OnAdShow(const std::string& type) {
     if (Is(type, AdType::Video) || Is(type, AdType::Interstitial) || Is(type, AdType::VideoInterstitial))
         isHotSplashValid = false;
-    if (Is(type, AdType::Video)) videoStartEvent().Invoke();
-    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) AdMask::Instance()->ShowEmpty();
+    if (Is(type, AdType::Video)) {
+        _videoCloseWait.Stop();
+        _videoCloseWait = StartRoutine(CloseUnreported(type, kVideoTimeoutSeconds));
+        _isVideoShowing = true;
+        videoStartEvent().Invoke();
+    }
+    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
+        _interCloseWait.Stop();
+        _interCloseWait = StartRoutine(CloseUnreported(type, kInterstitialTimeoutSeconds));
+        AdMask::Instance()->ShowEmpty();
+    }
     // The screens keep their layout clear of the banner from the moment the host shows it.
     if (Is(type, AdType::Banner) && _isBannerShowing)
         OrvoFramework::DesignArea::SetInsets(_isBannerTop ? 0 : kBannerHeight,
@@ -180,14 +203,24 @@ void AdManager::OnAdShowEnd(const std::string& type) {
 }
 
 void AdManager::OnAdClose(const std::string& type) {
-    if (Is(type, AdType::Video)) videoCloseEvent().Invoke();
-    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) AdMask::Instance()->Hide();
+    if (Is(type, AdType::Video)) {
+        _videoCloseWait.Stop();
+        _isVideoShowing = false;
+        videoCloseEvent().Invoke();
+    }
+    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
+        _interCloseWait.Stop();
+        AdMask::Instance()->Hide();
+    }
     if (_adListener) _adListener->OnAdClose(type);
 }
 
 void AdManager::OnAdClick(const std::string& type) {
     isHotSplashValid = false;
-    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) AdMask::Instance()->Hide();
+    if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
+        _interCloseWait.Stop();
+        AdMask::Instance()->Hide();
+    }
     if (_adListener) _adListener->OnAdClick(type);
 }
 

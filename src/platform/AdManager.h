@@ -8,6 +8,7 @@
 // Off a phone (no host) a rewarded video counts as watched at once, inside ShowVideo; the other requests
 // send nothing. Main thread only.
 
+#include "engine/Routine.h"
 #include "engine/ui/UiEvent.h"
 #include "framework/VelaSingleton.h"
 #include "platform/IAdListener.h"
@@ -24,6 +25,12 @@ public:
     static constexpr double kHotSplashSeconds = 10.0;
     /// Height of the host's banner in canvas units of the 720 x 1280 design; the screens keep it free.
     static constexpr float kBannerHeight = 120;
+    /// Seconds of real time an interstitial or native advert may stay up without the host reporting its
+    /// close or a click, and a rewarded video from its start without its close: past them the advert is
+    /// taken as closed (logged), so no input mask or waiting screen stays up for good. A video's reward
+    /// reported after that grants nothing.
+    static constexpr float kInterstitialTimeoutSeconds = 120;
+    static constexpr float kVideoTimeoutSeconds = 180;
 
     /// Raised when a rewarded video starts playing (the host's OnAdShow "Video").
     static engine::UiEvent<>& videoStartEvent();
@@ -76,6 +83,9 @@ public:
     /// or interstitial showing, a video ending, any ad click and the store's comment page.
     bool isHotSplashValid = false;
     bool isBannerShowing() const { return _isBannerShowing; }
+    /// A rewarded video covers the screen: from the host's start report until its close (or load
+    /// failure, or the close bound).
+    bool isVideoShowing() const { return _isVideoShowing; }
 
 protected:
     void OnAwake() override;
@@ -86,10 +96,16 @@ protected:
 private:
     void OnVideoFinished();
     void OnResume();
+    /// After `seconds` of real time: handles `type` as closed, the host having said nothing.
+    engine::Routine CloseUnreported(std::string type, float seconds);
 
     std::shared_ptr<IAdListener> _adListener;
     std::function<void()> _videoCallback;
     bool _isBannerShowing = false;
+    bool _isVideoShowing = false;
     bool _isBannerTop = false;
     int _gameCommentListener = -1;
+    // The wait for the close of the video, and of the interstitial or native advert, shown now.
+    engine::RoutineHandle _videoCloseWait;
+    engine::RoutineHandle _interCloseWait;
 };

@@ -12,6 +12,7 @@ namespace {
 
 struct Events {
     engine::UiEvent<const std::string&> login;
+    engine::UiEvent<> loginCancel;
     engine::UiEvent<const std::string&> setCustomData;
     engine::UiEvent<> lunchFromGC;
     engine::UiEvent<> gameComment;
@@ -30,6 +31,9 @@ std::optional<std::string> PluginString(const std::string& method) {
 
 engine::UiEvent<const std::string&>& PlatformManager::LoginEvent() {
     return g_events->login;
+}
+engine::UiEvent<>& PlatformManager::LoginCancelEvent() {
+    return g_events->loginCancel;
 }
 engine::UiEvent<const std::string&>& PlatformManager::SetCustomDataEvent() {
     return g_events->setCustomData;
@@ -61,6 +65,7 @@ void PlatformManager::HideLoadingView() {
 
 void PlatformManager::OnAwake() {
     ListenMessage("OnLogin", [this](const std::string& id) { OnLogin(id); });
+    ListenMessage("OnLoginCancel", [this](const std::string&) { OnLoginCancel(); });
     ListenMessage("OnSetCustomData", [this](const std::string& json) { OnSetCustomData(json); });
     ListenMessage("OnLaunchFromGameCenter", [this](const std::string& msg) { OnLaunchFromGameCenter(msg); });
 }
@@ -142,6 +147,11 @@ void PlatformManager::OnLogin(const std::string& id) {
     // The open id is the player's WeChat identity, to which withdrawals are paid: it stays out of the log.
     engine::log::Info("PlatformManager.OnLogin: {0}", id.empty() ? "no open id" : "an open id received");
     LoginEvent().Invoke(id);
+}
+
+void PlatformManager::OnLoginCancel() {
+    engine::log::Info("PlatformManager.OnLoginCancel: the player refused the WeChat authorisation");
+    LoginCancelEvent().Invoke();
 }
 
 void PlatformManager::OnSetCustomData(const std::string& jsonStr) {

@@ -23,6 +23,9 @@ public:
 
     /// Raised with the WeChat open id when the host reports a login (off a phone: inside Login()).
     static engine::UiEvent<const std::string&>& LoginEvent();
+    /// Raised when the host reports that the player refused the WeChat authorisation ("OnLoginCancel";
+    /// a host that does not report refusals never raises it).
+    static engine::UiEvent<>& LoginCancelEvent();
     /// Raised with the JSON text of the host's custom data ("kNickName", "kAvatarUrl").
     static engine::UiEvent<const std::string&>& SetCustomDataEvent();
     /// Raised when the host launched the game from its game centre.
@@ -78,6 +81,7 @@ public:
 
     // Host callbacks, delivered as messages of the same names.
     void OnLogin(const std::string& id);
+    void OnLoginCancel();
     void OnSetCustomData(const std::string& jsonStr);
     void OnLaunchFromGameCenter(const std::string& msg);
 

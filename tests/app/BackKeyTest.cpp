@@ -6,6 +6,7 @@
 
 #include "HeadlessSceneTest.h"
 #include "app/DialogTemplates.h"
+#include "app/EnvelopeTemplates.h"
 #include "app/GameScene.h"
 #include "engine/Input.h"
 #include "engine/ResourceTable.h"
@@ -15,6 +16,7 @@
 #include "platform/sim/SimHost.h"
 #include "platform/sim/SimQuestion.h"
 #include "puzzle/board/GameSaveDataManager.h"
+#include "puzzle/cash/RedEnvelopeBorder.h"
 #include "puzzle/screens/QuitConfirmBorder.h"
 #include "puzzle/screens/RestartConfirmBorder.h"
 #include "puzzle/screens/SettingBorderUI.h"
@@ -29,6 +31,7 @@ protected:
     void SetUp() override {
         UserGameDataManager::Instance()->data.tutorialStep = 4;  // past the tutorial: a plain game
         app::RegisterDialogTemplates(engine::ResourceTable::Instance());
+        app::RegisterEnvelopeTemplates(engine::ResourceTable::Instance());
         app::RegisterGameScene(world);
         world.LoadSceneNow(1);
         StepFor(1);
@@ -124,6 +127,26 @@ TEST_F(BackKeyTest, RestartAsksFirstAndKeepsTheGameOnNo) {
     EXPECT_FALSE(Open("RestartConfirmBorder"));
     EXPECT_FALSE(Open("SettingBorderUI")) << "yes closes the settings too";
     EXPECT_EQ(save.curScore, 0) << "and starts a new game";
+}
+
+// The online and the start-of-game envelope: the back key does nothing while the close button is still
+// hidden, and closes the popup once it shows, as the button does.
+TEST_F(BackKeyTest, TheEnvelopePopupsCloseOnBackOnceTheirCloseButtonShows) {
+    for (bool start : {false, true}) {
+        SCOPED_TRACE(start ? "start of game" : "online");
+        auto* popup = PopupManager::Instance()->ShowDialog<RedEnvelopeBorder>();
+        ASSERT_NE(popup, nullptr);
+        popup->Init(start);
+        StepFor(0.5f);
+        PressBack();
+        StepFor(0.1f);
+        EXPECT_TRUE(Open("RedEnvelopeBorder")) << "no close button yet";
+        StepFor(RedEnvelopeBorder::kCloseButtonDelay);
+        PressBack();
+        StepFor(0.6f);
+        EXPECT_FALSE(Open("RedEnvelopeBorder"));
+        EXPECT_EQ(UserGameDataManager::Instance()->data.totalCash, 0);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/SkeletonAnimation.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RecycledList.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -85,6 +86,40 @@ TEST_F(CashTemplatesTest, ThePanelItsRowsAndTheRecordsBuildWithEveryPartBound) {
 
     panel->OnRuleBtnClick();
     EXPECT_NE(popups->Pooled("RedPacketRule"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Four tiers fit the panel's list, and its last row ends above the records and rules buttons.
+TEST_F(CashTemplatesTest, FourTierRowsEndAboveTheButtons) {
+    std::vector<WithdrawConfig> tiers(4);
+    for (int i = 0; i < 4; ++i)
+        tiers[size_t(i)].id = std::to_string(i + 1), tiers[size_t(i)].cash = 30 * (i + 1);
+    RedPackManager::Instance()->SetConfigs(tiers);
+    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketBorderUI>();
+    ASSERT_NE(panel, nullptr);
+    StepFor(0.8f);
+    ASSERT_EQ(panel->packetItems.size(), 4u);
+    auto bottomOf = [](engine::Component& c) {
+        engine::Vec2 corners[4];
+        c.GetComponent<engine::RectTransform>()->GetScreenCorners(corners);
+        return corners[0].y;
+    };
+    auto topOf = [](engine::Component& c) {
+        engine::Vec2 corners[4];
+        c.GetComponent<engine::RectTransform>()->GetScreenCorners(corners);
+        return corners[1].y;
+    };
+    const float lastRowBottom = bottomOf(*panel->packetItems.back());
+    for (engine::Button* button : world.FindObjectsOfType<engine::Button>()) {
+        const std::string& name = button->gameObject().name();
+        if (name != "btnRecord" && name != "btnRule") continue;
+        EXPECT_GT(lastRowBottom, topOf(*button) + 4) << name;
+    }
+    for (size_t i = 1; i < panel->packetItems.size(); ++i)
+        EXPECT_GT(bottomOf(*panel->packetItems[i - 1]), topOf(*panel->packetItems[i])) << "rows apart, " << i;
 }
 
 }  // namespace

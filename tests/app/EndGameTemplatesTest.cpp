@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/CashTemplates.h"
 #include "app/GameScene.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/Renderer.h"
@@ -153,3 +154,43 @@ TEST_F(EndGameTemplatesTest, ThePlainEditionGameOverHasNoWithdrawalBlock) {
 }
 
 }  // namespace
+
+// The red envelope at the end of the game-over screen's withdrawal progress opens the withdraw panel.
+TEST_F(EndGameTemplatesTest, TheGameOverEnvelopeOpensTheWithdrawPanel) {
+    app::RegisterCashTemplates(engine::ResourceTable::Instance());
+    app::RegisterGameScene(world);
+    world.LoadSceneNow(1);
+    StepFor(0.5f);
+    WithdrawConfig first, second;
+    first.id = "1", first.cash = 30, first.videoNumLimit = 3;
+    second.id = "2", second.cash = 2000, second.videoNumLimit = 10;
+    RedPackManager::Instance()->SetConfigs({first, second});
+    UserGameData& user = UserGameDataManager::Instance()->data;
+    user.videoNum = 5;
+    user.withdrawRecord = {};
+    auto* popups = OrvoFramework::PopupManager::Instance();
+    PassBorderUI* pass = popups->ShowDialog<PassBorderUI>();
+    ASSERT_NE(pass, nullptr);
+    StepFor(2.7f);
+    CloseSimAds();
+    EXPECT_EQ(pass->txtRedPackCash->text, "0.3元");
+    EXPECT_EQ(pass->redSliderPercent->text, "100%");
+    auto* button = pass->btnRedEnvelope ? pass->btnRedEnvelope->GetComponent<engine::Button>() : nullptr;
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    StepFor(0.6f);
+    OrvoFramework::PopupBase* panel = popups->Pooled("RedPacketBorderUI");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    EXPECT_TRUE(pass->gameObject().activeSelf()) << "the game-over popup stays beneath";
+    Shot("game_over_withdraw_panel.png");
+
+    // The first tier is withdrawn there; back on the game-over popup the next tier shows.
+    user.withdrawRecord[0] = 1;
+    panel->ClickClose();
+    StepFor(1.2f);
+    CloseSimAds();
+    EXPECT_EQ(pass->txtRedPackCash->text, "20元");
+    EXPECT_EQ(pass->redSliderPercent->text, "50.0%");
+    Shot("game_over_after_withdrawal.png");
+}

@@ -83,14 +83,14 @@ balance=$((200 + a + b))
 grep -qF "red envelope: balance $balance fen uploaded" "$log" || fail "the balance was not uploaded" "$log"
 
 # Run 2: the cash widget opens the withdraw panel (its interstitial closed as a player would); withdraw
-# asks for WeChat; allow in the simulated dialog; withdraw again; the records.
+# asks for WeChat; allow in the simulated dialog: the withdrawal goes on by itself; the records.
 printf '%s\n' '0.05 down 620 70' '0.1 up 620 70' '1.5 down 640 48' '1.55 up 640 48' \
     '2.0 down 572 540' '2.05 up 572 540' '2.6 down 495 825' '2.65 up 495 825' \
-    '3.6 down 572 540' '3.65 up 572 540' '5.0 down 228 1080' '5.05 up 228 1080' >"$out/withdraw.txt"
+    '5.0 down 228 1080' '5.05 up 228 1080' >"$out/withdraw.txt"
 log=$out/withdraw.log
 run "$log" --scene game --seed 3 --input-script "$out/withdraw.txt" --quit-after 7
 for line in "withdraw panel: 2 tier rows" "withdraw: WeChat not bound, asking the host to log in" \
-    "sim host: WeChat authorisation allowed" "withdraw panel: WeChat login, binding the account" \
+    "sim host: WeChat authorisation allowed" "withdraw panel: WeChat login, binding the account" "withdraw: WeChat bound, carrying on with tier 1" \
     "withdraw: tier 1 paid" "records: 1 lines"; do
     grep -qF "$line" "$log" || fail "missing: $line" "$log"
 done

@@ -76,16 +76,17 @@ db.execute("update players set videonum = 5, totalcash = 200")
 db.commit()
 PY
 start_server
-# Widget; close the interstitial; withdraw (the login dialog opens); allow; withdraw; the records.
+# Widget; close the interstitial; withdraw (the login dialog opens); allow: the withdrawal goes on once
+# the account is bound; the records.
 printf '%s\n' '0.05 down 620 70' '0.1 up 620 70' '1.5 down 640 48' '1.55 up 640 48' \
     '2.0 down 572 540' '2.05 up 572 540' '2.6 down 495 825' '2.65 up 495 825' \
-    '3.6 down 572 540' '3.65 up 572 540' '5.0 down 228 1080' '5.05 up 228 1080' >"$out/input2.txt"
+    '5.0 down 228 1080' '5.05 up 228 1080' >"$out/input2.txt"
 log="$out/withdraw.log"
 run "$log" --input-script "$out/input2.txt" --screenshot-at "4.5:$out/withdrawn.png" \
     --screenshot-at "6.5:$out/records.png" --quit-after 7
 grep -q '\[error\]' "$log" && fail "errors logged" "$log"
 for line in "withdraw: WeChat not bound, asking the host to log in" "sim host: WeChat authorisation allowed" \
-    "withdraw panel: WeChat login, binding the account" "action:bindWxOpenid" "withdraw: sent tier 1" \
+    "withdraw panel: WeChat login, binding the account" "withdraw: WeChat bound, carrying on with tier 1" "action:bindWxOpenid" "withdraw: sent tier 1" \
     "withdraw: tier 1 paid" "records: 1 lines"; do
     grep -qF "$line" "$log" || fail "missing: $line" "$log"
 done

@@ -158,3 +158,18 @@ TEST_F(SkeletonAnimationTest, LoopingHintHoldsAtItsPassEndWhileHintsRest) {
         EXPECT_TRUE(world.IsBusy(0) || world.HasAmbientMotion());
     }
 }
+
+// A hint's entry played once (a pop before its endless pulse) is watched motion: it keeps the loop busy;
+// only the looping entry after it is decoration.
+TEST_F(SkeletonAnimationTest, AHintPlayedOnceIsBusyAndItsLoopIsDecoration) {
+    skeleton->hint = true;
+    skeleton->SetAnimation(0, "wave", false);
+    skeleton->AddAnimation(0, "swing", true, 0);
+    Run(1);
+    EXPECT_TRUE(world.IsBusy(0)) << "the pop plays, the loop waits in the queue";
+    Run(3);  // the pop is over, the loop plays
+    EXPECT_EQ(skeleton->GetCurrent(0)->animationName, "swing");
+    Run(1);
+    EXPECT_FALSE(world.IsBusy(0));
+    EXPECT_TRUE(world.HasAmbientMotion());
+}

@@ -104,16 +104,21 @@ ToastBox Measure(TipText& tip) {
 }  // namespace
 
 TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
+    // A toast too wide for one line breaks between phrases, so no word is cut, and wraps where it must
+    // when a phrase alone is too wide.
     const struct {
         const char* text;
         bool wraps;
+        const char* shown;  // nullptr: as given
     } cases[] = {
-        {"你好", false},
-        {"请先完成引导！", false},
-        {"本局已达使用上限！", false},
-        {"请先阅读并同意《用户协议》和《隐私政策》", true},
-        {"存档目录无法写入，本次游戏进度不会保存", true},
-        {"网络不太好，请稍后再试。提现申请已收到，审核通过后将在一到三个工作日内到账，请留意微信消息", true},
+        {"你好", false, nullptr},
+        {"请先完成引导！", false, nullptr},
+        {"本局已达使用上限！", false, nullptr},
+        {"请先阅读并同意《用户协议》和《隐私政策》", false, "请先阅读并同意\n《用户协议》和\n《隐私政策》"},
+        {"存档目录无法写入，本次游戏进度不会保存", false, "存档目录无法写入，\n本次游戏进度不会保存"},
+        {"未获得微信授权，无法提现", false, "未获得微信授权，\n无法提现"},
+        {"网络不太好，请稍后再试。提现申请已收到，审核通过后将在一到三个工作日内到账，请留意微信消息", true,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -122,9 +127,18 @@ TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
         ASSERT_GT(tip()->tipText->PreferredSize().x, 0) << "the default font is needed to measure";
         const ToastBox box = Measure(*tip());
         EXPECT_EQ(box.wraps, c.wraps);
+        EXPECT_EQ(tip()->tipText->text, c.shown ? c.shown : c.text);
         EXPECT_LE(box.size.x, 640) << "within the 720-unit design with a margin each side";
         // Inside the background with room to spare on every side.
         EXPECT_LE(box.text.x, box.size.x - 2 * 50);
         EXPECT_LE(box.text.y, box.size.y - 2 * 20);
     }
+}
+
+TEST_F(GameTipsTest, TheMessageIsKeptAsAskedWhileItsLinesBreak) {
+    const std::string text = "未获得微信授权，无法提现";
+    GameTips::Instance()->PopTips(text);
+    world.Step(0.05f);
+    EXPECT_EQ(tip()->message(), text);
+    EXPECT_NE(tip()->tipText->text, text);
 }

@@ -315,3 +315,57 @@ TEST(AdMaskTip, ReadsInTheSystemLanguage) {
     unsetenv("LANG");
     for (auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
 }
+
+// An advert whose close the host never reports: past the bound it counts as closed (the mask goes, the
+// waiting screens hear the video's close) and a reward reported later grants nothing; a close reported
+// in time leaves nothing for the bound to do.
+TEST_F(AdManagerTest, AnAdvertWithoutAReportedCloseIsTakenAsClosedAfterItsBound) {
+    struct Case {
+        const char* type;
+        float bound;
+        bool closedByHost;
+    };
+    const Case cases[] = {
+        {AdType::Interstitial, AdManager::kInterstitialTimeoutSeconds, false},
+        {AdType::Native, AdManager::kInterstitialTimeoutSeconds, false},
+        {AdType::Video, AdManager::kVideoTimeoutSeconds, false},
+        {AdType::Interstitial, AdManager::kInterstitialTimeoutSeconds, true},
+        {AdType::Video, AdManager::kVideoTimeoutSeconds, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(engine::Format("{0}, closed by the host: {1}", c.type, c.closedByHost));
+        engine::World world;
+        InstallHost();
+        AdManager::Initialize();
+        AdManager& ads = *AdManager::Instance();
+        int rewards = 0, closes = 0;
+        AdManager::videoCloseEvent().AddListener([&] { ++closes; });
+        const bool video = std::string(c.type) == AdType::Video;
+        if (video) ads.ShowVideo("Revival", [&] { ++rewards; });
+        world.SetTimeScale(0);  // real time counts, as while the game is paused behind an advert
+        world.SendMessage("AdManager", "OnAdShow", c.type);
+        world.Step(0.5f);
+        if (c.closedByHost) {
+            if (video) world.SendMessage("AdManager", "OnAdShowEnd", c.type);
+            world.SendMessage("AdManager", "OnAdClose", c.type);
+            world.Step(0.5f);
+        }
+        const int closesBefore = closes;
+        for (float t = 1; t < c.bound - 1; t += 1) world.Step(1);
+        EXPECT_EQ(closes, closesBefore) << "nothing happens before the bound";
+        if (!video) {
+            EXPECT_EQ(AdMask::isMasking(), !c.closedByHost);
+        }
+        for (int i = 0; i < 3; ++i) world.Step(1);
+        EXPECT_FALSE(AdMask::isMasking());
+        if (video) {
+            EXPECT_EQ(closes, c.closedByHost ? 2 : 1) << "the end and the close, or the bound's close";
+            if (!c.closedByHost) {
+                world.SendMessage("AdManager", "OnAdShowEnd", c.type);
+                world.Step(0.1f);
+            }
+            EXPECT_EQ(rewards, c.closedByHost ? 1 : 0) << "a reward after the bound grants nothing";
+        }
+        HostPlugin::SetCurrent(nullptr);
+    }
+}

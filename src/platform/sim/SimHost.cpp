@@ -225,13 +225,16 @@ void SimHost::ShowLogin() {
     std::string openId = OpenId();
     std::string nickName = _settings.nickName;
     std::string avatarUrl = _settings.avatarUrl;
-    _login = SimLoginDialog::Show(Root(), nickName, [openId, nickName, avatarUrl] {
-        SendToGame("PlatformManager", "OnLogin", openId);
-        nlohmann::ordered_json data;
-        data["kNickName"] = nickName;
-        data["kAvatarUrl"] = avatarUrl;
-        SendToGame("PlatformManager", "OnSetCustomData", data.dump());
-    });
+    _login = SimLoginDialog::Show(
+        Root(), nickName,
+        [openId, nickName, avatarUrl] {
+            SendToGame("PlatformManager", "OnLogin", openId);
+            nlohmann::ordered_json data;
+            data["kNickName"] = nickName;
+            data["kAvatarUrl"] = avatarUrl;
+            SendToGame("PlatformManager", "OnSetCustomData", data.dump());
+        },
+        [] { SendToGame("PlatformManager", "OnLoginCancel", ""); });
 }
 
 void SimHost::AskQuit() {

@@ -4,7 +4,8 @@
 // authorisation dialog), and sends the host's callbacks as messages to "PlatformManager" and "AdManager".
 //
 // - Login: the authorisation dialog; allowing answers OnLogin with an open id kept in
-//   <dataDir>/sim-wechat-openid (the same id on every run), then OnSetCustomData with nickname and avatar.
+//   <dataDir>/sim-wechat-openid (the same id on every run), then OnSetCustomData with nickname and avatar;
+//   refusing answers OnLoginCancel.
 // - The agreement pages: the phone's web view (SimWebPage) with the texts of the asset "SimWebPages".
 //   Other web pages: opened with xdg-open when a desktop is reachable, otherwise logged. Vibration: logged.
 // - Back key: OnBackPressed asks "退出游戏？" as the phone's system does; yes quits the run. While one of

@@ -10,10 +10,11 @@
 #include "platform/sim/SimUi.h"
 
 SimLoginDialog* SimLoginDialog::Show(engine::Transform* parent, const std::string& nickName,
-                                     std::function<void()> onAllow) {
+                                     std::function<void()> onAllow, std::function<void()> onDeny) {
     engine::Canvas* canvas = SimUi::CreateOverlayCanvas("SimLoginDialog", parent);
     auto* dialog = canvas->gameObject().AddComponent<SimLoginDialog>();
     dialog->_onAllow = std::move(onAllow);
+    dialog->_onDeny = std::move(onDeny);
 
     engine::RectTransform* dim =
         SimUi::AddFullPanel("Dim", &canvas->transform(), engine::Color::Hex(0x000000, 0.6f));
@@ -42,5 +43,6 @@ void SimLoginDialog::Finish(bool allowed) {
     _finished = true;
     engine::log::Info("sim host: WeChat authorisation {0}", allowed ? "allowed" : "denied");
     if (allowed && _onAllow) _onAllow();
+    if (!allowed && _onDeny) _onDeny();
     world().Destroy(&gameObject());
 }

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/GameTips.h"
 #include "framework/PopupManager.h"
 #include "framework/UpdateManager.h"
 #include "platform/AdManager.h"
@@ -34,6 +35,10 @@ void RedPacketBorderUI::OnEnableProc() {
     if (_loginListener < 0)
         _loginListener =
             PlatformManager::LoginEvent().AddListener([this](const std::string& id) { OnLogin(id); });
+    if (_loginCancelListener < 0)
+        _loginCancelListener = PlatformManager::LoginCancelEvent().AddListener([this] { OnLoginCancel(); });
+    if (_bindListener < 0)
+        _bindListener = RqServerHelper::bindWechatEvent().AddListener([this] { OnBind(); });
     const int totalScore = UserGameDataManager::Instance()->data.totalScore;
     if (txtScore) txtScore->text = std::to_string(totalScore);
     RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore, totalScore, false);
@@ -48,6 +53,12 @@ void RedPacketBorderUI::OnEnableProc() {
 void RedPacketBorderUI::OnDisableProc() {
     if (_loginListener >= 0) PlatformManager::LoginEvent().RemoveListener(_loginListener);
     _loginListener = -1;
+    if (_loginCancelListener >= 0) PlatformManager::LoginCancelEvent().RemoveListener(_loginCancelListener);
+    _loginCancelListener = -1;
+    if (_bindListener >= 0) RqServerHelper::bindWechatEvent().RemoveListener(_bindListener);
+    _bindListener = -1;
+    _consentTier.reset();
+    _consentGiven = false;
     if (_tickId != 0)
         if (auto* updates = OrvoFramework::UpdateManager::Instance()) updates->RemoveEvent(_tickId);
     _tickId = 0;
@@ -125,10 +136,46 @@ void RedPacketBorderUI::AddItem(int id) {
 }
 
 void RedPacketBorderUI::OnLogin(const std::string& id) {
+    if (id.empty()) {
+        OnLoginCancel();  // an answer without an open id grants nothing
+        return;
+    }
     UserGameDataManager::Instance()->data.openId = id;
     RqServerHelper::BindWechat();
     engine::log::Info("withdraw panel: WeChat login, binding the account");
+    if (_consentTier && !_consentGiven) {
+        _consentGiven = true;
+        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kConsentGiven);
+    }
     RefreshRows();
+}
+
+void RedPacketBorderUI::AwaitConsent(const std::string& tierId) {
+    _consentTier = tierId;
+    _consentGiven = false;
+}
+
+void RedPacketBorderUI::OnLoginCancel() {
+    if (!_consentTier) return;
+    engine::log::Info("withdraw: WeChat authorisation refused, tier {0} not sent", *_consentTier);
+    _consentTier.reset();
+    _consentGiven = false;
+    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kConsentRefused);
+}
+
+void RedPacketBorderUI::OnBind() {
+    if (!_consentTier || !_consentGiven) return;
+    const std::string tierId = *_consentTier;
+    _consentTier.reset();
+    _consentGiven = false;
+    // The account is bound now: the withdrawal the player asked for goes on.
+    for (const engine::Ref<RedPacketItem>& row : packetItems)
+        if (RedPacketItem* item = row.Get(); item && item->Tier() && item->Tier()->id == tierId) {
+            engine::log::Info("withdraw: WeChat bound, carrying on with tier {0}", tierId);
+            item->GetCash();
+            return;
+        }
+    engine::log::Info("withdraw: tier {0} is no longer listed after the WeChat binding", tierId);
 }
 
 void RedPacketBorderUI::ShowGetCashRig() {

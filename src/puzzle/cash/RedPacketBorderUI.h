@@ -7,13 +7,16 @@
 // The rows follow RedPackManager::configs: they are built for the tier ids the list holds and rebuilt
 // whenever the list changes (a panel first opened before the tiers arrived gets its rows once they do).
 // While shown, the balance redraws once per second and a WeChat login reported by the host binds the
-// account. Each showing uploads "maxlevel"; the interstitial "UI_Withdraw" is asked for once the opening
+// account. A withdrawal asked for without a bound account waits for the player's WeChat consent: a refusal
+// says so; a consent says so and, once the server has bound the account, sends that withdrawal. Each
+// showing uploads "maxlevel"; the interstitial "UI_Withdraw" is asked for once the opening
 // animation has played.
 
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "framework/PopupBase.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,11 @@ public:
     void RefreshRows();
     /// A WeChat login from the host: keeps the open id, binds it on the server and refreshes the rows.
     void OnLogin(const std::string& id);
+    /// Tier `tierId` was asked for without a bound WeChat account: the host's consent carries it on.
+    void AwaitConsent(const std::string& tierId);
+    /// Tips of the consent.
+    static constexpr const char* kConsentRefused = "未获得微信授权，无法提现";
+    static constexpr const char* kConsentGiven = "微信授权成功，正在提现…";
     /// Shows and plays the withdrawal animation.
     void ShowGetCashRig();
     /// Button handlers: the withdrawal records and the rules popups.
@@ -76,9 +84,16 @@ private:
     void RebuildRows();
     bool RowsMatchTiers() const;
     void OnTick();
+    void OnLoginCancel();
+    void OnBind();
 
     std::vector<std::string> _builtIds;
     bool _started = false;
     int _tickId = 0;
     int _loginListener = -1;
+    int _loginCancelListener = -1;
+    int _bindListener = -1;
+    // The tier waiting for the player's WeChat consent, and whether it was given (the bind to come).
+    std::optional<std::string> _consentTier;
+    bool _consentGiven = false;
 };

@@ -124,6 +124,10 @@ void RedPacketItem::GetCash() {
     const UserGameData& record = UserGameDataManager::Instance()->data;
     if (!record.openId || record.openId->empty()) {
         engine::log::Info("withdraw: WeChat not bound, asking the host to log in");
+        // The panel carries the withdrawal on once the player consents (set first: off a phone the
+        // login is answered inside Login()).
+        if (auto* panel = gameObject().GetComponentInParent<RedPacketBorderUI>())
+            panel->AwaitConsent(tier->id);
         if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
         return;
     }

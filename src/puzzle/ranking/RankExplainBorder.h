@@ -1,6 +1,7 @@
 #pragma once
 // The leaderboards' rules dialog, with two tabs: the rules text and the weekly reward brackets
-// (WeeklyRankRewardPanel). Opens on the rules.
+// (WeeklyRankRewardPanel). Opens on the rules. The plain edition has neither the withdrawn board nor
+// weekly rewards: its template shows the rules alone (no rewards tab).
 
 #include "engine/GameObject.h"
 #include "engine/Object.h"
@@ -27,6 +28,9 @@ public:
     /// Plays `btn` and closes.
     void OnClickClose();
     Tab selected() const { return _selected; }
+
+    /// The rules as the game and its server keep them, for the cash edition or the plain one.
+    static const char* RulesText(bool cashEdition);
 
 protected:
     void OnEnableProc() override;

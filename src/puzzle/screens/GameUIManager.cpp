@@ -448,7 +448,10 @@ void GameUIManager::CloseRefreshHint() {
 
 void GameUIManager::RefreshItem() {
     const int count = UserGameDataManager::Instance()->RefreshItemCount();
-    SetShown(refreshImgAdd.Get(), count == 0);
+    // The plus offers a video for an item: only while this game may still use one.
+    const bool usable =
+        SaveData().refreshItem < Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+    SetShown(refreshImgAdd.Get(), count == 0 && usable);
     if (rotateItem) rotateItem->text = std::to_string(count);
 }
 
@@ -519,6 +522,12 @@ void GameUIManager::RefreshBlock() {
         PopTips(kTutorialRefusal);
         return;
     }
+    // At the game's limit no refresh can be used, so none is offered for a video either.
+    Puzzle::GameSaveData& save = SaveData();
+    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
+        PopTips(kItemLimitRefusal);
+        return;
+    }
     UserGameDataManager* player = UserGameDataManager::Instance();
     if (player->RefreshItemCount() <= 0) {
         Ref<GameUIManager> self(this);
@@ -531,11 +540,6 @@ void GameUIManager::RefreshBlock() {
             self->RefreshItem();
             self->FlyRefreshIcon();
         });
-        return;
-    }
-    Puzzle::GameSaveData& save = SaveData();
-    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
-        PopTips(kItemLimitRefusal);
         return;
     }
     CloseRefreshHint();

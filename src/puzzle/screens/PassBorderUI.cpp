@@ -8,11 +8,14 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "framework/PopupManager.h"
+#include "framework/UpdateManager.h"
 #include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedPackManager.h"
+#include "puzzle/cash/RedPacketBorderUI.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SoundManager.h"
 #include "puzzle/server/UserGameDataManager.h"
@@ -77,22 +80,30 @@ void PassBorderUI::OnEnableProc() {
     if (redPackGroup) redPackGroup->SetActive(cashEdition);
     if (const float height = cashEdition ? panelHeightCash : panelHeightPlain; panel && height > 0)
         panel->sizeDelta.y = height;
-    if (redEnvelope) redEnvelope->SetValueWithoutNotify(0);
-    if (redSliderFull) redSliderFull->SetActive(false);
     if (btnRedEnvelope) btnRedEnvelope->SetActive(true);
     if (btnRedEnvelopeGray) btnRedEnvelopeGray->SetActive(false);
-
-    RedPackManager* redPacks = RedPackManager::Instance();
-    const WithdrawConfig* next = redPacks->GetCurConfig();
-    _id = next ? redPacks->GetWithDrawId(*next) : 0;
-    _tierId = next ? std::optional<std::string>(next->id) : std::nullopt;
     _isGet = false;
-    RefreshRedPackStatus();
+    FollowNextTier();
+    // A withdrawal from the panel opened over this popup, or a credited video, moves the next tier.
+    if (_tickId == 0)
+        if (auto* updates = OrvoFramework::UpdateManager::Instance())
+            _tickId = updates->AddEvent([this] { FollowNextTier(); });
 
     ShowGetCashButton();
 }
 
+void PassBorderUI::FollowNextTier() {
+    RedPackManager* redPacks = RedPackManager::Instance();
+    const WithdrawConfig* next = redPacks->GetCurConfig();
+    _id = next ? redPacks->GetWithDrawId(*next) : 0;
+    _tierId = next ? std::optional<std::string>(next->id) : std::nullopt;
+    RefreshRedPackStatus();
+}
+
 void PassBorderUI::OnDisableProc() {
+    if (_tickId != 0)
+        if (auto* updates = OrvoFramework::UpdateManager::Instance()) updates->RemoveEvent(_tickId);
+    _tickId = 0;
     if (_scoreAnim) world().Destroy(_scoreAnim.Get());
     _scoreAnim = {};
 }
@@ -111,12 +122,16 @@ void PassBorderUI::RefreshRedPackStatus() {
         const Progress progress =
             WithdrawProgress(previous, tier->videoNumLimit, UserGameDataManager::Instance()->data.videoNum);
         if (txtRedPackCash) txtRedPackCash->text = CashText(tier->cash) + "元";
-        if (progress.full) {
-            if (redSliderFull) redSliderFull->SetActive(true);
-        } else if (redEnvelope) {
-            redEnvelope->SetValueWithoutNotify(progress.value);
-        }
+        // A full bar shows its own image over the bar, which keeps the reset value.
+        if (redSliderFull) redSliderFull->SetActive(progress.full);
+        if (redEnvelope) redEnvelope->SetValueWithoutNotify(progress.full ? 0 : progress.value);
         if (redSliderPercent) redSliderPercent->text = progress.percentText;
+    } else {
+        // Every tier withdrawn (or none known): nothing is next.
+        if (txtRedPackCash) txtRedPackCash->text = "--";
+        if (redSliderFull) redSliderFull->SetActive(false);
+        if (redEnvelope) redEnvelope->SetValueWithoutNotify(0);
+        if (redSliderPercent) redSliderPercent->text = "0%";
     }
     if (btnRedEnvelope) btnRedEnvelope->SetActive(!_isGet);
     if (btnRedEnvelopeGray) btnRedEnvelopeGray->SetActive(_isGet);
@@ -299,4 +314,6 @@ void PassBorderUI::Restart() {
 
 void PassBorderUI::AddRedPackCash() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
+    // The envelope at the end of the withdrawal progress opens the withdraw panel, over this popup.
+    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
 }

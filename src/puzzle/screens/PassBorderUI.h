@@ -75,7 +75,7 @@ public:
 
     /// The next-game control: a new game starts and the popup closes.
     void Restart();
-    /// The red-envelope button: its sound only (claiming on this screen is not defined).
+    /// The red-envelope button: opens the withdraw panel over this popup.
     void AddRedPackCash();
 
     /// The progress rule for a tier that needs `tierLimit` videos in total, the tier before it
@@ -110,6 +110,9 @@ protected:
     void OnDisableProc() override;
 
 private:
+    /// Shows the first tier not withdrawn yet, as the tier list and the player's videos stand now; run at
+    /// every opening and once a second while shown.
+    void FollowNextTier();
     void RefreshRedPackStatus();
     void ShowGetCashButton();
     void PutCashBack();
@@ -123,6 +126,7 @@ private:
     // The tier shown, by index and id: the list may be replaced whole while the popup is up.
     std::optional<std::string> _tierId;
     int _id = 0;
+    int _tickId = 0;
     engine::Ref<engine::GameObject> _scoreAnim;
     engine::RoutineHandle _countUp;
     engine::RoutineHandle _scoreAnimDelay;

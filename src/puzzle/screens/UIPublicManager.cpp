@@ -9,6 +9,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/NumberFormat.h"
 #include "engine/ui/RectTransform.h"
+#include "platform/AdManager.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/screens/GameUIManager.h"
 #include "puzzle/screens/SgHint.h"
@@ -38,6 +39,27 @@ Routine UIPublicManager::FloatAdd(Text* txt, double start, double target, float 
 
 void UIPublicManager::ShowRedPackEffect(Transform* parent, int amount) {
     if (!PlatformManager::IsRedPackVersion()) return;
+    // A video's reward arrives while the video still covers the screen: the award waits for its close,
+    // so the player sees it whole.
+    if (AdManager* ads = AdManager::Instance(); ads && ads->isVideoShowing() && parent) {
+        StartRoutine(AfterVideo(&parent->gameObject(), amount, this));
+        return;
+    }
+    PlayRedPackEffect(parent, amount);
+}
+
+Routine UIPublicManager::AfterVideo(GameObject* parentObject, int amount, UIPublicManager* self) {
+    Ref<GameObject> parent(parentObject);
+    Ref<UIPublicManager> overlay(self);
+    for (;;) {
+        AdManager* ads = AdManager::Instance();
+        if (!ads || !ads->isVideoShowing()) break;
+        co_await NextFrame();
+    }
+    if (overlay && parent) overlay->PlayRedPackEffect(&parent->transform(), amount);
+}
+
+void UIPublicManager::PlayRedPackEffect(Transform* parent, int amount) {
     cashCount = amount;
     GameObject* envelope = ResourceTable::Instance().Instantiate(kEnvelopeTemplate, parent);
     if (!envelope) return;

@@ -28,8 +28,8 @@ public:
     /// The award being shown, in fen; a second award during the effect replaces it.
     int cashCount = 0;
 
-    /// The award overlay for `cashCount` fen under `parent` (the crediting popup's parent). Nothing
-    /// outside the cash edition.
+    /// The award overlay for `cashCount` fen under `parent` (the crediting popup's parent); while a
+    /// rewarded video still covers the screen, once it has closed. Nothing outside the cash edition.
     void ShowRedPackEffect(engine::Transform* parent, int cashCount);
 
     /// Count-up of `txt` from `start` to `target` yuan, in the device culture's currency format, one step
@@ -46,4 +46,6 @@ private:
     static engine::Routine AwaitEnvelope(engine::GameObject* envelope, engine::SkeletonAnimation* animation,
                                          UIPublicManager* overlay);
     static engine::Routine FlyToCash(UIPublicManager* overlay, int cash);
+    static engine::Routine AfterVideo(engine::GameObject* parent, int amount, UIPublicManager* overlay);
+    void PlayRedPackEffect(engine::Transform* parent, int amount);
 };

@@ -91,7 +91,7 @@ protected:
     }
     std::string Toast() {
         OrvoFramework::TipText* tip = OrvoFramework::GameTips::Instance()->tipText();
-        return tip && tip->tipText ? tip->tipText->text : "";
+        return tip ? tip->message() : "";
     }
 
     std::vector<std::string> logs;

@@ -7,9 +7,12 @@
 #include "CashPopupTemplates.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "framework/GameTips.h"
 #include "framework/PopupManager.h"
+#include "framework/TipText.h"
 #include "platform/HostPlugin.h"
 #include "puzzle/cash/RedPackManager.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +280,45 @@ TEST_F(RedPacketBorderUITest, OnAPhoneEachOpeningAsksForItsInterstitialAndAClick
     EXPECT_EQ(host->Count("Login", ""), 1);
     EXPECT_FALSE(Record().openId.has_value()) << "the id comes with the host's answer";
     EXPECT_EQ(Logged("withdraw: sent"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A withdrawal asked for without a bound account waits for the player's WeChat consent: a refusal tips
+// and sends nothing; a consent tips and, once the server has bound the account, sends that withdrawal
+// without a second click.
+TEST_F(RedPacketBorderUITest, TheWeChatConsentIsAnsweredAndCarriesTheWithdrawalOn) {
+    auto phone = std::make_unique<endgame_test::PhoneHost>();
+    HostPlugin::SetCurrent(std::move(phone));
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    Record().openId.reset();
+    RedPacketBorderUI* panel = Show();
+    ASSERT_EQ(panel->packetItems.size(), 1u);
+    auto toast = [] {
+        auto* tips = OrvoFramework::GameTips::Instance()->tipText();
+        return tips ? tips->message() : std::string();
+    };
+
+    panel->packetItems[0]->GetCash();
+    world.SendMessage("PlatformManager", "OnLoginCancel", "");
+    world.Step(0.02f);
+    EXPECT_EQ(toast(), RedPacketBorderUI::kConsentRefused);
+    EXPECT_FALSE(Record().openId.has_value());
+    RqServerHelper::bindWechatEvent().Invoke();  // a binding made elsewhere carries nothing on now
+    EXPECT_EQ(Logged("withdraw: sent"), 0);
+
+    panel->packetItems[0]->GetCash();
+    world.SendMessage("PlatformManager", "OnLogin", "wx-open-id");
+    world.Step(0.02f);
+    EXPECT_EQ(toast(), RedPacketBorderUI::kConsentGiven);
+    EXPECT_EQ(Logged("withdraw: sent"), 0) << "not before the server has bound the account";
+    RqServerHelper::bindWechatEvent().Invoke();
+    EXPECT_EQ(Logged("withdraw: WeChat bound, carrying on with tier 1"), 1);
+    EXPECT_EQ(Logged("withdraw: sent tier 1"), 1);
+    RqServerHelper::bindWechatEvent().Invoke();
+    EXPECT_EQ(Logged("withdraw: sent tier 1"), 1) << "once";
 }
 
 }  // namespace

@@ -278,7 +278,9 @@ TEST_F(GameUIManagerTest, RefreshButtonRules) {
         {"during the tutorial", true, 2, 0, 2, 0, GameUIManager::kTutorialRefusal},
         {"an item is used", false, 2, 1, 1, 2, ""},
         {"limit reached with items left", false, 2, 4, 2, 4, GameUIManager::kItemLimitRefusal},
-        {"no items: the video, even at the limit", false, 0, 4, 1, 4, ""},
+        {"no items: the video", false, 0, 3, 1, 3, ""},
+        {"no items at the limit: no video for an item that cannot be used", false, 0, 4, 0, 4,
+         GameUIManager::kItemLimitRefusal},
     };
     ASSERT_EQ(Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame, 4);
     ASSERT_EQ(Puzzle::GameConfigManager::Instance()->data.videoForItemNum, 1);
@@ -314,6 +316,12 @@ TEST_F(GameUIManagerTest, PlusMarkerShowsExactlyWithoutRefreshItems) {
         EXPECT_EQ(ui->refreshImgAdd->gameObject().activeSelf(), items == 0) << items;
         EXPECT_EQ(ui->rotateItem->text, std::to_string(items));
     }
+    // At the game's limit the plus offers no video for an item that could not be used.
+    UserGameDataManager::Instance()->SetRefreshItemCount(0);
+    save().refreshItem = Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+    StepSeconds(1.05f);
+    EXPECT_FALSE(ui->refreshImgAdd->gameObject().activeSelf());
+    save().refreshItem = 0;
 }
 
 TEST_F(GameUIManagerTest, PopupsStayWithinTheCentreBand) {

@@ -172,7 +172,38 @@ TEST_F(EndGamePopupTest, TheProgressDisplayFollowsTheNextTier) {
     EXPECT_EQ(popup->withdrawConfig(), nullptr);
     EXPECT_FLOAT_EQ(popup->redEnvelope->value(), 0);
     EXPECT_FALSE(popup->redSliderFull->activeSelf());
-    EXPECT_EQ(popup->txtRedPackCash->text, "20元") << "left as the last opening drew it";
+    EXPECT_EQ(popup->txtRedPackCash->text, "--") << "no tier is next";
+}
+
+// A tier withdrawn while the popup is up (from the withdraw panel over it) gives way to the next one
+// within a second; so does a video that fills the bar.
+TEST_F(EndGamePopupTest, TheProgressFollowsAWithdrawalMadeWhileShown) {
+    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
+    UserGameData& user = UserGameDataManager::Instance()->data;
+    user.videoNum = 10;
+    PassBorderUI* popup = popups().ShowDialog<PassBorderUI>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->txtRedPackCash->text, "0.3元");
+    EXPECT_EQ(popup->redSliderPercent->text, "100%");
+    EXPECT_TRUE(popup->redSliderFull->activeSelf());
+
+    user.withdrawRecord[0] = 1;
+    StepFor(1.1f);
+    EXPECT_EQ(popup->txtRedPackCash->text, "20元");
+    EXPECT_EQ(popup->redSliderPercent->text, "0%");
+    EXPECT_FALSE(popup->redSliderFull->activeSelf()) << "the full image of the withdrawn tier goes";
+
+    user.videoNum = 20;
+    StepFor(1.1f);
+    EXPECT_EQ(popup->redSliderPercent->text, "100%");
+    EXPECT_TRUE(popup->redSliderFull->activeSelf());
+
+    user.withdrawRecord[1] = 1;
+    StepFor(1.1f);
+    EXPECT_EQ(popup->txtRedPackCash->text, "--");
+    EXPECT_FALSE(popup->redSliderFull->activeSelf());
+    popup->Close();
+    StepFor(0.1f);
 }
 
 TEST_F(EndGamePopupTest, TheWithdrawalBlockShowsOnlyInTheCashEdition) {

@@ -122,6 +122,21 @@ TEST_F(RevivalBorderUITest, TheCountdownHoldsWhileTheVideoPlays) {
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Over);
 }
 
+// A video whose close the host never reports holds the offer only up to the advert bound: then the
+// countdown runs on, the offer lapses and the game ends, as after a close.
+TEST_F(RevivalBorderUITest, AVideoThatNeverClosesHoldsTheOfferOnlyUpToTheBound) {
+    RevivalBorderUI* popup = Offer();
+    StepFor(2.0f);
+    popup->Revival();
+    AdManager::Instance()->OnAdShow(AdType::Video);
+    StepFor(AdManager::kVideoTimeoutSeconds - 2);
+    EXPECT_TRUE(IsOpen(popup));
+    EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Revival);
+    StepFor(2 + 3.5f);
+    EXPECT_FALSE(IsOpen(popup));
+    EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Over);
+}
+
 // A reward that arrives after the offer lapsed belongs to no offer: the lost game stays lost.
 TEST_F(RevivalBorderUITest, ARewardAfterTheOfferClosedIsIgnored) {
     RevivalBorderUI* popup = Offer();

@@ -1,5 +1,8 @@
 #include "puzzle/screens/UIPublicManager.h"
 
+#include "platform/AdManager.h"
+#include "platform/AdType.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +106,22 @@ TEST_F(UIPublicManagerTest, EnvelopeCountsTheAwardThenLeaves) {
         << "yuan on every device, not the device's own currency: " << amount->text;
     for (int i = 0; i < 10; ++i) world.Step(0.05f);
     EXPECT_EQ(overlay->transform().childCount(), 0) << "the envelope goes when its animation ends";
+}
+
+// The reward of a video comes while the video still covers the screen: the award waits for its close.
+TEST_F(UIPublicManagerTest, AnAwardWaitsForTheVideoOverItToClose) {
+    AdManager& ads = *AdManager::Instance();
+    ads.OnAdShow(AdType::Video);
+    overlay->ShowRedPackEffect(&overlay->transform(), 19);
+    for (int i = 0; i < 20; ++i) world.Step(0.05f);
+    EXPECT_EQ(overlay->transform().childCount(), 0) << "nothing plays behind the video";
+    ads.OnAdClose(AdType::Video);
+    world.Step(0.05f);
+    ASSERT_EQ(overlay->transform().childCount(), 1);
+    EXPECT_EQ(overlay->cashCount, 19);
+    Text* amount = overlay->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>();
+    for (int i = 0; i < 16; ++i) world.Step(0.05f);
+    EXPECT_NEAR(Amount(amount->text), 0.19, 1e-9) << "counted up in front of the player";
 }
 
 class SgHintTest : public ScreenFixture {
