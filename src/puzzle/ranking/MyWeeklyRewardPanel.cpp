@@ -63,6 +63,7 @@ void MyWeeklyRewardPanel::OnUpdateReward() {
     RqServerHelper::GetMyWeeklyRewardData([self] {
         if (MyWeeklyRewardPanel* panel = self.Get()) {
             panel->_requestedAt = -1;
+            panel->_claimedUnseen = false;
             panel->UpdateReward();
         }
     });
@@ -143,7 +144,7 @@ void MyWeeklyRewardPanel::AskAgainWhenDue(double now) {
 
 void MyWeeklyRewardPanel::OnClickWithdrawBtn() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (_claiming) return;
+    if (_claiming || _claimedUnseen) return;
     engine::Ref<MyWeeklyRewardPanel> self(this);
     _claiming = RqServerHelper::WeeklyWithdraw(
         [self] {
@@ -159,6 +160,7 @@ void MyWeeklyRewardPanel::OnClaimed() {
     if (const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr)
         if (const WeeklyRankWithdrawConfig* bracket = ranks->GetWeeklyRankWithdrawConfig(reward->rankIndex))
             TrackHelper::GetCash(bracket->degree, TrackHelper::kCashRank);
+    _claimedUnseen = true;
     OnUpdateReward();
     if (claimAnimation) {
         claimAnimation->gameObject().SetActive(true);

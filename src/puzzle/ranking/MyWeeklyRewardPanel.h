@@ -80,6 +80,9 @@ private:
 
     int _bindListener = -1;
     bool _claiming = false;
+    /// A claim was paid and the rewards asked for after it have not come yet: the reward still drawn
+    /// is the one just paid, so a tap on it sends nothing.
+    bool _claimedUnseen = false;
     /// Real time of the last reward-data request (negative: none out) and the wait before the next.
     double _requestedAt = -1;
     double _nextRequestAt = 0;

@@ -715,6 +715,9 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     world->Step(0.02f);
     panel->OnClickWithdrawBtn();
     ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
+    // Paid, and the rewards asked for after it not yet come: the reward still drawn sends nothing.
+    panel->OnClickWithdrawBtn();
+    EXPECT_FALSE(panel->claiming());
     EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
     EXPECT_EQ(Record().totalPay, 1000);
 }
