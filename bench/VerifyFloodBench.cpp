@@ -351,22 +351,23 @@ int main(int argc, char** argv) {
             std::vector<Player> honest, flooders;
             for (int i = 0; i < options.honest; ++i) honest.push_back(run.NewPlayer());
             for (int i = 0; i < options.flood; ++i) flooders.push_back(run.NewPlayer());
-            std::vector<std::string> bodies;
             std::vector<std::pair<std::string, std::int64_t>> recordings;
             for (int i = 0; i < options.flood; ++i)
                 recordings.push_back(MaximalRecording(*set, 0x5eed0000 + std::uint64_t(i)));
             std::printf("%s: recordings of %zu bytes\n", phase.name, recordings.front().first.size());
             Report("alone", run.Honest(honest, {}, nullptr), options.seconds, 0);
+            // The bodies are made before the run, so the flood costs the client only their sending.
+            std::vector<std::string> bodies;
+            for (size_t i = 0; i < recordings.size(); ++i)
+                bodies.push_back(server::json::Write(server::Json{{"action", "verifyGame"},
+                                                                  {"playerid", flooders[i].id},
+                                                                  {"log", recordings[i].first},
+                                                                  {"score", recordings[i].second + 1}}));
             std::atomic<size_t> next{0};
             auto flood = [&](Link& link, std::mt19937_64&) {
-                const size_t i = next++ % recordings.size();
-                const std::string body =
-                    server::json::Write(server::Json{{"action", "verifyGame"},
-                                                     {"playerid", flooders[i].id},
-                                                     {"log", recordings[i].first},
-                                                     {"score", recordings[i].second + 1}});
+                const size_t i = next++ % bodies.size();
                 std::string answer;
-                link.Post(body, flooders[i].session, answer);
+                link.Post(bodies[i], flooders[i].session, answer);
             };
             Figures sent;
             auto beside = run.Honest(honest, flood, &sent);
