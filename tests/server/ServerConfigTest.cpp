@@ -25,7 +25,8 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     auto document = json::Parse(R"({"maxRedEnvelope":80,"scramble":true,"encryptKey":-3,
         "tiers":[{"cash":20,"videonumlimit":2},{"id":7,"cash":500,"countlimit":2,"dailyamountlimit":1000}],
         "gameConfig":{"version":"1.2.0","diffCtrl":[]},
-        "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0})");
+        "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0,
+        "verification":{"threads":4,"perAddressPerMinute":500,"requireIssuedSeed":false}})");
     ASSERT_TRUE(document);
     auto config = ServerConfig::FromJson(*document, error);
     ASSERT_TRUE(config) << error;
@@ -45,6 +46,12 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     EXPECT_EQ(config->payoutFailureRate, 0.25);
     EXPECT_EQ(config->payoutDelayMs, 0);
     EXPECT_EQ(config->firstWithdrawalHoldSeconds, 86'400);
+    EXPECT_EQ(config->verification.threads, 4);
+    EXPECT_EQ(config->verification.perAddressPerMinute, 500);
+    EXPECT_FALSE(config->verification.requireIssuedSeed);
+    EXPECT_EQ(config->verification.queue, ServerConfig::Defaults().verification.queue);
+    EXPECT_EQ(config->verification.perPlayerPerMinute,
+              ServerConfig::Defaults().verification.perPlayerPerMinute);
 }
 
 TEST(ServerConfigTest, WrongValuesAreRefused) {
@@ -70,6 +77,12 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         R"({"payoutDelayMs":1.5})",
         R"({"payoutFailureRate":1.01})",
         R"({"payoutFailureRate":"0"})",
+        R"({"verification":[]})",
+        R"({"verification":{"threads":0}})",
+        R"({"verification":{"queue":100000}})",
+        R"({"verification":{"perPlayerPerMinute":0}})",
+        R"({"verification":{"maxUnusedSeeds":-1}})",
+        R"({"verification":{"requireIssuedSeed":"no"}})",
     };
     for (const char* text : documents) {
         std::string error;
