@@ -3,14 +3,16 @@
 //
 // Honest clients (--honest connections) send "updatePlayerData" (a durable write) and "rankGet" (a page
 // of 50) for players of their own; the latency of each kind is reported alone, then beside --flood
-// connections that each send "verifyGame" with a maximal recording (48 KB: a real game, then resume
-// marks up to the size limit, each of which the replay plays) as fast as they are answered. The flood
-// runs twice: with the server's default rates (one address: most recordings are refused by the
+// connections that send "verifyGame" with a maximal recording (48 KB: a real game, then resume marks up
+// to the size limit, each of which the replay plays), --flood-rate recordings a second in all (800, the
+// rate of the flood the service was first measured under; 0: each connection as fast as it is answered). The
+// flood runs twice: with the server's default rates (one address: most recordings are refused by the
 // address's rate before any work), and with every rate and the seed requirement lifted, so every
 // recording reaches the replay pool (claiming one point more than it replays to, so it is replayed in
 // full every time).
 //
-//     honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood N] [--rules DIR]
+//     honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood N] [--flood-rate R]
+//                            [--rules DIR]
 
 #include "server/Json.h"
 
@@ -141,6 +143,8 @@ struct Options {
     double seconds = 5;
     int honest = 8;
     int flood = 64;
+    /// Recordings a second from all flood connections together; 0: each as fast as it is answered.
+    double floodRate = 800;
 };
 
 // A first-fit game of `seed`, then resume marks up to the log's size limit.
@@ -227,7 +231,17 @@ public:
             floods.emplace_back([&, f] {
                 Link link(_port);
                 std::mt19937_64 random(f + 1);
+                // Paced: connection f sends at start + (f + k * connections) / rate.
+                const double gap = _options.floodRate > 0 ? double(_options.flood) / _options.floodRate : 0;
+                auto next = Clock::now() +
+                            std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(gap * double(f) / double(_options.flood)));
                 while (!stop) {
+                    if (gap > 0) {
+                        std::this_thread::sleep_until(next);
+                        next +=
+                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap));
+                    }
                     flood(link, random);
                     ++floodCount[f];
                 }

@@ -358,6 +358,17 @@ std::optional<Json> GameService::RefusedSession(WriteContext& w, const Json& req
     return std::nullopt;
 }
 
+bool GameService::AdmitsBody(size_t size, std::string_view peer) {
+    if (size <= kLargeBody || peer.empty() || !_verification) return true;
+    return _verification->AddressHasRoom(std::string(peer), _clock.NowMs());
+}
+
+Json GameService::RefusedBody() {
+    Json answer = Answer(ScoreVerification::kTooMany);
+    answer["reason"] = "too many verifications from this address; try later";
+    return answer;
+}
+
 Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::string_view peer) {
     auto playerId = json::Int(request, "playerid");
     auto log = json::String(request, "log");

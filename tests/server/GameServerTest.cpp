@@ -1,6 +1,7 @@
 // The reference server through its HTTP face: a real server on a free loopback port, a fresh database
 // per test, a clock the test moves, and requests sent by a plain HTTP client.
 #include "server/GameServer.h"
+#include "server/ScoreVerification.h"
 
 #include "server/DemoAvatar.h"
 
@@ -208,6 +209,27 @@ TEST_P(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
         EXPECT_LT(answer["ec"].get<int>(), 0) << body.substr(0, 80);
     }
     EXPECT_EQ(Login(id), id);
+}
+
+// A client address over its verification rate has its recorded games refused before their bodies are
+// even parsed (the costly part of a flood), while its other requests go on.
+TEST_P(GameServerTest, AnAddressOverItsVerificationRateIsRefusedBeforeItsBodyIsRead) {
+    ServerConfig config = TestConfig();
+    config.verification.perAddressPerMinute = 2;
+    StartServer(config);
+    const std::int64_t id = Login(0);
+    std::string log = "hc1 00000000000000ff 0.0.0 3 0.12";
+    while (log.size() < 20'000) log += " C";
+    const Json verify = {{"action", "verifyGame"}, {"playerid", id}, {"log", log}, {"score", 5}};
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kTooMany);
+    // A large body that is no JSON at all is refused the same way: it was not read.
+    EXPECT_EQ(PostRaw(std::string(20'000, '{'))["ec"], ScoreVerification::kTooMany);
+    EXPECT_EQ(PostRaw("{not json")["ec"], ec::kBadBody);
+    EXPECT_EQ(Post({{"action", "getPlayerData"}, {"playerid", id}, {"info", "[]"}})["ec"], 0);
+    _clock.Advance(60'000);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
 }
 
 TEST_P(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
