@@ -321,8 +321,9 @@ int main(int argc, char** argv) {
     Options options;
     options.server = (std::filesystem::path(argv[0]).parent_path() / "honeycomb-server").string();
     options.rules = HONEYCOMB_BENCH_ASSET_DIR "/config";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
+    for (int i = 1; i < argc; i += 2) {
+        std::string flag = argv[i];
+        if (i + 1 == argc) flag.clear();  // a flag without its value
         if (flag == "--server")
             options.server = argv[i + 1];
         else if (flag == "--rules")
@@ -333,12 +334,20 @@ int main(int argc, char** argv) {
             options.honest = std::atoi(argv[i + 1]);
         else if (flag == "--flood")
             options.flood = std::atoi(argv[i + 1]);
+        else if (flag == "--flood-rate")
+            options.floodRate = std::atof(argv[i + 1]);
         else {
             std::fprintf(stderr,
                          "usage: honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood "
-                         "N] [--rules DIR]\n");
+                         "N] [--flood-rate R] [--rules DIR]\n");
             return 2;
         }
+    }
+    if (options.honest < 1 || options.honest > 1000 || options.flood < 1 || options.flood > 10'000 ||
+        !(options.seconds > 0) || options.floodRate < 0) {
+        std::fprintf(stderr,
+                     "--honest 1..1000, --flood 1..10000, --seconds above 0, --flood-rate 0 or more\n");
+        return 2;
     }
     std::string error;
     auto set = rules::LoadRuleAssets(options.rules, &error);
