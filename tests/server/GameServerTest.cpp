@@ -3,6 +3,11 @@
 #include "server/GameServer.h"
 #include "server/ScoreVerification.h"
 
+#include "rules/Game.h"
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
+#include "rules/assets/RuleAssets.h"
+
 #include "server/DemoAvatar.h"
 
 #include "server/Scrambler.h"
@@ -230,6 +235,42 @@ TEST_P(GameServerTest, AnAddressOverItsVerificationRateIsRefusedBeforeItsBodyIsR
     EXPECT_EQ(Post({{"action", "getPlayerData"}, {"playerid", id}, {"info", "[]"}})["ec"], 0);
     _clock.Advance(60'000);
     EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+}
+
+// Over HTTP, as a bot built on the rule core would: a game of an issued seed with a resume mark before
+// every drop claims no more than the same moves played straight, and its seed verifies once.
+TEST_P(GameServerTest, AResumeInflatedRecordingGainsNothingOverHttp) {
+    const auto set = rules::LoadRuleAssets(ServerConfig::Defaults().rulesDir);
+    ASSERT_TRUE(set);
+    const std::int64_t id = Login(0);
+    Json issued = Post({{"action", "gameSeed"}, {"playerid", id}});
+    ASSERT_EQ(issued["ec"], 0) << json::Write(issued);
+    const std::uint64_t seed = *rules::ParseHex64(issued["seed"].get<std::string>());
+    rules::MoveLog log;
+    log.seed = seed;
+    log.tableVersion = set->defaults.version;
+    log.slots = set->slots;
+    rules::Game game(set->board, set->defaults, set->slots, seed);
+    while (game.HasMove()) {
+        for (int slot = 0; slot < set->slots; ++slot) {
+            const int s = set->board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
+            const int a = s < 0 ? -1 : set->board.FirstFit(s, game.free());
+            if (a < 0) continue;
+            log.events.push_back({rules::MoveEvent::Kind::Resume, 0, 0});
+            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
+            ASSERT_FALSE(game.Apply(log.events.back()));
+            break;
+        }
+    }
+    auto verify = [&](std::int64_t score) {
+        return Post({{"action", "verifyGame"}, {"playerid", id}, {"log", log.Write()}, {"score", score}});
+    };
+    for (std::int64_t inflated : {game.score() * 2, game.score() * 8, game.score() + 1})
+        EXPECT_EQ(verify(inflated)["ec"], ScoreVerification::kScoreMismatch) << inflated;
+    Json answer = verify(game.score());
+    ASSERT_EQ(answer["ec"], 0) << json::Write(answer);
+    EXPECT_EQ(answer["bestScore"], game.score());
+    EXPECT_EQ(verify(game.score())["ec"], ScoreVerification::kGameKnown);
 }
 
 TEST_P(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {
