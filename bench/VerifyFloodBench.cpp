@@ -3,14 +3,16 @@
 //
 // Honest clients (--honest connections) send "updatePlayerData" (a durable write) and "rankGet" (a page
 // of 50) for players of their own; the latency of each kind is reported alone, then beside --flood
-// connections that each send "verifyGame" with a maximal recording (48 KB: a real game, then resume
-// marks up to the size limit, each of which the replay plays) as fast as they are answered. The flood
-// runs twice: with the server's default rates (one address: most recordings are refused by the
+// connections that send "verifyGame" with a maximal recording (48 KB: a real game, then resume marks up
+// to the size limit, each of which the replay plays), --flood-rate recordings a second in all (800, the
+// rate of the flood the service was first measured under; 0: each connection as fast as it is answered). The
+// flood runs twice: with the server's default rates (one address: most recordings are refused by the
 // address's rate before any work), and with every rate and the seed requirement lifted, so every
 // recording reaches the replay pool (claiming one point more than it replays to, so it is replayed in
 // full every time).
 //
-//     honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood N] [--rules DIR]
+//     honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood N] [--flood-rate R]
+//                            [--rules DIR]
 
 #include "server/Json.h"
 
@@ -141,6 +143,8 @@ struct Options {
     double seconds = 5;
     int honest = 8;
     int flood = 64;
+    /// Recordings a second from all flood connections together; 0: each as fast as it is answered.
+    double floodRate = 800;
 };
 
 // A first-fit game of `seed`, then resume marks up to the log's size limit.
@@ -227,7 +231,17 @@ public:
             floods.emplace_back([&, f] {
                 Link link(_port);
                 std::mt19937_64 random(f + 1);
+                // Paced: connection f sends at start + (f + k * connections) / rate.
+                const double gap = _options.floodRate > 0 ? double(_options.flood) / _options.floodRate : 0;
+                auto next = Clock::now() +
+                            std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(gap * double(f) / double(_options.flood)));
                 while (!stop) {
+                    if (gap > 0) {
+                        std::this_thread::sleep_until(next);
+                        next +=
+                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap));
+                    }
                     flood(link, random);
                     ++floodCount[f];
                 }
@@ -307,8 +321,9 @@ int main(int argc, char** argv) {
     Options options;
     options.server = (std::filesystem::path(argv[0]).parent_path() / "honeycomb-server").string();
     options.rules = HONEYCOMB_BENCH_ASSET_DIR "/config";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
+    for (int i = 1; i < argc; i += 2) {
+        std::string flag = argv[i];
+        if (i + 1 == argc) flag.clear();  // a flag without its value
         if (flag == "--server")
             options.server = argv[i + 1];
         else if (flag == "--rules")
@@ -319,12 +334,20 @@ int main(int argc, char** argv) {
             options.honest = std::atoi(argv[i + 1]);
         else if (flag == "--flood")
             options.flood = std::atoi(argv[i + 1]);
+        else if (flag == "--flood-rate")
+            options.floodRate = std::atof(argv[i + 1]);
         else {
             std::fprintf(stderr,
                          "usage: honeycomb_verify_flood [--server PATH] [--seconds S] [--honest N] [--flood "
-                         "N] [--rules DIR]\n");
+                         "N] [--flood-rate R] [--rules DIR]\n");
             return 2;
         }
+    }
+    if (options.honest < 1 || options.honest > 1000 || options.flood < 1 || options.flood > 10'000 ||
+        !(options.seconds > 0) || options.floodRate < 0) {
+        std::fprintf(stderr,
+                     "--honest 1..1000, --flood 1..10000, --seconds above 0, --flood-rate 0 or more\n");
+        return 2;
     }
     std::string error;
     auto set = rules::LoadRuleAssets(options.rules, &error);
@@ -351,22 +374,23 @@ int main(int argc, char** argv) {
             std::vector<Player> honest, flooders;
             for (int i = 0; i < options.honest; ++i) honest.push_back(run.NewPlayer());
             for (int i = 0; i < options.flood; ++i) flooders.push_back(run.NewPlayer());
-            std::vector<std::string> bodies;
             std::vector<std::pair<std::string, std::int64_t>> recordings;
             for (int i = 0; i < options.flood; ++i)
                 recordings.push_back(MaximalRecording(*set, 0x5eed0000 + std::uint64_t(i)));
             std::printf("%s: recordings of %zu bytes\n", phase.name, recordings.front().first.size());
             Report("alone", run.Honest(honest, {}, nullptr), options.seconds, 0);
+            // The bodies are made before the run, so the flood costs the client only their sending.
+            std::vector<std::string> bodies;
+            for (size_t i = 0; i < recordings.size(); ++i)
+                bodies.push_back(server::json::Write(server::Json{{"action", "verifyGame"},
+                                                                  {"playerid", flooders[i].id},
+                                                                  {"log", recordings[i].first},
+                                                                  {"score", recordings[i].second + 1}}));
             std::atomic<size_t> next{0};
             auto flood = [&](Link& link, std::mt19937_64&) {
-                const size_t i = next++ % recordings.size();
-                const std::string body =
-                    server::json::Write(server::Json{{"action", "verifyGame"},
-                                                     {"playerid", flooders[i].id},
-                                                     {"log", recordings[i].first},
-                                                     {"score", recordings[i].second + 1}});
+                const size_t i = next++ % bodies.size();
                 std::string answer;
-                link.Post(body, flooders[i].session, answer);
+                link.Post(bodies[i], flooders[i].session, answer);
             };
             Figures sent;
             auto beside = run.Honest(honest, flood, &sent);

@@ -239,6 +239,9 @@ std::string GameServer::Answer(const std::string& body, const std::string& autho
     auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
     if (body.size() > kMaxBody) {
         refuse();
+    } else if (!_service.AdmitsBody(body.size(), peer)) {
+        const Json refused = GameService::RefusedBody();
+        answer = {json::Write(refused), refused.value("ec", 0), std::nullopt};
     } else {
         std::string text = _config.scramble ? scrambler::ScrambleRequest(body, _config.encryptKey) : body;
         auto request = json::Parse(text);

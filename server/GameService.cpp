@@ -81,8 +81,14 @@ void GameService::Start() {
     // The table served from now on is kept with every one served before, for the games played with it.
     if (_verification->rulesReady()) {
         try {
-            _connections.front()->KeepTable(_verification->servedVersion(), json::Write(_config.gameConfig),
-                                            _clock.NowMs());
+            const std::string document = json::Write(_config.gameConfig);
+            StoreConnection& first = *_connections.front();
+            first.KeepTable(_verification->servedVersion(), document, _clock.NowMs());
+            // Another document under the same version: games draw from the first one the version was
+            // served with (a game keeps the table of a version it holds), so this one should be renamed.
+            if (first.FindTable(_verification->servedVersion()) != document)
+                Warn("the difficulty table \"" + _verification->servedVersion() +
+                     "\" was served before with another document; give the new one a version of its own");
         } catch (const StoreError& error) {
             Warn(std::string("the served difficulty table could not be kept: ") + error.what());
         }
@@ -403,6 +409,17 @@ std::optional<Json> GameService::RefusedSession(WriteContext& w, const Json& req
         }
     }
     return std::nullopt;
+}
+
+bool GameService::AdmitsBody(size_t size, std::string_view peer) {
+    if (size <= kLargeBody || peer.empty() || !_verification) return true;
+    return _verification->AddressHasRoom(std::string(peer), _clock.NowMs());
+}
+
+Json GameService::RefusedBody() {
+    Json answer = Answer(ScoreVerification::kTooMany);
+    answer["reason"] = "too many verifications from this address; try later";
+    return answer;
 }
 
 Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::string_view peer) {

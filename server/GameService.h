@@ -91,6 +91,13 @@ public:
         std::optional<std::int64_t> status;
     };
     Written HandleWritten(const Json& request, std::string_view bearer = {}, std::string_view peer = {});
+    /// Bodies larger than this are recorded games (every other request is far smaller).
+    static constexpr size_t kLargeBody = 8 * 1024;
+    /// Whether a body of `size` bytes from `peer` is worth reading: a large one only while the address
+    /// has verifications left, so a flood over its rate is refused before its body is parsed.
+    bool AdmitsBody(size_t size, std::string_view peer);
+    /// The answer to a body AdmitsBody refused.
+    static Json RefusedBody();
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 

@@ -36,6 +36,12 @@ bool RateLimiter::Allow(const std::string& key, std::int64_t nowMs) {
     return true;
 }
 
+bool RateLimiter::HasRoom(const std::string& key, std::int64_t nowMs) {
+    std::lock_guard lock(_mutex);
+    auto found = _buckets.find(key);
+    return found == _buckets.end() || Refilled(found->second, nowMs) >= 1.0;
+}
+
 ReplayPool::ReplayPool(int threads, size_t queue) : _capacity(queue) {
     for (int i = 0; i < std::max(1, threads); ++i) _threads.emplace_back([this] { Loop(); });
 }

@@ -51,6 +51,8 @@ public:
     explicit RateLimiter(int perMinute) : _perMinute(perMinute > 0 ? perMinute : 1) {}
     /// Takes one request of `key` at `nowMs`; false when the key has none left.
     bool Allow(const std::string& key, std::int64_t nowMs);
+    /// Whether `key` has a request left at `nowMs`, taking none.
+    bool HasRoom(const std::string& key, std::int64_t nowMs);
 
 private:
     struct Bucket {
@@ -126,6 +128,10 @@ public:
     /// Takes one verification of the player, or of the client address; false when over its rate.
     bool AllowPlayer(std::int64_t playerId, std::int64_t nowMs);
     bool AllowAddress(const std::string& peer, std::int64_t nowMs);
+    /// Whether the address has a verification left, taking none.
+    bool AddressHasRoom(const std::string& peer, std::int64_t nowMs) {
+        return _perAddress.HasRoom(peer, nowMs);
+    }
 
     /// Keeps an uploaded, unverified best ("bestScore" or "weeklyBestScore" of `week`) for the record.
     static void RecordClaim(StoreConnection& store, std::int64_t playerId, const std::string& key,

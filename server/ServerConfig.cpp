@@ -57,11 +57,12 @@ constexpr std::string_view kTopKeys[] = {"utcOffsetMinutes",
                                          "manualReviewAboveFen",
                                          "newAccountsPerAddressHour",
                                          "newAccountsPerAddressDay",
-                                         "requireIssuedSeed",
                                          "verification"};
 constexpr std::string_view kTierKeys[] = {"id",         "cash",       "logindaylimit",   "videonumlimit",
                                           "levellimit", "countlimit", "dailyamountlimit"};
 constexpr std::string_view kBracketKeys[] = {"degree", "startIndex", "endIndex", "cash", "title"};
+constexpr std::string_view kVerificationKeys[] = {
+    "threads", "queue", "perPlayerPerMinute", "perAddressPerMinute", "maxUnusedSeeds", "requireIssuedSeed"};
 
 // How many single-letter edits turn one word into the other (for "did you mean").
 size_t EditDistance(std::string_view a, std::string_view b) {
@@ -237,7 +238,8 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
             error = "\"verification\" must be an object";
             return std::nullopt;
         }
-        if (!ReadInt(*verification, "threads", 1, 64, threads, error) ||
+        if (!OnlyKnownKeys(*verification, kVerificationKeys, " in \"verification\"", error) ||
+            !ReadInt(*verification, "threads", 1, 64, threads, error) ||
             !ReadInt(*verification, "queue", 1, 4096, queue, error) ||
             !ReadInt(*verification, "perPlayerPerMinute", 1, 6000, perPlayer, error) ||
             !ReadInt(*verification, "perAddressPerMinute", 1, 600'000, perAddress, error) ||

@@ -47,8 +47,10 @@ struct VerificationSettings {
     int perPlayerPerMinute = 6;
     /// Verifications one client address may ask for per minute.
     int perAddressPerMinute = 60;
-    /// Unused game seeds a player may hold; issuing one more forgets the oldest.
-    int maxUnusedSeeds = 8;
+    /// Unused game seeds a player may hold; issuing one more forgets the oldest. The game asks for one at
+    /// every start and every new game, so this is also how many app starts a saved game may span and
+    /// still be ranked.
+    int maxUnusedSeeds = 32;
     /// Accept only games whose seed this server issued to the player (off: also games of a seed of the
     /// client's own, for a peer that cannot ask for seeds).
     bool requireIssuedSeed = true;

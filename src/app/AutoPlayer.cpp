@@ -357,7 +357,8 @@ engine::Routine AutoPlayer::PlayReplay() {
     for (const rules::MoveEvent& event : log->events) {
         co_await CloseAdverts();
         if (world().quitRequested()) co_return;
-        if (event.kind == rules::MoveEvent::Kind::Resume) {
+        if (event.kind == rules::MoveEvent::Kind::Resume || event.kind == rules::MoveEvent::Kind::Table) {
+            // A mark, or a table change: the run draws from the table it holds (warned above).
             ++played;
             continue;
         }

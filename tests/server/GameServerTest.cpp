@@ -1,6 +1,12 @@
 // The reference server through its HTTP face: a real server on a free loopback port, a fresh database
 // per test, a clock the test moves, and requests sent by a plain HTTP client.
 #include "server/GameServer.h"
+#include "server/ScoreVerification.h"
+
+#include "rules/Game.h"
+#include "rules/MoveLog.h"
+#include "rules/Stream.h"
+#include "rules/assets/RuleAssets.h"
 
 #include "server/DemoAvatar.h"
 
@@ -209,6 +215,63 @@ TEST_P(GameServerTest, BadBodiesGetANegativeCodeAndTheServerGoesOn) {
         EXPECT_LT(answer["ec"].get<int>(), 0) << body.substr(0, 80);
     }
     EXPECT_EQ(Login(id), id);
+}
+
+// A client address over its verification rate has its recorded games refused before their bodies are
+// even parsed (the costly part of a flood), while its other requests go on.
+TEST_P(GameServerTest, AnAddressOverItsVerificationRateIsRefusedBeforeItsBodyIsRead) {
+    ServerConfig config = TestConfig();
+    config.verification.perAddressPerMinute = 2;
+    StartServer(config);
+    const std::int64_t id = Login(0);
+    std::string log = "hc1 00000000000000ff 0.0.0 3 0.12";
+    while (log.size() < 20'000) log += " C";
+    const Json verify = {{"action", "verifyGame"}, {"playerid", id}, {"log", log}, {"score", 5}};
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kTooMany);
+    // A large body that is no JSON at all is refused the same way: it was not read.
+    EXPECT_EQ(PostRaw(std::string(20'000, '{'))["ec"], ScoreVerification::kTooMany);
+    EXPECT_EQ(PostRaw("{not json")["ec"], ec::kBadBody);
+    EXPECT_EQ(Post({{"action", "getPlayerData"}, {"playerid", id}, {"info", "[]"}})["ec"], 0);
+    _clock.Advance(60'000);
+    EXPECT_EQ(Post(verify)["ec"], ScoreVerification::kSeedNotIssued);
+}
+
+// Over HTTP, as a bot built on the rule core would: a game of an issued seed with a resume mark before
+// every drop claims no more than the same moves played straight, and its seed verifies once.
+TEST_P(GameServerTest, AResumeInflatedRecordingGainsNothingOverHttp) {
+    const auto set = rules::LoadRuleAssets(ServerConfig::Defaults().rulesDir);
+    ASSERT_TRUE(set);
+    const std::int64_t id = Login(0);
+    Json issued = Post({{"action", "gameSeed"}, {"playerid", id}});
+    ASSERT_EQ(issued["ec"], 0) << json::Write(issued);
+    const std::uint64_t seed = *rules::ParseHex64(issued["seed"].get<std::string>());
+    rules::MoveLog log;
+    log.seed = seed;
+    log.tableVersion = set->defaults.version;
+    log.slots = set->slots;
+    rules::Game game(set->board, set->defaults, set->slots, seed);
+    while (game.HasMove()) {
+        for (int slot = 0; slot < set->slots; ++slot) {
+            const int s = set->board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
+            const int a = s < 0 ? -1 : set->board.FirstFit(s, game.free());
+            if (a < 0) continue;
+            log.events.push_back({rules::MoveEvent::Kind::Resume, 0, 0});
+            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
+            ASSERT_FALSE(game.Apply(log.events.back()));
+            break;
+        }
+    }
+    auto verify = [&](std::int64_t score) {
+        return Post({{"action", "verifyGame"}, {"playerid", id}, {"log", log.Write()}, {"score", score}});
+    };
+    for (std::int64_t inflated : {game.score() * 2, game.score() * 8, game.score() + 1})
+        EXPECT_EQ(verify(inflated)["ec"], ScoreVerification::kScoreMismatch) << inflated;
+    Json answer = verify(game.score());
+    ASSERT_EQ(answer["ec"], 0) << json::Write(answer);
+    EXPECT_EQ(answer["bestScore"], game.score());
+    EXPECT_EQ(verify(game.score())["ec"], ScoreVerification::kGameKnown);
 }
 
 TEST_P(GameServerTest, LoginKeepsTheIdAndCountsLoginDaysByServerDate) {

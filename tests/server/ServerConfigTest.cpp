@@ -30,7 +30,8 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
         "tiers":[{"cash":20,"videonumlimit":2},{"id":7,"cash":500,"countlimit":2,"dailyamountlimit":1000}],
         "gameConfig":{"version":"1.2.0","diffCtrl":[]},
         "videoMinIntervalSeconds":0,"payoutFailureRate":0.25,"payoutDelayMs":0,
-        "newAccountsPerAddressHour":0})");
+        "newAccountsPerAddressHour":0,
+        "verification":{"threads":4,"perAddressPerMinute":500,"requireIssuedSeed":false}})");
     ASSERT_TRUE(document);
     auto config = ServerConfig::FromJson(*document, error);
     ASSERT_TRUE(config) << error;
@@ -52,6 +53,12 @@ TEST(ServerConfigTest, DocumentOverridesOnlyWhatItNames) {
     EXPECT_EQ(config->firstWithdrawalHoldSeconds, 86'400);
     EXPECT_EQ(config->newAccountsPerAddressHour, 0);
     EXPECT_EQ(config->newAccountsPerAddressDay, 200);
+    EXPECT_EQ(config->verification.threads, 4);
+    EXPECT_EQ(config->verification.perAddressPerMinute, 500);
+    EXPECT_FALSE(config->verification.requireIssuedSeed);
+    EXPECT_EQ(config->verification.queue, ServerConfig::Defaults().verification.queue);
+    EXPECT_EQ(config->verification.perPlayerPerMinute,
+              ServerConfig::Defaults().verification.perPlayerPerMinute);
 }
 
 TEST(ServerConfigTest, WrongValuesAreRefused) {
@@ -79,6 +86,12 @@ TEST(ServerConfigTest, WrongValuesAreRefused) {
         R"({"payoutFailureRate":"0"})",
         R"({"newAccountsPerAddressHour":-1})",
         R"({"newAccountsPerAddressDay":1000001})",
+        R"({"verification":[]})",
+        R"({"verification":{"threads":0}})",
+        R"({"verification":{"queue":100000}})",
+        R"({"verification":{"perPlayerPerMinute":0}})",
+        R"({"verification":{"maxUnusedSeeds":-1}})",
+        R"({"verification":{"requireIssuedSeed":"no"}})",
     };
     for (const char* text : documents) {
         std::string error;
@@ -104,6 +117,7 @@ TEST(ServerConfigTest, UnknownKeysAreRefusedByName) {
         {R"({"weekRankBrackets":[{"startIndex":1,"cash":10,"titel":"x"}]})", "\"titel\" in a weekly bracket",
          "\"title\""},
         {R"({"payoutSchedule":"daily"})", "\"payoutSchedule\"", ""},
+        {R"({"verification":{"thread":2}})", "\"thread\" in \"verification\"", "\"threads\""},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -123,8 +137,9 @@ TEST(ServerConfigTest, UnknownKeysAreRefusedByName) {
         "payoutDelayMs":10,"payoutFailureRate":0,"sessionDays":30,"sessionRenewDays":7,"allowSessionless":false,
         "wechatProofKey":"k","scramble":false,"adid":{},"rankUnverifiedScores":false,"gameConfig":{},
         "weekRankValidityDays":7,"reviewMode":"manual","manualReviewAboveFen":1000,
-        "newAccountsPerAddressHour":30,"newAccountsPerAddressDay":200,"requireIssuedSeed":true,
-        "verification":{}})");
+        "newAccountsPerAddressHour":30,"newAccountsPerAddressDay":200,
+        "verification":{"threads":2,"queue":16,"perPlayerPerMinute":6,"perAddressPerMinute":60,"maxUnusedSeeds":32,
+        "requireIssuedSeed":true}})");
     ASSERT_TRUE(every);
     EXPECT_TRUE(ServerConfig::FromJson(*every, error)) << error;
     // What the game passes on to players as it is (gameConfig, adid) may hold any keys.

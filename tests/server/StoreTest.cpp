@@ -531,6 +531,50 @@ TEST_P(StoreContractTest, AccountsSessionsAndScoresReadBackAsWritten) {
     EXPECT_FALSE(rows[1].bound);
 }
 
+TEST_P(StoreContractTest, SeedsAreIssuedToOnePlayerUsedOnceAndBoundedAndTablesKeptOnce) {
+    const std::int64_t id = NewPlayer(c(), 0);
+    const std::int64_t other = NewPlayer(c(), 0);
+    InTransaction(c(), [&] {
+        for (int i = 0; i < 5; ++i) c().InsertSeed("seed-" + std::to_string(i), id, kNowMs + i, 3);
+        c().InsertSeed("seed-x", other, kNowMs, 3);
+    });
+    // The oldest unused seeds beyond the bound are forgotten, the player's only.
+    EXPECT_FALSE(c().FindSeed("seed-0"));
+    EXPECT_FALSE(c().FindSeed("seed-1"));
+    ASSERT_TRUE(c().FindSeed("seed-2"));
+    EXPECT_EQ(c().FindSeed("seed-2")->playerId, id);
+    EXPECT_FALSE(c().FindSeed("seed-2")->used);
+    EXPECT_EQ(c().FindSeed("seed-x")->playerId, other);
+    EXPECT_FALSE(c().FindSeed("never"));
+    bool first = false, second = true, unknown = true;
+    InTransaction(c(), [&] {
+        first = c().UseSeed("seed-2", kNowMs);
+        second = c().UseSeed("seed-2", kNowMs);
+        unknown = c().UseSeed("never", kNowMs);
+    });
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second) << "a seed is used once";
+    EXPECT_FALSE(unknown);
+    EXPECT_TRUE(c().FindSeed("seed-2")->used);
+    // A used seed counts no more against the bound, and stays known.
+    InTransaction(c(), [&] {
+        for (int i = 5; i < 8; ++i) c().InsertSeed("seed-" + std::to_string(i), id, kNowMs + i, 3);
+    });
+    EXPECT_TRUE(c().FindSeed("seed-2"));
+    EXPECT_FALSE(c().FindSeed("seed-4"));
+    EXPECT_TRUE(c().FindSeed("seed-5"));
+    EXPECT_THROW(InTransaction(c(), [&] { c().InsertSeed("seed-7", other, kNowMs, 3); }), StoreConflict);
+
+    InTransaction(c(), [&] {
+        c().KeepTable("1.0", R"({"version":"1.0"})", kNowMs);
+        c().KeepTable("1.0", R"({"version":"1.0","changed":true})", kNowMs + 1);
+        c().KeepTable("版本 2", R"({"version":"版本 2"})", kNowMs);
+    });
+    EXPECT_EQ(c().FindTable("1.0"), R"({"version":"1.0"})") << "the first document kept stays";
+    EXPECT_EQ(c().FindTable("版本 2"), R"({"version":"版本 2"})");
+    EXPECT_FALSE(c().FindTable("3.0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 

@@ -32,7 +32,6 @@ namespace Puzzle {
 namespace {
 OrvoFramework::RunLocal<engine::Ref<HexField>> g_inst;
 OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_nextGameSeed;
-OrvoFramework::RunLocal<std::optional<std::uint64_t>> g_serverSeed;
 
 using Lines = std::vector<std::vector<HexGrid*>>;
 
@@ -543,10 +542,6 @@ void HexField::SetNextGameSeed(std::uint64_t seed) {
     g_nextGameSeed.Get() = seed;
 }
 
-void HexField::OfferServerSeed(std::optional<std::uint64_t> seed) {
-    g_serverSeed.Get() = seed;
-}
-
 void HexField::SaveStream() {
     GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
 }
@@ -636,14 +631,12 @@ void HexField::StartSupply(bool fresh) {
         if (std::optional<std::uint64_t>& next = g_nextGameSeed.Get()) {
             seed = *next;
             next.reset();
-        } else if (std::optional<std::uint64_t>& issued = g_serverSeed.Get()) {
-            // A seed the server issued for this player's next game: its score can be ranked.
+        } else if (std::optional<std::uint64_t> issued = RqServerHelper::TakeGameSeed()) {
+            // A seed the server issued for this player's next game: its score can be ranked. The next
+            // one is asked for now, so it is there before that game starts; a game never waits for one
+            // (offline, it plays with its own and is not ranked).
             seed = *issued;
-            issued.reset();
         }
-        // The next game's seed is asked for now, so it is there before that game starts; a game never
-        // waits for one (offline, it plays with its own and is not ranked).
-        RqServerHelper::RequestGameSeed();
         _stream = rules::Stream::FromSeed(seed);
         rules::MoveLog log;
         log.seed = seed;

@@ -128,9 +128,6 @@ public:
     /// The next new game of this run draws its pieces from `seed` instead of a seed of its own (a
     /// replay of a recorded game); used once.
     static void SetNextGameSeed(std::uint64_t seed);
-    /// The seed the server issued to the player for the next new game (nullopt: none held, as after a
-    /// change of player); used once. A new game without one takes a seed of the device's own.
-    static void OfferServerSeed(std::optional<std::uint64_t> seed);
     /// The game's supply stream (tests and the recorder read it).
     const rules::Stream& supplyStream() const { return _stream; }
 

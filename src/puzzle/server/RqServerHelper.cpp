@@ -11,7 +11,6 @@
 #include "platform/PlatformManager.h"
 #include "platform/TrackHelper.h"
 #include "puzzle/board/GameConfigManager.h"
-#include "puzzle/board/HexField.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/RankManager.h"
 #include "puzzle/screens/CommentBorderUI.h"
@@ -220,10 +219,8 @@ void RqServerHelper::Login() {
 }
 
 void RqServerHelper::OnLogin(int playerId) {
-    // A seed issued to another player id is of no use to this one.
-    if (Record().playerId != playerId) Puzzle::HexField::OfferServerSeed(std::nullopt);
     Record().playerId = playerId;
-    RequestGameSeed();
+    RequestGameSeed();  // unless one for this player is held (a seed of another player id is of no use)
     _clockRoutine.Stop();
     _clockRoutine = StartRoutine(ServerClock());
     GetPlayerData();
@@ -239,11 +236,8 @@ void RqServerHelper::BindWechat() {
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {
-    if (Record().playerId != playerId) {
-        Puzzle::HexField::OfferServerSeed(std::nullopt);
-        Record().playerId = playerId;
-        RequestGameSeed();
-    }
+    Record().playerId = playerId;
+    RequestGameSeed();
     GetPlayerData();
     GetWithdrawConfig();
     GetWeeklyRankWithdrawConfig();
@@ -474,14 +468,37 @@ void RqServerHelper::VerifyGame(const std::string& log, int score) {
     });
 }
 
+namespace {
+// The held seed in the preference store: "<player id> <16 hex digits>", so that it outlives the run and
+// the first game of the next one is ranked too.
+std::optional<std::uint64_t> HeldGameSeed() {
+    const std::string held =
+        OrvoFramework::SaveStoreService::Store().preferences().Get(RqServerHelper::kGameSeedKey);
+    const size_t space = held.find(' ');
+    if (space == std::string::npos || held.substr(0, space) != std::to_string(Record().playerId) ||
+        held.size() - space - 1 != 16)
+        return std::nullopt;
+    return rules::ParseHex64(std::string_view(held).substr(space + 1));
+}
+}  // namespace
+
 void RqServerHelper::RequestGameSeed() {
-    if (!Transport() || Record().playerId <= 0) return;
-    Send(NewRequest("gameSeed"), [](const OrderedJson& answer) {
+    if (!Transport() || Record().playerId <= 0 || HeldGameSeed()) return;
+    const int playerId = Record().playerId;
+    Send(NewRequest("gameSeed"), [playerId](const OrderedJson& answer) {
         const OrderedJson* seed = json::Find(answer, "seed");
         if (!seed || !seed->is_string() || seed->get_ref<const std::string&>().size() != 16) return;
-        if (auto value = rules::ParseHex64(seed->get_ref<const std::string&>()))
-            Puzzle::HexField::OfferServerSeed(*value);
+        if (!rules::ParseHex64(seed->get_ref<const std::string&>()) || Record().playerId != playerId) return;
+        OrvoFramework::SaveStoreService::Store().preferences().Set(
+            kGameSeedKey, std::to_string(playerId) + " " + seed->get_ref<const std::string&>());
     });
+}
+
+std::optional<std::uint64_t> RqServerHelper::TakeGameSeed() {
+    std::optional<std::uint64_t> seed = HeldGameSeed();
+    if (seed) OrvoFramework::SaveStoreService::Store().preferences().Delete(kGameSeedKey);
+    RequestGameSeed();
+    return seed;
 }
 
 // ---- withdrawals ------------------------------------------------------------------------------------

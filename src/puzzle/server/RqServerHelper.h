@@ -57,6 +57,8 @@ public:
     static constexpr int kMaxFen = 100'000'000;
     /// Preference key of the game server's session token (never part of the uploaded player record).
     static constexpr const char* kSessionKey = "serverSession";
+    /// Preference key of the held seed for the next game.
+    static constexpr const char* kGameSeedKey = "serverGameSeed";
 
     /// Raised after the server has confirmed a WeChat binding (and the data requests were sent).
     static engine::UiEvent<>& bindWechatEvent();
@@ -87,8 +89,12 @@ public:
     /// Sends the move log of a game that scored `score` ("verifyGame"); the server ranks the score once it
     /// has replayed the game. The answer is only logged.
     static void VerifyGame(const std::string& log, int score);
-    /// Asks for the seed of the player's next game ("gameSeed"); the answer is handed to HexField.
+    /// Asks for the seed of the player's next game ("gameSeed") unless one is held; the answer is held in
+    /// the preference store (kGameSeedKey) for this player id.
     static void RequestGameSeed();
+    /// The held seed of this player's next game, given up (used once), and the next one asked for;
+    /// nullopt when none is held (offline, or not answered yet): the game then takes a seed of its own.
+    static std::optional<std::uint64_t> TakeGameSeed();
     /// Binds the open id that the host's WeChat login put into the player record.
     static void BindWechat();
     /// Asks for the server's time; `callback` gets it as local time. `failCallback` gets the error text
