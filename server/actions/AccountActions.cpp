@@ -166,6 +166,7 @@ Json AccountActions::UpdatePlayerData(WriteContext& w, const Json& request) {
             w.store.AddVideo(player.id, w.now, _s.config.videoMinIntervalSeconds * 1000, countBelow);
         Json answer = Answer(ec::kOk);  // the boards hold no video counts
         answer["videonum"] = player.videoNum + (counted ? 1 : 0);
+        answer["counted"] = counted;
         return answer;
     }
 

@@ -307,14 +307,16 @@ TEST_P(GameServerTest, ANumberedVideoEventCountsOnceAndAnswersTheCount) {
         Json ordinal;
         int ec;
         int count;
+        bool counted;
     } steps[] = {
-        {1, 0, 1},                      // the first video
-        {1, 0, 1},                      // sent again after a lost answer: held already
-        {2, 0, 2},                      // the second
-        {5, 0, 3},                      // a gap is no licence: one video per event
-        {2, 0, 3},                      // an old one
-        {0, -1, 3},                     // no video has the number 0
-        {"3", -1, 3}, {nullptr, 0, 4},  // an unnumbered event counts as before
+        {1, 0, 1, true},        // the first video
+        {1, 0, 1, false},       // sent again after a lost answer: held already
+        {2, 0, 2, true},        // the second
+        {5, 0, 3, true},        // a gap is no licence: one video per event
+        {2, 0, 3, false},       // an old one
+        {0, -1, 3, false},      // no video has the number 0
+        {"3", -1, 3, false},    // nor a text
+        {nullptr, 0, 4, true},  // an unnumbered event counts as before
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(json::Write(step.ordinal));
@@ -322,6 +324,7 @@ TEST_P(GameServerTest, ANumberedVideoEventCountsOnceAndAnswersTheCount) {
         EXPECT_EQ(answer["ec"], step.ec);
         if (step.ec == 0) {
             EXPECT_EQ(answer["videonum"], step.count);
+            EXPECT_EQ(answer["counted"], step.counted);
         }
         EXPECT_EQ(Data(id, {"videonum"})["videonum"], step.count);
     }

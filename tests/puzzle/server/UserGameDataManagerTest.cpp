@@ -101,7 +101,9 @@ TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryF
                                                "refreshVideoLimit",
                                                "onlineRedPackTimeEnd",
                                                "videoForRefreshTimeEnd",
-                                               "isComment"};
+                                               "isComment",
+                                               "unsentCash",
+                                               "unsentVideos"};
     EXPECT_EQ(engine::record::FieldNames<UserGameData>(), expected);
 
     // What is stored comes back, nested record and day stamps included.
