@@ -10,6 +10,7 @@
 #include "engine/json/Json.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/PopupManager.h"
@@ -22,6 +23,8 @@
 #include "puzzle/board/GameConfigManager.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/AvatarCache.h"
+#include "puzzle/ranking/LeaderboardBase.h"
+#include "puzzle/ranking/MyRankInfo.h"
 #include "puzzle/ranking/MyWeeklyRewardPanel.h"
 #include "puzzle/ranking/RankItem.h"
 #include "puzzle/ranking/RankManager.h"
@@ -1185,4 +1188,48 @@ TEST_F(RqServerHelperTest, FiguresOutOfRangeFromTheServerAreNotTaken) {
     ASSERT_TRUE(RqServerHelper::WithdrawCash(1, {}));
     ASSERT_TRUE(PumpUntilTip(RqServerHelper::kWithdrawFailedTip)) << Tip();
     EXPECT_FALSE(RqServerHelper::IsWithdrawing()) << "the button is free at once";
+}
+
+// A leaderboard page that cannot be read leaves no dead board: the player hears why, the own row shows
+// the best the game knows, and the next showing asks again and fills the list.
+TEST_F(RqServerHelperTest, AFailedLeaderboardPageTellsThePlayerAndTheNextShowingAsksAgain) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.rankUnverifiedScores = true;
+    StartServer(std::move(config));
+    LogIn();
+    BindWechat("wx-open-9");
+    RqServerHelper::UploadUserData("weeklyBestScore", 4864, true);
+    SettleUploads();
+    Record().weeklyBest = 4864;
+    auto first = std::make_shared<FirstOf>();
+    SetFault([first](const OrderedJson& r) {
+        return json::String(r, "action") == "rankGet" && (*first)("rankGet") ? kAnswerLost : kPass;
+    });
+
+    engine::GameObject* own = world->CreateObject("Own");
+    own->AddComponent<engine::RectTransform>();
+    auto* ownRow = own->AddComponent<Puzzle::MyRankInfo>();
+    for (auto [name, label] : {std::pair{"rank", &ownRow->rankLabel}, std::pair{"num", &ownRow->numLabel}}) {
+        engine::GameObject* child = world->CreateObject(name, &own->transform());
+        child->AddComponent<engine::RectTransform>();
+        *label = child->AddComponent<engine::Text>();
+    }
+    engine::GameObject* object = world->CreateObject("Board");
+    object->SetActive(false);
+    object->AddComponent<engine::RectTransform>();
+    auto* board = object->AddComponent<Puzzle::WeeklyLeaderboard>();
+    board->type = Puzzle::RankType::WEEKLY;
+    board->myRankInfo = ownRow;
+    ClearTip();
+    object->SetActive(true);
+    ASSERT_TRUE(PumpUntilTip(Puzzle::LeaderboardBase::kNetworkTip)) << Tip();
+    EXPECT_TRUE(board->otherDatas.empty());
+    EXPECT_EQ(ownRow->rankLabel->text, "--");
+    EXPECT_EQ(ownRow->numLabel->text, "4864") << "the known weekly best, not 0";
+
+    object->SetActive(false);
+    object->SetActive(true);
+    ASSERT_TRUE(Pump([board] { return !board->otherDatas.empty(); }));
+    EXPECT_EQ(_relay->requests("rankGet").size(), 2u);
+    EXPECT_EQ(board->otherDatas[0].value, 4864);
 }
