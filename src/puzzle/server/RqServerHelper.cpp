@@ -43,6 +43,7 @@ struct HelperState {
     int64_t balanceChanges = 0;  // local changes of the balance or video count (credits, withdrawals)
     float loginRetryDelay = RqServerHelper::kRetryFirstSeconds;
     float dataRetryDelay = RqServerHelper::kRetryFirstSeconds;
+    float customRetryDelay = RqServerHelper::kRetryFirstSeconds;
 };
 OrvoFramework::RunLocal<HelperState> g_helper;
 
@@ -70,6 +71,35 @@ void Send(OrderedJson request, RqServerManager::ResponseCallback onAnswer,
           RqServerManager::FailCallback onFail = {}) {
     if (RqServerManager* transport = Transport())
         transport->Request(std::move(request), std::move(onAnswer), std::move(onFail));
+}
+
+// Sends `request`, and again after a back-off (1 s doubling) while the exchange fails or its answer is
+// unusable, at most kMaxTries times in all: for reads and uploads of absolute values, where a repeat
+// changes nothing. `onAnswer` runs once, with the first usable answer.
+constexpr int kMaxTries = 6;
+engine::Routine WaitThenSend(float delay, OrderedJson request, RqServerManager::ResponseCallback onAnswer,
+                             int tries);
+void SendRetrying(OrderedJson request, RqServerManager::ResponseCallback onAnswer, int tries = 1) {
+    OrderedJson again = request;
+    Send(std::move(request), onAnswer,
+         [again = std::move(again), onAnswer, tries](const std::string& error) mutable {
+             const std::string action = json::String(again, "action");
+             RqServerHelper* helper = RqServerHelper::Instance();
+             if (tries >= kMaxTries || !helper) {
+                 engine::log::Warn("RqServerHelper: {0} failed {1} times ({2}); given up", action, tries,
+                                   RqServerManager::LogText(error));
+                 return;
+             }
+             const float delay = std::min(RqServerHelper::kRetryFirstSeconds * float(1 << (tries - 1)),
+                                          RqServerHelper::kRetryMaxSeconds);
+             engine::log::Warn("RqServerHelper: {0} failed; asking again in {1} s", action, delay);
+             helper->StartRoutine(WaitThenSend(delay, std::move(again), std::move(onAnswer), tries + 1));
+         });
+}
+engine::Routine WaitThenSend(float delay, OrderedJson request, RqServerManager::ResponseCallback onAnswer,
+                             int tries) {
+    co_await engine::WaitRealtime(delay);
+    SendRetrying(std::move(request), std::move(onAnswer), tries);
 }
 
 // A request object holding "action" and, when asked, the player id.
@@ -213,11 +243,12 @@ void RqServerHelper::Login() {
     state.now = engine::DateTime::Now();
     state.hasServerTime = false;
     state.loggedIn = false;
-    state.loginRetryDelay = state.dataRetryDelay = kRetryFirstSeconds;
+    state.loginRetryDelay = state.dataRetryDelay = state.customRetryDelay = kRetryFirstSeconds;
     RqServerHelper* helper = Instance();
     if (helper) {
         helper->_loginRetry.Stop();
         helper->_dataRetry.Stop();
+        helper->_customRetry.Stop();
     }
     RqServerManager::Configure(PlatformSetup());
     RqServerManager* transport = Transport();
@@ -251,6 +282,16 @@ void RqServerHelper::OnRequestFailed(const std::string& action, const std::strin
         _loginRetry = StartRoutine(AfterBackOff(&state.loginRetryDelay, [] {
             if (RqServerManager* transport = Transport()) transport->RequestLogin(Record().playerId);
         }));
+    } else if (action == "getLate" || action == "getAdId") {
+        // Both are asked again together, once per back-off.
+        if (_customRetry.IsRunning() || state.customRetryDelay > kRetryMaxSeconds) return;
+        engine::log::Warn("RqServerHelper: {0} failed; custom data asked again in {1} s", action,
+                          state.customRetryDelay);
+        _customRetry = StartRoutine(AfterBackOff(&state.customRetryDelay, [] {
+            if (RqServerManager* transport = Transport()) transport->RequestCustomData();
+        }));
+        // Past the maximum the custom data is given up for this run.
+        if (state.customRetryDelay >= kRetryMaxSeconds) state.customRetryDelay = kRetryMaxSeconds * 2;
     } else if (action == "getPlayerData") {
         if (_dataRetry.IsRunning()) return;
         engine::log::Warn("RqServerHelper: player data not received ({0}); asking again in {1} s",
@@ -299,7 +340,7 @@ void RqServerHelper::RequestGameConfig() {
     request["packagename"] = setup.packageName;
     request["channel"] = setup.channel;
     request["version"] = RqServerManager::VersionNumber(setup.versionName);
-    Send(std::move(request), [](const OrderedJson& answer) {
+    SendRetrying(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* config = json::Find(answer, "gameConfig");
         if (!config) return;
         if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::Instance())
@@ -650,8 +691,12 @@ void RqServerHelper::OnCustomData(const std::string& text) {
 void RqServerHelper::UploadUserData(const std::string& key, const OrderedJson& value, bool isRank) {
     OrderedJson values = OrderedJson::object();
     values[key] = value;
-    if (RqServerManager* transport = Transport())
-        transport->RequestUploadPlayerData(Record().playerId, json::Write(values), isRank);
+    const std::string text = json::Write(values);
+    engine::log::Info("UploadPlayerData:{0}", RqServerManager::LogText(text));
+    // Absolute values (a name, a best, a total): sending one again changes nothing.
+    OrderedJson request = NewRequest("updatePlayerData");
+    request[isRank ? "rankInfo" : "info"] = text;
+    SendRetrying(std::move(request), [](const OrderedJson&) {});
 }
 
 void RqServerHelper::UploadVideoEvent() {
@@ -672,7 +717,7 @@ void RqServerHelper::VerifyGame(const std::string& log, int score) {
 void RqServerHelper::GetWithdrawConfig() {
     OrderedJson request = NewRequest("getWithdrawConfig");
     request["packagename"] = PackageName();
-    Send(std::move(request), [](const OrderedJson& answer) {
+    SendRetrying(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* tiers = json::Find(answer, "withdrawConfig");
         if (!tiers || !tiers->is_object()) return;
         std::vector<WithdrawConfig> configs;
@@ -854,7 +899,7 @@ void RqServerHelper::GetMyRank(const std::string& rankName, MyRankCallback callb
 // ---- weekly rewards ---------------------------------------------------------------------------------
 
 void RqServerHelper::GetWeeklyRankWithdrawConfig() {
-    Send(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
+    SendRetrying(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
         const OrderedJson* boards = json::Find(answer, "withdrawConfig");
         if (!boards || !boards->is_object()) return;
         Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
@@ -873,23 +918,24 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
 }
 
 void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
-    Send(NewRequest("getWeekRankCanWithdrawData"), [listener =
-                                                        std::move(listener)](const OrderedJson& answer) {
-        const OrderedJson* rewards = json::Find(answer, "data");
-        if (!rewards || !rewards->is_array()) return;
-        Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
-        if (!ranks) return;
-        ranks->myRewards = ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
-            r.rankName = json::String(e, "rankName");
-            r.rankIndex = json::Int(e, "rankIndex");
-            r.rankValue = json::Int(e, "rankValue");
-            r.reward = FenMember(e, "cash");
-            r.recordDate = json::String(e, "recordDate");
-            r.validDate = json::String(e, "validDay");
-            r.isValid = json::Int(e, "isValid") == 1;
-        });
-        if (listener) listener();
-    });
+    SendRetrying(NewRequest("getWeekRankCanWithdrawData"),
+                 [listener = std::move(listener)](const OrderedJson& answer) {
+                     const OrderedJson* rewards = json::Find(answer, "data");
+                     if (!rewards || !rewards->is_array()) return;
+                     Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+                     if (!ranks) return;
+                     ranks->myRewards =
+                         ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
+                             r.rankName = json::String(e, "rankName");
+                             r.rankIndex = json::Int(e, "rankIndex");
+                             r.rankValue = json::Int(e, "rankValue");
+                             r.reward = FenMember(e, "cash");
+                             r.recordDate = json::String(e, "recordDate");
+                             r.validDate = json::String(e, "validDay");
+                             r.isValid = json::Int(e, "isValid") == 1;
+                         });
+                     if (listener) listener();
+                 });
 }
 
 void RqServerHelper::GetWeeklyWithdrawRecord(

@@ -204,5 +204,6 @@ private:
     engine::RoutineHandle _credits;
     engine::RoutineHandle _loginRetry;
     engine::RoutineHandle _dataRetry;
+    engine::RoutineHandle _customRetry;
     int _customDataListener = -1;
 };
