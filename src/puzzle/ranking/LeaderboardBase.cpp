@@ -89,8 +89,8 @@ void LeaderboardBase::RequestPage() {
             // Nothing changes on show (the last page stays); the next showing asks again. The player
             // hears why the board is empty or old.
             board->_requesting = false;
-            if (board->_epoch != epoch || !board->gameObject().activeInHierarchy()) return;
             engine::log::Warn("leaderboard: page {0} not received", RankManager::GetRankName(board->type));
+            if (board->_epoch != epoch || !board->gameObject().activeInHierarchy()) return;
             if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
             if (board->myRankInfo) board->myRankInfo->Init(board->type, board->myData);
         });

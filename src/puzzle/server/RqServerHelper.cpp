@@ -44,6 +44,7 @@ struct HelperState {
     float loginRetryDelay = RqServerHelper::kRetryFirstSeconds;
     float dataRetryDelay = RqServerHelper::kRetryFirstSeconds;
     float customRetryDelay = RqServerHelper::kRetryFirstSeconds;
+    float bindRetryDelay = RqServerHelper::kRetryFirstSeconds;
 };
 OrvoFramework::RunLocal<HelperState> g_helper;
 
@@ -292,6 +293,13 @@ void RqServerHelper::OnRequestFailed(const std::string& action, const std::strin
         }));
         // Past the maximum the custom data is given up for this run.
         if (state.customRetryDelay >= kRetryMaxSeconds) state.customRetryDelay = kRetryMaxSeconds * 2;
+    } else if (action == "bindWxOpenid") {
+        // A binding is asked again: the server answers a repeat with the same bound player.
+        if (_bindRetry.IsRunning() || state.bindRetryDelay > kRetryMaxSeconds) return;
+        engine::log::Warn("RqServerHelper: the WeChat binding failed; asking again in {0} s",
+                          state.bindRetryDelay);
+        _bindRetry = StartRoutine(AfterBackOff(&state.bindRetryDelay, [] { BindWechat(); }));
+        if (state.bindRetryDelay >= kRetryMaxSeconds) state.bindRetryDelay = kRetryMaxSeconds * 2;
     } else if (action == "getPlayerData") {
         if (_dataRetry.IsRunning()) return;
         engine::log::Warn("RqServerHelper: player data not received ({0}); asking again in {1} s",
@@ -314,6 +322,8 @@ void RqServerHelper::BindWechat() {
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {
+    g_helper->bindRetryDelay = kRetryFirstSeconds;
+    _bindRetry.Stop();
     UserGameData& record = Record();
     if (record.playerId != 0 && playerId != record.playerId &&
         (record.unsentCash > 0 || record.unsentVideos > 0)) {
@@ -707,8 +717,14 @@ void RqServerHelper::VerifyGame(const std::string& log, int score) {
     OrderedJson request = NewRequest("verifyGame");
     request["log"] = log;
     request["score"] = score;
-    Send(std::move(request), [score](const OrderedJson&) {
-        engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+    // Sent again when lost: the server verifies a game once and refuses a repeat.
+    SendRetrying(std::move(request), [score](const OrderedJson& answer) {
+        const OrderedJson* code = json::Find(answer, "ec");
+        if (code && json::AsInteger<int>(*code) == 0)
+            engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+        else
+            engine::log::Warn("RqServerHelper: the game of score {0} is not verified: {1}", score,
+                              RqServerManager::LogText(json::Write(answer)));
     });
 }
 

@@ -205,5 +205,6 @@ private:
     engine::RoutineHandle _loginRetry;
     engine::RoutineHandle _dataRetry;
     engine::RoutineHandle _customRetry;
+    engine::RoutineHandle _bindRetry;
     int _customDataListener = -1;
 };
