@@ -60,7 +60,7 @@ public:
     /// The tip shown when a list could not be fetched.
     static constexpr const char* kNetworkTip = "网络错误！请稍后重试！";
     /// The tip shown when a list could not be fetched and the last known one is shown.
-    static constexpr const char* kStaleTip = "网络错误！显示的是上次获取的记录";
+    static constexpr const char* kStaleTip = "网络错误！显示上次记录";
     /// The empty list's text when a list could not be fetched and none is known.
     static constexpr const char* kUnknownText = "暂时无法获取提现记录";
 
