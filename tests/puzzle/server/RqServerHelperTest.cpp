@@ -620,6 +620,9 @@ TEST_F(RqServerHelperTest, OnlyAnAnswerWithEcZeroIsAWeeklyClaimSuccess) {
         {200, R"({"ec":"0","totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
         {200, R"({"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
         {500, "", false, RqServerHelper::kNetworkErrorTip},
+        // A gateway's page or a cut answer ends the claim as a failed exchange: the tip, the button free.
+        {200, "<html><body>502 Bad Gateway</body></html>", false, RqServerHelper::kNetworkErrorTip},
+        {200, R"({"ec":0,"totalpay":7)", false, RqServerHelper::kNetworkErrorTip},
     };
     std::atomic<size_t> current{0};
     LoopbackServer scripted([&](const std::string& body, const std::string&) {
