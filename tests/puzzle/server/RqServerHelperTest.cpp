@@ -21,6 +21,7 @@
 #include "platform/HostPlugin.h"
 #include "platform/sim/SimHost.h"
 #include "puzzle/board/GameConfigManager.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/AvatarCache.h"
 #include "puzzle/ranking/LeaderboardBase.h"
@@ -842,6 +843,8 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     EXPECT_EQ(json::Int(_relay->requests("withdraw")[0], "degree"), 1);
     EXPECT_EQ(Record().withdrawRecord[0], 1);
     EXPECT_EQ(Record().totalCash, balance - 30);
+    ASSERT_TRUE(panel->txtMoney);
+    EXPECT_EQ(panel->txtMoney->text, CashFormat::Yuan(balance - 30)) << "the answered balance at once";
     EXPECT_TRUE(first->imgIsGet->activeSelf());
     first->GetCash();  // the tier is withdrawn
     Advance(0.5);
