@@ -86,6 +86,8 @@ void SendRetrying(OrderedJson request, RqServerManager::ResponseCallback onAnswe
          [again = std::move(again), onAnswer, tries](const std::string& error) mutable {
              const std::string action = json::String(again, "action");
              RqServerHelper* helper = RqServerHelper::Instance();
+             RqServerManager* transport = RqServerManager::Instance();
+             if (!transport || !transport->server()) return;  // the offline game: nothing to reach
              if (tries >= kMaxTries || !helper) {
                  engine::log::Warn("RqServerHelper: {0} failed {1} times ({2}); given up", action, tries,
                                    RqServerManager::LogText(error));
@@ -276,6 +278,8 @@ void RqServerHelper::OnLogin(int playerId) {
 
 void RqServerHelper::OnRequestFailed(const std::string& action, const std::string& error) {
     HelperState& state = g_helper.Get();
+    // Without a game server (the offline game) there is nothing to ask again.
+    if (RqServerManager* transport = Transport(); !transport || !transport->server()) return;
     if (action == "login") {
         if (_loginRetry.IsRunning()) return;
         engine::log::Warn("RqServerHelper: login failed ({0}); asking again in {1} s",
