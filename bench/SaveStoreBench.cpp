@@ -1,8 +1,11 @@
 // Save and load of the player record with every field set, through the SQLite store in a temporary
-// folder: encoding, the transaction with its sync, reading and decoding.
+// folder: encoding, the transaction with its sync, reading and decoding; and the save of an unfinished
+// game late in play (a full board, three pieces, a long move log), as made after every placement.
 
 #include "engine/store/SaveStore.h"
+#include "puzzle/board/GameSaveData.h"
 #include "puzzle/server/UserGameData.h"
+#include "rules/MoveLog.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -81,6 +84,41 @@ void BM_SaveStoreSavePlayerRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStoreSavePlayerRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// An unfinished game of 400 placements: half the 61 cells taken, three pieces offered, its move log.
+Puzzle::GameSaveData LateGame() {
+    Puzzle::GameSaveData game;
+    for (int id = 0; id < 61; id += 2) game.gridData.push_back({id, Puzzle::BlockColorType(id % 7)});
+    for (int slot = 0; slot < 3; ++slot)
+        game.groupData.push_back({slot, 10 + slot, Puzzle::BlockColorType(slot)});
+    game.curScore = 17'250;
+    game.continueCrush = 3;
+    game.totalCrush = 180;
+    game.step = 400;
+    game.gameSeed = "0123456789abcdef";
+    game.supplyState = std::string(48, '7');
+    rules::MoveLog log;
+    log.seed = 0x0123456789abcdefULL;
+    log.slots = 3;
+    game.moveLog = log.HeaderText();
+    for (int i = 0; i < 400; ++i)
+        game.moveLog += ' ' + rules::MoveLog::EventText({rules::MoveEvent::Kind::Place, i % 3, i % 61});
+    return game;
+}
+
+// Argument 0: synced; 1: deferred, as the game saves after each placement.
+void BM_SaveStoreSaveUnfinishedGame(benchmark::State& state) {
+    TempFolder folder;
+    engine::SaveStore store(folder.path());
+    Puzzle::GameSaveData game = LateGame();
+    auto durability = state.range(0) ? engine::Durability::Deferred : engine::Durability::Synced;
+    for (auto _ : state) {
+        ++game.curScore;
+        if (!store.SaveRecord("GameSaveData", game, durability)) state.SkipWithError("save failed");
+    }
+    state.counters["bytes"] = double(engine::json::Write(engine::record::Encode(game)).size());
+}
+BENCHMARK(BM_SaveStoreSaveUnfinishedGame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_SaveStoreLoadPlayerRecord(benchmark::State& state) {
     TempFolder folder;
     engine::SaveStore store(folder.path());
@@ -96,5 +134,3 @@ void BM_SaveStoreLoadPlayerRecord(benchmark::State& state) {
 BENCHMARK(BM_SaveStoreLoadPlayerRecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-

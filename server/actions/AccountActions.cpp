@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include <limits>
 #include "rules/MoveLog.h"
 #include "rules/Stream.h"
 
@@ -187,6 +188,7 @@ Json AccountActions::GetPlayerData(WriteContext& w, const Json& request) {
     if (readsBalance && player.refundUnseen > 0) w.store.MarkRefundSeen(player.id);
     Json answer = Answer(ec::kOk);
     answer["data"] = std::move(data);
+    answer["revision"] = player.revision;
     return answer;
 }
 
@@ -204,9 +206,21 @@ Json AccountActions::UpdatePlayerData(WriteContext& w, const Json& request) {
     if (event) {
         if (*event != "videonum") return Answer(ec::kMissing);
         // A rewarded video lasts at least the interval, so events that come sooner are not counted (the
-        // answer is the same, so a script learns nothing from it).
-        w.store.AddVideo(player.id, w.now, _s.config.videoMinIntervalSeconds * 1000);
-        return Answer(ec::kOk);  // the boards hold no video counts
+        // answer is the same, so a script learns nothing from it). An event may name which video of the
+        // player it is ("videonum", counted from 1): it counts only while the count is below that, so a
+        // game that sends it again after a lost answer is not counted twice.
+        std::int64_t countBelow = std::numeric_limits<std::int64_t>::max();
+        if (json::Find(request, "videonum")) {
+            auto ordinal = json::Int(request, "videonum");
+            if (!ordinal || *ordinal < 1) return Answer(ec::kMissing);
+            countBelow = *ordinal;
+        }
+        const bool counted =
+            w.store.AddVideo(player.id, w.now, _s.config.videoMinIntervalSeconds * 1000, countBelow);
+        Json answer = Answer(ec::kOk);  // the boards hold no video counts
+        answer["videonum"] = player.videoNum + (counted ? 1 : 0);
+        answer["counted"] = counted;
+        return answer;
     }
 
     auto values = json::Parse(info ? *info : *rankInfo);
@@ -257,7 +271,11 @@ Json AccountActions::UpdatePlayerData(WriteContext& w, const Json& request) {
     }
     player.revision = w.store.UpdateValues(player);
     w.Remember(_s.boards, player);
-    return Answer(ec::kOk);
+    // The revision orders this change against the player data the game reads.
+    Json answer = Answer(ec::kOk);
+    answer["revision"] = player.revision;
+    answer["totalcash"] = player.totalCash;
+    return answer;
 }
 
 Json AccountActions::BindWxOpenid(WriteContext& w, const Json& request) {

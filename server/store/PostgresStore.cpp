@@ -326,7 +326,7 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      false},
     {kRefundSeen, "UPDATE players SET refund_unseen = 0 WHERE id = $1", false},
     {kAddVideo,
-     "UPDATE players SET videonum = videonum + 1, last_video_ms = $2 WHERE id = $1 AND "
+     "UPDATE players SET videonum = videonum + 1, last_video_ms = $2 WHERE id = $1 AND videonum < $4 AND "
      "(last_video_ms IS NULL OR $2 - last_video_ms >= $3)",
      false},
     {kBoardRows,
@@ -723,8 +723,9 @@ public:
         return r.Int(0, 0);
     }
     void MarkRefundSeen(std::int64_t id) override { Run(kRefundSeen, {P(id)}); }
-    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) override {
-        return Run(kAddVideo, {P(id), P(nowMs), P(minIntervalMs)}).changed() == 1;
+    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs,
+                  std::int64_t countBelow) override {
+        return Run(kAddVideo, {P(id), P(nowMs), P(minIntervalMs), P(countBelow)}).changed() == 1;
     }
     void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) override {
         std::int64_t after = std::numeric_limits<std::int64_t>::min();

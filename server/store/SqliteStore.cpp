@@ -326,7 +326,7 @@ public:
           _refundSeen(db, "UPDATE players SET refund_unseen = 0 WHERE id = ?1"),
           _addVideo(db,
                     "UPDATE players SET videonum = videonum + 1, last_video_ms = ?2 WHERE id = ?1 AND "
-                    "(last_video_ms IS NULL OR ?2 - last_video_ms >= ?3)"),
+                    "videonum < ?4 AND (last_video_ms IS NULL OR ?2 - last_video_ms >= ?3)"),
           _allPlayers(db,
                       "SELECT id, nickname, avatarurl, openid IS NOT NULL, "
                       "CASE WHEN banned_ms IS NULL THEN best_score END, "
@@ -638,8 +638,9 @@ public:
 
     void MarkRefundSeen(std::int64_t id) override { Run(_refundSeen.Reset().Bind(1, id)); }
 
-    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) override {
-        Run(_addVideo.Reset().Bind(1, id).Bind(2, nowMs).Bind(3, minIntervalMs));
+    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs,
+                  std::int64_t countBelow) override {
+        Run(_addVideo.Reset().Bind(1, id).Bind(2, nowMs).Bind(3, minIntervalMs).Bind(4, countBelow));
         return sqlite3_changes(_db) == 1;
     }
 

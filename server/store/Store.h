@@ -198,9 +198,10 @@ public:
     /// revision by one; returns the new revision.
     virtual std::int64_t UpdateValues(const PlayerRow& player) = 0;
     virtual void MarkRefundSeen(std::int64_t id) = 0;
-    /// Counts a rewarded video unless the last one counted is less than `minIntervalMs` old; whether it
-    /// counted.
-    virtual bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) = 0;
+    /// Counts a rewarded video unless the last one counted is less than `minIntervalMs` old or the count
+    /// has reached `countBelow` already (a resent event the count holds); whether it counted.
+    virtual bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs,
+                          std::int64_t countBelow) = 0;
     /// Every player's board values, for filling the boards.
     virtual void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) = 0;
     /// Counts one more account made from `address` (a digest of the client's address) in `hour` (hours

@@ -22,9 +22,17 @@ public:
     /// server's member order.
     virtual void OnPlayerData(const engine::OrderedJson& data) = 0;
     /// Result of "withdraw": `status` 0 is success, negative values are the server's refusals, and
-    /// RqServerManager::kTransportFailureStatus (-10) a failed exchange. Amounts in fen; members the
+    /// RqServerManager::kTransportFailureStatus (-10) a failed exchange, kUnexpectedAnswerStatus (-11) an
+    /// answer with an unlisted "ec" or none. Amounts in fen; members the
     /// answer lacked are 0 or "".
     virtual void OnWithdrawCash(int status, int balance, int totalPay, const std::string& orderId) = 0;
+    /// A built-in action other than "withdraw" ended without its result: the exchange failed, the answer
+    /// was no usable JSON object, or (for "login" and "getPlayerData") its "ec" was not 0 or its values
+    /// unreadable. `action` as sent. Each request ends either in its result call or here, once.
+    virtual void OnRequestFailed(const std::string& action, const std::string& error) {
+        (void)action;
+        (void)error;
+    }
 };
 
 }  // namespace OrvoFramework

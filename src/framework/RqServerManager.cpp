@@ -42,6 +42,34 @@ bool ValidSession(const std::string& token) {
     return true;
 }
 
+// Bytes of the well-formed UTF-8 character at `i` of `text` (1 to 4), or 0 when none starts there
+// (a stray continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF, a cut sequence).
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+    const auto at = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
 }  // namespace
 
 void RqServerManager::SetLogAnswerChars(size_t chars) {
@@ -74,12 +102,21 @@ std::string RqServerManager::LogText(std::string_view text, size_t limit) {
             out.append("***");
             continue;
         }
-        out.push_back(text[i++]);
+        const size_t length = Utf8SequenceLength(text, i);
+        if (out.size() + (length == 0 ? 4 : length) > limit) break;  // whole characters only
+        if (length == 0) {
+            // A byte that starts no valid UTF-8 character is written as its hex code, never raw.
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(text[i++]);
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
     }
     if (i >= text.size()) return out;
-    // Cut on a character boundary: drop trailing UTF-8 continuation bytes and their lead byte.
-    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-    if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0) out.pop_back();
     out += "…(" + std::to_string(text.size()) + " bytes)";
     return out;
 }
@@ -189,16 +226,21 @@ void RqServerManager::Finish(Outgoing& outgoing, const engine::HttpResponse& res
         if (outgoing.failCallback) outgoing.failCallback(error);
         return;
     }
+    // An answer that cannot be used ends the request as a failure, so whoever waits for it recovers.
+    auto unusable = [&outgoing, &action](const std::string& error) {
+        engine::log::Warn("action:{0}, errorMsg:{1}", action, error);
+        if (outgoing.failCallback) outgoing.failCallback(error);
+    };
     if (response.body.size() > kMaxAnswerBytes) {
-        engine::log::Warn("action:{0}, an answer of {1} bytes is larger than {2}; dropped unread", action,
-                          response.body.size(), kMaxAnswerBytes);
+        unusable("an answer of " + std::to_string(response.body.size()) + " bytes is larger than " +
+                 std::to_string(kMaxAnswerBytes));
         return;
     }
     const std::string text = Decrypt(response.body, _scrambled);
     engine::log::Info("action:{0}, data:{1}", action, LogText(text, g_logAnswerChars.load()));
     std::optional<OrderedJson> answer = json::Parse(text);
     if (!answer || !answer->is_object()) {
-        engine::log::Warn("action:{0}, the answer is not a JSON object; dropped", action);
+        unusable("the answer is not a JSON object");
         return;
     }
     if (action != "login") {
@@ -254,7 +296,12 @@ void RqServerManager::OnFreshLogin(bool succeeded) {
 
 void RqServerManager::RequestLogin(int playerId) {
     _freshLoginSpent = false;
-    Request(LoginRequest(playerId), [this](const OrderedJson& answer) { OnLoginAnswer(answer); });
+    Request(
+        LoginRequest(playerId),
+        [this](const OrderedJson& answer) {
+            if (!OnLoginAnswer(answer)) ReportFailure("login", "the login was not accepted");
+        },
+        FailureOf("login"));
 }
 
 void RqServerManager::RequestBindWechat(int playerId, const std::string& openId, const std::string& proof) {
@@ -264,7 +311,9 @@ void RqServerManager::RequestBindWechat(int playerId, const std::string& openId,
     request["openid"] = openId;
     // The proof lets the server hand over the session of an earlier player bound to this WeChat.
     if (!proof.empty()) request["wxcode"] = proof;
-    Request(std::move(request), [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); });
+    Request(
+        std::move(request), [this](const OrderedJson& answer) { OnBindWechatAnswer(answer); },
+        FailureOf("bindWxOpenid"));
 }
 
 void RqServerManager::RequestPlayerData(int playerId, const std::string& info) {
@@ -272,7 +321,9 @@ void RqServerManager::RequestPlayerData(int playerId, const std::string& info) {
     request["action"] = "getPlayerData";
     request["playerid"] = playerId;
     request["info"] = info.empty() ? DefaultPlayerDataInfo() : info;
-    Request(std::move(request), [this](const OrderedJson& answer) { OnPlayerDataAnswer(answer); });
+    Request(
+        std::move(request), [this](const OrderedJson& answer) { OnPlayerDataAnswer(answer); },
+        FailureOf("getPlayerData"));
 }
 
 void RqServerManager::RequestUploadPlayerData(int playerId, const std::string& jsonData, bool isRank) {
@@ -281,7 +332,9 @@ void RqServerManager::RequestUploadPlayerData(int playerId, const std::string& j
     request["action"] = "updatePlayerData";
     request["playerid"] = playerId;
     request[isRank ? "rankInfo" : "info"] = jsonData;
-    Request(std::move(request), [](const OrderedJson&) {});  // the answer carries nothing to apply
+    Request(
+        std::move(request), [](const OrderedJson&) {},  // the answer carries nothing to apply
+        FailureOf("updatePlayerData"));
 }
 
 void RqServerManager::RequestUploadVideoEvent(int playerId) {
@@ -289,7 +342,8 @@ void RqServerManager::RequestUploadVideoEvent(int playerId) {
     request["action"] = "updatePlayerData";
     request["playerid"] = playerId;
     request["event"] = "videonum";
-    Request(std::move(request), [](const OrderedJson&) {});
+    Request(
+        std::move(request), [](const OrderedJson&) {}, FailureOf("updatePlayerData"));
 }
 
 void RqServerManager::RequestWithdrawCash(int playerId, const std::string& openId, int id) {
@@ -309,7 +363,9 @@ void RqServerManager::RequestWithdrawCash(int playerId, const std::string& openI
 
 void RqServerManager::RequestCustomData() {
     for (const char* action : {"getLate", "getAdId"})
-        Request(CommonAppMembers(action), [this](const OrderedJson& answer) { OnCustomDataAnswer(answer); });
+        Request(
+            CommonAppMembers(action), [this](const OrderedJson& answer) { OnCustomDataAnswer(answer); },
+            FailureOf(action));
 }
 
 OrderedJson RqServerManager::CommonAppMembers(const char* action) const {
@@ -331,8 +387,17 @@ bool RqServerManager::OnLoginAnswer(const OrderedJson& answer) {
         engine::log::Warn("登录-ec:{0}", *ec);
         return false;
     }
+    // An id that is not a whole number fitting an int would store another player (0) as this one.
+    int playerId = 0;
+    if (const OrderedJson* id = json::Find(answer, "playerid")) {
+        std::optional<int> read = json::AsInteger<int>(*id);
+        if (!read || *read < 0) {
+            engine::log::Warn("登录: playerid is not an id: {0}", LogText(json::Write(*id)));
+            return false;
+        }
+        playerId = *read;
+    }
     StoreSession(answer);
-    const int playerId = json::Int(answer, "playerid");
     if (IRqServerListener* l = listener()) l->OnLogin(playerId);
     return true;
 }
@@ -360,13 +425,20 @@ void RqServerManager::OnBindWechatAnswer(const OrderedJson& answer) {
 void RqServerManager::OnPlayerDataAnswer(const OrderedJson& answer) {
     const OrderedJson* code = json::Find(answer, "ec");
     std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
-    if (!ec) return;
+    if (!ec) {
+        ReportFailure("getPlayerData", "the answer has no result code");
+        return;
+    }
     if (*ec != 0) {
         engine::log::Warn("获取玩家信息-ec:{0}", *ec);
+        ReportFailure("getPlayerData", "ec " + std::to_string(*ec));
         return;
     }
     const OrderedJson* data = json::Find(answer, "data");
-    if (!data || data->is_null()) return;
+    if (!data || data->is_null()) {
+        ReportFailure("getPlayerData", "the answer has no data");
+        return;
+    }
     if (IRqServerListener* l = listener()) l->OnPlayerData(*data);
 }
 
@@ -375,6 +447,7 @@ void RqServerManager::OnWithdrawAnswer(const OrderedJson& answer) {
     std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
     if (!ec || (*ec != 0 && *ec != 1)) {
         engine::log::Warn("提现申请ec:{0}", CodeText(code));
+        if (IRqServerListener* l = listener()) l->OnWithdrawCash(kUnexpectedAnswerStatus, 0, 0, "");
         return;
     }
     const int status = json::Int(answer, "status");
@@ -382,6 +455,14 @@ void RqServerManager::OnWithdrawAnswer(const OrderedJson& answer) {
     const int totalPay = json::Int(answer, "totalpay");
     const std::string orderId = json::String(answer, "orderid");
     if (IRqServerListener* l = listener()) l->OnWithdrawCash(status, balance, totalPay, orderId);
+}
+
+void RqServerManager::ReportFailure(const std::string& action, const std::string& error) {
+    if (IRqServerListener* l = listener()) l->OnRequestFailed(action, error);
+}
+
+RqServerManager::FailCallback RqServerManager::FailureOf(const char* action) {
+    return [this, name = std::string(action)](const std::string& error) { ReportFailure(name, error); };
 }
 
 void RqServerManager::OnCustomDataAnswer(const OrderedJson& answer) {

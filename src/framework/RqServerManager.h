@@ -14,15 +14,18 @@
 // handed to the setup's storeSession to keep, and is never logged.
 //
 // Bounds: an answer larger than kMaxAnswerBytes or nested deeper than engine::json::kMaxDepth is
-// dropped unread, and an answer is logged cut to kLogAnswerChars characters.
+// not read (the request fails), and an answer is logged cut to kLogAnswerChars characters, with bytes
+// that are not UTF-8 written as hex codes.
 //
-// A failed exchange (no connection, time-out, HTTP status 4xx/5xx) is logged and reaches only the fail
-// callback. An answer that is not a JSON object (an array, plain text, nothing) is logged and dropped:
-// neither callback runs. The transport never repeats a request.
+// Every request ends exactly once: its answer callback gets a JSON object, or its fail callback gets the
+// error text of a failed exchange (no connection, time-out, HTTP status 4xx/5xx) or of an answer that
+// cannot be used (not a JSON object, too large, unscrambling failed), logged once with the action's name.
+// The transport never repeats a request, but for the one fresh login below.
 //
 // The built-in account actions (login, WeChat binding, player data, uploads, the video event, cash
 // withdrawal, custom data) build their bodies in a fixed member order and report to the one
-// IRqServerListener given to Init.
+// IRqServerListener given to Init; a built-in action that ends without its result reports that through
+// IRqServerListener::OnRequestFailed (the withdrawal through OnWithdrawCash with a failure status).
 //
 // The framework sits below the platform layer, so what the transport needs from it (the servers list,
 // the running package, version and channel, and where the custom values go) is handed in through
@@ -77,9 +80,11 @@ public:
     static constexpr const char* kContentType = "application/json;charset=utf-8";
     /// OnWithdrawCash status of a withdrawal whose exchange failed.
     static constexpr int kTransportFailureStatus = -10;
+    /// OnWithdrawCash status of a withdrawal answer whose "ec" is neither 0 nor 1 (or missing).
+    static constexpr int kUnexpectedAnswerStatus = -11;
     /// The server's "ec" for a request without the player's valid session: log in again.
     static constexpr int kSessionRequired = -102;
-    /// Answers longer than this are dropped unread.
+    /// Answers longer than this are not read: the request fails.
     static constexpr size_t kMaxAnswerBytes = 1u << 20;
     /// Longest answer text written to the log; the rest is cut.
     static constexpr size_t kLogAnswerChars = 300;
@@ -108,8 +113,8 @@ public:
     void Init(IRqServerListener* listener);
 
     /// Sends `request` (a JSON object holding "action") and returns at once. `responseCallback` gets the
-    /// answer when it is a JSON object; `failCallback` the error text of a failed exchange. Either may be
-    /// empty. Without a chosen server the fail callback gets an error text in a later frame.
+    /// answer when it is a JSON object; `failCallback` the error text otherwise (exactly one of them runs).
+    /// Either may be empty. Without a chosen server the fail callback gets an error text in a later frame.
     void Request(engine::OrderedJson request, ResponseCallback responseCallback = {},
                  FailCallback failCallback = {});
 
@@ -184,6 +189,10 @@ private:
 
     /// True for a successful login.
     bool OnLoginAnswer(const engine::OrderedJson& answer);
+    /// Tells the listener that built-in `action` ended without its result.
+    void ReportFailure(const std::string& action, const std::string& error);
+    /// The fail callback of built-in `action`.
+    FailCallback FailureOf(const char* action);
     void OnBindWechatAnswer(const engine::OrderedJson& answer);
     void OnPlayerDataAnswer(const engine::OrderedJson& answer);
     void OnWithdrawAnswer(const engine::OrderedJson& answer);

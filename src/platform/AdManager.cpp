@@ -88,7 +88,7 @@ bool AdManager::IsBannerReady() const {
 }
 
 void AdManager::ShowVideo(const std::string& situation, std::function<void()> callback) {
-    if (!IsVideoReady()) return;  // dropped silently; the previous callback stays
+    if (!IsVideoReady()) return;  // dropped silently
     _videoCallback = std::move(callback);
     if (!PlatformManager::IsMobile()) {
         OnVideoFinished();
@@ -98,8 +98,11 @@ void AdManager::ShowVideo(const std::string& situation, std::function<void()> ca
 }
 
 void AdManager::OnVideoFinished() {
-    // Copied first: the callback may start another video and so replace _videoCallback.
-    if (std::function<void()> callback = _videoCallback) callback();
+    // One reward per video: the callback is taken before it runs (it may start another video and so set
+    // a new one), and a repeated end signal finds none.
+    std::function<void()> callback = std::move(_videoCallback);
+    _videoCallback = nullptr;
+    if (callback) callback();
     videoCloseEvent().Invoke();
 }
 

@@ -52,9 +52,9 @@ public:
     /// The host's answer (false off a phone).
     bool IsBannerReady() const;
 
-    /// Rewarded video for placement `situation`. With no ready video nothing happens and the previous
-    /// callback stays. Otherwise `callback` replaces it and runs only when the video is watched to the end
-    /// (off a phone: at once).
+    /// Rewarded video for placement `situation`. With no ready video nothing happens. Otherwise `callback`
+    /// replaces any earlier one and runs once, when the video is watched to the end (off a phone: at
+    /// once); a repeated end signal finds no callback.
     void ShowVideo(const std::string& situation, std::function<void()> callback);
     /// Shows the banner once; later calls send nothing while it shows.
     void ShowBanner(bool isTop);

@@ -80,7 +80,7 @@ b=$(echo "$start" | sed 's/.*+\([0-9]*\) fen.*/\1/')
 balance=$((200 + a + b))
 [ "$b" -gt 0 ] && echo "$start" | grep -qF "balance $balance fen" || fail "start of game: $start" "$log"
 [ "$(grep -c 'red envelope: credited' "$log")" -eq 3 ] || fail "not exactly three credits" "$log"
-grep -qF "red envelope: balance $balance fen uploaded" "$log" || fail "the balance was not uploaded" "$log"
+grep -qF "RqServerHelper: balance $balance fen confirmed" "$log" || fail "the balance was not confirmed" "$log"
 
 # Run 2: the cash widget opens the withdraw panel (its interstitial closed as a player would); withdraw
 # asks for WeChat; allow in the simulated dialog: the withdrawal goes on by itself; the records.

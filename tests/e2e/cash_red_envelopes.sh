@@ -44,7 +44,7 @@ online=$(grep -o 'autoplay: online red envelope opened, +[0-9]* fen, balance [0-
 added=$(echo "$online" | sed 's/.*+\([0-9]*\) fen.*/\1/')
 balance=$(echo "$online" | sed 's/.*balance \([0-9]*\) fen/\1/')
 [ "$added" -gt 0 ] && [ "$balance" -eq $((200 + added)) ] || fail "online envelope: +$added, balance $balance" "$log"
-grep -qF "red envelope: balance $balance fen uploaded" "$log" || fail "the balance was not uploaded" "$log"
+grep -qF "RqServerHelper: balance $balance fen confirmed" "$log" || fail "the balance was not confirmed" "$log"
 
 # The game's saved record and the server's ledger (the server keeps its database to itself while it runs).
 kill "$server_pid" 2>/dev/null
@@ -56,6 +56,7 @@ row = sqlite3.connect(game_db).execute("SELECT value FROM records WHERE key = 'U
 user = json.loads(row[0])
 assert user["totalCash"] == balance, ("saved", user["totalCash"], balance)
 assert user["videoNum"] == 1, ("videos", user["videoNum"])
+assert user["unsentCash"] == 0 and user["unsentVideos"] == 0, ("unconfirmed", user)
 cash, videos = sqlite3.connect(server_db).execute("SELECT totalcash, videonum FROM players").fetchone()
 assert cash == balance, ("server", cash, balance)
 assert videos == 1, ("server videos", videos)

@@ -39,6 +39,9 @@ public:
         calls.push_back("withdraw " + std::to_string(status) + " " + std::to_string(balance) + " " +
                         std::to_string(totalPay) + " " + orderId);
     }
+    void OnRequestFailed(const std::string& action, const std::string&) override {
+        calls.push_back("failed " + action);
+    }
 };
 
 // One scripted answer of the test server.
@@ -275,8 +278,20 @@ TEST_F(RqServerManagerTest, AnswersOfTheAccountActionsReachTheListenerAsTheirRul
     } cases[] = {
         {"login", [](RqServerManager& m) { m.RequestLogin(0); }, R"({"ec":0,"playerid":42})", {"login 42"}},
         {"login", [](RqServerManager& m) { m.RequestLogin(0); }, R"({"ec":0})", {"login 0"}},
-        {"login", [](RqServerManager& m) { m.RequestLogin(0); }, R"({"ec":3,"playerid":42})", {}},
-        {"login", [](RqServerManager& m) { m.RequestLogin(0); }, R"({"playerid":42})", {}},
+        {"login",
+         [](RqServerManager& m) { m.RequestLogin(0); },
+         R"({"ec":3,"playerid":42})",
+         {"failed login"}},
+        {"login", [](RqServerManager& m) { m.RequestLogin(0); }, R"({"playerid":42})", {"failed login"}},
+        // An id beyond an int, or no whole number, is no id: the login has not succeeded.
+        {"login",
+         [](RqServerManager& m) { m.RequestLogin(0); },
+         R"({"ec":0,"playerid":2147483648})",
+         {"failed login"}},
+        {"login",
+         [](RqServerManager& m) { m.RequestLogin(0); },
+         R"({"ec":0,"playerid":"7"})",
+         {"failed login"}},
         // The binding names the bound record even when "ec" reports an error; a null is no id.
         {"bindWxOpenid",
          [](RqServerManager& m) { m.RequestBindWechat(5, "ox"); },
@@ -294,15 +309,15 @@ TEST_F(RqServerManagerTest, AnswersOfTheAccountActionsReachTheListenerAsTheirRul
         {"getPlayerData",
          [](RqServerManager& m) { m.RequestPlayerData(5, ""); },
          R"({"ec":1,"data":{"a":1}})",
-         {}},
+         {"failed getPlayerData"}},
         {"getPlayerData",
          [](RqServerManager& m) { m.RequestPlayerData(5, ""); },
          R"({"ec":"0","data":{"a":1}})",
-         {}},
+         {"failed getPlayerData"}},
         {"getPlayerData",
          [](RqServerManager& m) { m.RequestPlayerData(5, ""); },
          R"({"ec":0,"data":null})",
-         {}},
+         {"failed getPlayerData"}},
         {"withdraw",
          [](RqServerManager& m) { m.RequestWithdrawCash(5, "ox", 1); },
          R"({"ec":0,"status":0,"totalcash":150,"totalpay":50,"orderid":"o-1"})",
@@ -314,7 +329,7 @@ TEST_F(RqServerManagerTest, AnswersOfTheAccountActionsReachTheListenerAsTheirRul
         {"withdraw",
          [](RqServerManager& m) { m.RequestWithdrawCash(5, "ox", 1); },
          R"({"ec":2,"status":0,"totalcash":150})",
-         {}},
+         {"withdraw -11 0 0 "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -381,11 +396,13 @@ TEST_F(RqServerManagerTest, AFailedExchangeReachesOnlyTheFailCallbackAndAWithdra
     }
 }
 
-TEST_F(RqServerManagerTest, AnAnswerThatIsNoJsonObjectCallsNothing) {
+TEST_F(RqServerManagerTest, AnUnusableAnswerEndsTheRequestAsAFailureOnceWithTheActionsName) {
     const std::string deep = std::string(70'000, '[') + std::string(70'000, ']');
     const std::string deepInObject = R"({"ec":0,"a":)" + deep + "}";
+    const std::string huge = R"({"ec":0,"a":")" + std::string(RqServerManager::kMaxAnswerBytes, 'x') + "\"}";
+    const std::string gateway = "<html><body><h1>502 Bad Gateway</h1></body></html>";
     for (const std::string& body : {std::string("[1,2,3]"), std::string("plain text"), std::string(),
-                                    std::string(R"({"ec":0)"), deep, deepInObject}) {
+                                    std::string(R"({"ec":0)"), deep, deepInObject, huge, gateway}) {
         SCOPED_TRACE(body.substr(0, 40));
         engine::World world;
         RecordingListener listener;
@@ -393,17 +410,24 @@ TEST_F(RqServerManagerTest, AnAnswerThatIsNoJsonObjectCallsNothing) {
         const std::string text = body;
         Script([text](const std::string&) { return Reply{200, text, 0}; });
         int answers = 0;
-        int failures = 0;
-        const size_t before = CountLogged("action:probe, data:");
+        std::vector<std::string> errors;
+        const size_t before = CountLogged("action:probe, errorMsg:");
         manager->Request(
             Object(R"({"action":"probe"})"), [&](const OrderedJson&) { ++answers; },
-            [&](const std::string&) { ++failures; });
+            [&](const std::string& error) { errors.push_back(error); });
         manager->RequestLogin(0);
-        ASSERT_TRUE(StepUntilAnswered(world, "probe", before + 1));
-        ASSERT_TRUE(StepUntilAnswered(world, "login", before + 1));
+        manager->RequestPlayerData(3, "");
+        manager->RequestWithdrawCash(3, "ox", 1);
+        ASSERT_TRUE(StepUntil(world, [&] { return errors.size() == 1 && listener.calls.size() == 3; }));
+        // A few more frames: nothing ends twice.
+        for (int i = 0; i < 5; ++i) world.Step(0.02f);
         EXPECT_EQ(answers, 0);
-        EXPECT_EQ(failures, 0);
-        EXPECT_TRUE(listener.calls.empty());
+        EXPECT_EQ(errors.size(), 1u);
+        std::vector<std::string> calls = listener.calls;
+        std::sort(calls.begin(), calls.end());
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"failed getPlayerData", "failed login", "withdraw -10 0 0 "}));
+        EXPECT_EQ(CountLogged("action:probe, errorMsg:"), before + 1);
     }
 }
 
@@ -554,6 +578,12 @@ TEST(RqServerManagerLog, AnswersAreCutOnACharacterBoundaryWithTokensHidden) {
         {std::string(1000, 'x'), 10, std::string(10, 'x') + "…(1000 bytes)"},
         {"红包红包", 4, "红…(12 bytes)"},  // 3-byte characters: the second one does not fit whole
         {R"({"session":")" + std::string(5000, 'a'), 40, R"({"session":"***)"},
+        // Bytes that are no UTF-8 (a stray continuation, an overlong slash, a surrogate, a cut lead)
+        // are written as hex codes, never raw.
+        {"a\x80"
+         "b\xC0\xAF\xED\xA0\x80\xE7\xBA",
+         300, "a\\x80b\\xc0\\xaf\\xed\\xa0\\x80\\xe7\\xba"},
+        {"\xFF\xFF\xFF", 5, "\\xff…(3 bytes)"},
     };
     for (const Case& c : cases) EXPECT_EQ(RqServerManager::LogText(c.text, c.limit), c.logged) << c.text;
 }

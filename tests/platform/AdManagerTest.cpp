@@ -108,13 +108,18 @@ TEST_F(AdManagerTest, TheLatestAcceptedRequestOwnsTheReward) {
     world.Step(0.016f);
     EXPECT_EQ(rewards, std::vector<std::string>{"second"});
 
-    // No ready video: no request, and the earlier callback stays for a late end.
+    // One reward per video: a repeated end signal grants nothing again.
+    world.SendMessage("AdManager", "OnAdShowEnd", AdType::Video);
+    world.Step(0.016f);
+    EXPECT_EQ(rewards, std::vector<std::string>{"second"});
+
+    // No ready video: no request, and no reward for a late end signal either.
     host->videoReady = false;
     ads.ShowVideo("RedEnvelope", reward("third"));
     EXPECT_EQ(host->Count("ShowVideo"), 2);
     world.SendMessage("AdManager", "OnAdShowEnd", AdType::Video);
     world.Step(0.016f);
-    EXPECT_EQ(rewards, (std::vector<std::string>{"second", "second"}));
+    EXPECT_EQ(rewards, std::vector<std::string>{"second"});
 }
 
 TEST_F(AdManagerTest, HotSplashNeedsTenSecondsAwayAndNoAdAsTheReason) {

@@ -357,6 +357,57 @@ TEST_P(GameServerTest, BalanceRisesOnlyAsFarAsCountedVideosExplain) {
     EXPECT_EQ(Data(id, {"videonum"})["videonum"], 3);
 }
 
+// A video event that names which video it is counts once however often it is sent; its answer tells the
+// count, and every change and read carries the revision that orders them.
+TEST_P(GameServerTest, ANumberedVideoEventCountsOnceAndAnswersTheCount) {
+    std::int64_t id = Login(0);
+    auto event = [&](Json ordinal) {
+        _clock.Advance(ServerConfig::Defaults().videoMinIntervalSeconds * 1000);
+        Json request = {{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}};
+        if (!ordinal.is_null()) request["videonum"] = ordinal;
+        return Post(request);
+    };
+    const struct {
+        Json ordinal;
+        int ec;
+        int count;
+        bool counted;
+    } steps[] = {
+        {1, 0, 1, true},        // the first video
+        {1, 0, 1, false},       // sent again after a lost answer: held already
+        {2, 0, 2, true},        // the second
+        {5, 0, 3, true},        // a gap is no licence: one video per event
+        {2, 0, 3, false},       // an old one
+        {0, -1, 3, false},      // no video has the number 0
+        {"3", -1, 3, false},    // nor a text
+        {nullptr, 0, 4, true},  // an unnumbered event counts as before
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(json::Write(step.ordinal));
+        Json answer = event(step.ordinal);
+        EXPECT_EQ(answer["ec"], step.ec);
+        if (step.ec == 0) {
+            EXPECT_EQ(answer["videonum"], step.count);
+            EXPECT_EQ(answer["counted"], step.counted);
+        }
+        EXPECT_EQ(Data(id, {"videonum"})["videonum"], step.count);
+    }
+    // Too soon after the last one: not counted, and the answer says so.
+    EXPECT_EQ(Post({{"action", "updatePlayerData"},
+                    {"playerid", id},
+                    {"event", "videonum"},
+                    {"videonum", 5}})["videonum"],
+              4);
+
+    Json before = Post({{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["totalcash"])"}});
+    Json upload = Upload(id, {{"totalcash", 150}});
+    Json after = Post({{"action", "getPlayerData"}, {"playerid", id}, {"info", R"(["totalcash"])"}});
+    ASSERT_TRUE(before["revision"].is_number_integer());
+    EXPECT_GT(upload["revision"], before["revision"]);
+    EXPECT_EQ(upload["totalcash"], 150);
+    EXPECT_EQ(after["revision"], upload["revision"]);
+}
+
 TEST_P(GameServerTest, WithdrawalChecksEachConditionThenPaysOnce) {
     std::int64_t id = Login(0);
     EXPECT_EQ(Withdraw(id, "wx-a", 1)["ec"], ec::kOpenIdMismatch);  // nothing bound yet

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -29,6 +31,7 @@ using Lock = StoreConnection::Lock;
 
 constexpr std::int64_t kNowMs = 1'772'589'600'000;
 constexpr std::int64_t kWeek = 2930;
+constexpr std::int64_t kNoCountBound = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kReview = 0, kPaying = 3, kPaid = 4, kFailed = 5;
 
 /// A store of one kind, on an empty database of its own.
@@ -336,13 +339,15 @@ TEST_P(StoreContractTest, AnUndoneRequestLeavesTheOthersOfItsGroup) {
     EXPECT_THROW(c().InsertWeekWithdrawal(987654, id, kReview, kNowMs), StoreError);
     c().Undo();
     c().Mark();
-    EXPECT_TRUE(c().AddVideo(id, kNowMs, 1000));
-    EXPECT_FALSE(c().AddVideo(id, kNowMs + 999, 1000)) << "too soon";
+    EXPECT_TRUE(c().AddVideo(id, kNowMs, 1000, kNoCountBound));
+    EXPECT_FALSE(c().AddVideo(id, kNowMs + 999, 1000, kNoCountBound)) << "too soon";
+    EXPECT_FALSE(c().AddVideo(id, kNowMs + 5000, 1000, 1)) << "the count holds the first already";
+    EXPECT_TRUE(c().AddVideo(id, kNowMs + 5000, 1000, 2));
     c().Release();
     ASSERT_TRUE(c().Commit());
     const PlayerRow p = *c().LoadPlayer(id, Lock::kNone);
     EXPECT_EQ(p.totalCash, 90);
-    EXPECT_EQ(p.videoNum, 1);
+    EXPECT_EQ(p.videoNum, 2);
 
     c().Begin();
     ASSERT_TRUE(c().PayOut(id, 90));
@@ -850,7 +855,8 @@ TEST_F(PostgresStoreTest, ATransactionLeftOpenEndsAtTheNextBeginAndKeepsNothing)
         if (failed) {
             EXPECT_THROW(c->InsertWeekWithdrawal(987654, id, kReview, kNowMs), StoreError);
         }
-        InTransaction(*c, [&] { EXPECT_TRUE(c->AddVideo(id, kNowMs + (failed ? 1000 : 0), 1000)); });
+        InTransaction(
+            *c, [&] { EXPECT_TRUE(c->AddVideo(id, kNowMs + (failed ? 1000 : 0), 1000, kNoCountBound)); });
     }
     EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->totalCash, 100);
     EXPECT_EQ(c->LoadPlayer(id, Lock::kNone)->videoNum, 2);

@@ -78,9 +78,10 @@ public:
         return _real->UpdateValues(player);
     }
     void MarkRefundSeen(std::int64_t id) override { _real->MarkRefundSeen(id); }
-    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs) override {
+    bool AddVideo(std::int64_t id, std::int64_t nowMs, std::int64_t minIntervalMs,
+                  std::int64_t countBelow) override {
         _faults.Before("AddVideo");
-        return _real->AddVideo(id, nowMs, minIntervalMs);
+        return _real->AddVideo(id, nowMs, minIntervalMs, countBelow);
     }
     void ForEachBoardRow(const std::function<void(const BoardRow&)>& visit) override {
         _real->ForEachBoardRow(visit);

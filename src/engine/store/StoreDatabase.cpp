@@ -104,6 +104,36 @@ int RunOnce(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// The columns of the store's tables and whatever else the schema holds, as one text to compare.
+std::string SchemaShape(sqlite3* db) {
+    std::string shape;
+    RunOnce(db,
+            "SELECT group_concat(part, ';') FROM ("
+            "SELECT m.name || ':' || m.type || ':' || c.cid || ':' || c.name || ':' || c.type || ':' || "
+            "c.\"notnull\" || ':' || c.pk AS part FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+            "WHERE m.name IN ('records', 'preferences', 'quarantine') "
+            "UNION ALL SELECT type || ':' || name FROM sqlite_master WHERE type IN ('view', 'trigger') "
+            "ORDER BY part)",
+            &shape);
+    return shape;
+}
+
+// The shape of a fresh file made with `schema`.
+template <size_t N>
+const std::string& ExpectedShape(const char* const (&schema)[N]) {
+    static const std::string shape = [&schema] {
+        sqlite3* db = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            for (const char* sql : schema) RunOnce(db, sql);
+            text = SchemaShape(db);
+        }
+        sqlite3_close_v2(db);
+        return text;
+    }();
+    return shape;
+}
+
 }  // namespace
 
 StoreDatabase::StoreDatabase(std::string path) : _path(std::move(path)) {
@@ -199,6 +229,12 @@ StoreDatabase::OpenResult StoreDatabase::OpenReadWrite() {
     };
     for (const char* sql : kSchema) {
         if (int code = RunOnce(_db, sql); code != SQLITE_OK) return fail("create tables", code);
+    }
+    // A table of another shape (a column gone, a view or trigger in its place) passes the check above
+    // but refuses every write for ever: the file is damaged as much as one with a bad page.
+    if (std::string shape = SchemaShape(_db); shape != ExpectedShape(kSchema)) {
+        log::Error("save store {0}: the tables are not the store's own: {1}", _path, shape);
+        return OpenResult::Corrupt;
     }
     _hasTables = true;
     _mode = Mode::ReadWrite;
@@ -361,7 +397,8 @@ StoreDatabase::Read StoreDatabase::Exists(StoreTable table, std::string_view key
     return Read::Failed;
 }
 
-bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value, Durability durability) {
+bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value,
+                        Durability durability) {
     if (!Writable("write")) return false;
     // In WAL mode synchronous=NORMAL commits without flushing the journal; the next FULL commit flushes
     // it together with every deferred commit before it.

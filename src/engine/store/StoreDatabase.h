@@ -4,7 +4,8 @@
 //
 // Opening, in order:
 // - read-write (created when absent), WAL journal, full sync, a quick integrity check, the tables;
-// - a file that is not a database or fails the check is corrupt: the rows that can still be read are
+// - a file that is not a database, fails the check, or whose tables have another shape (a column gone,
+//   a view or trigger of its own) is corrupt: the rows that can still be read are
 //   kept, the file (with its -wal and -shm) is renamed to "<name>.corrupt-<UTC time>", and a fresh file
 //   starts with the kept rows;
 // - a file that cannot be written (read-only folder or file, full disk) is opened read-only, ignoring

@@ -211,6 +211,12 @@ void HexField::OnGroupPut(HexGroup* group) {
     bool allEmpty = std::none_of(hexGroups.begin(), hexGroups.end(), [](const auto& g) { return bool(g); });
     if (allEmpty) SpawnGroups();
     UpdateGroupStatus();
+    // A phone may kill the app at any moment: the unfinished game is written after every placement
+    // (deferred: it survives a crash of the app at once, and costs well under a millisecond). A placement
+    // that ended the game leaves the record to the game-over flow, which still reads it.
+    if (GameDataManager::gameProcess() != GameProcess::Over)
+        if (GameSaveDataManager* holder = GameSaveDataManager::Instance())
+            holder->Save(engine::Durability::Deferred);
 }
 
 void HexField::Crush(HexGroup& group, const std::vector<int>& lines) {

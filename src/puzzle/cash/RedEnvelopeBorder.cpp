@@ -81,19 +81,16 @@ void RedEnvelopeBorder::OnVideoRewarded() {
     Play(SoundType::getRed);
     isGet() = true;
     TrackHelper::GetRedPacket(float(_cashCount) / 100.0f, "game");
-    UserGameDataManager* holder = UserGameDataManager::Instance();
-    UserGameData& player = holder->data;
-    ++player.videoNum;
+    UserGameData& player = UserGameDataManager::Instance()->data;
     RedPackManager::CountCreditedToday();
-    player.totalCash += _cashCount;
-    // Money is written down at once: a crash or a killed app must not lose a watched envelope.
-    holder->Save();
+    // Written down at once and sent until the server has it: a crash, a killed app or an unreachable
+    // server must not lose a watched envelope.
+    RqServerHelper::Credit(_cashCount, 1);
     engine::log::Info("red envelope: credited {0} fen ({1}), balance {2} fen", _cashCount,
                       IsStart ? "start" : "online", player.totalCash);
-    if (RedPackManager* rules = RedPackManager::Instance()) rules->UploadBalanceLater();
+    TrackHelper::CurrentCrush(float(player.totalCash) / 100.0f);
     if (UIPublicManager* overlay = UIPublicManager::Instance())
         overlay->ShowRedPackEffect(transform().parent(), _cashCount);
-    RqServerHelper::UploadVideoEvent();
     Close();
 }
 

@@ -41,12 +41,9 @@ void RedEnvelopeBorderForFirst::Get() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::getRed);
     // No longer owed, before the credit is written: a crash between the two writes must not pay twice.
     Preferences().Delete(kPendingKey);
-    UserGameDataManager* holder = UserGameDataManager::Instance();
-    holder->data.totalCash += kFirstCash;
-    holder->Save();
+    RqServerHelper::Credit(kFirstCash, 0);
     engine::log::Info("red envelope: credited {0} fen (first game), balance {1} fen", kFirstCash,
-                      holder->data.totalCash);
-    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalCash, holder->data.totalCash, false);
+                      UserGameDataManager::Instance()->data.totalCash);
     if (UIPublicManager* overlay = UIPublicManager::Instance())
         overlay->ShowRedPackEffect(transform().parent(), kFirstCash);
     Close();

@@ -158,17 +158,3 @@ RedPackManager::Player RedPackManager::LivePlayer() {
     player.withdrawRecord = record.withdrawRecord;
     return player;
 }
-
-void RedPackManager::UploadBalanceLater(float delay) {
-    ++_pendingUploads;
-    StartRoutine(UploadBalanceAfter(delay));
-}
-
-engine::Routine RedPackManager::UploadBalanceAfter(float delay) {
-    co_await engine::WaitSeconds(delay);
-    --_pendingUploads;
-    const int totalCash = UserGameDataManager::Instance()->data.totalCash;
-    TrackHelper::CurrentCrush(float(totalCash) / 100.0f);
-    RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalCash, totalCash, false);
-    engine::log::Info("red envelope: balance {0} fen uploaded", totalCash);
-}

@@ -84,18 +84,6 @@ public:
     /// The live player record's counters.
     static Player LivePlayer();
 
-    /// Game seconds between crediting a red envelope and reporting the new balance.
-    static constexpr float kBalanceUploadDelay = 1;
-    /// After `delay` seconds of game time, reports the balance of that moment to analytics and uploads it
-    /// as "totalcash". Runs on this service object, which outlives the scene, so leaving the game scene
-    /// within the delay does not lose the upload.
-    void UploadBalanceLater(float delay = kBalanceUploadDelay);
-    /// Delayed balance uploads still waiting.
-    int PendingBalanceUploads() const { return _pendingUploads; }
-
 private:
-    engine::Routine UploadBalanceAfter(float delay);
-
-    int _pendingUploads = 0;
     int FirstOpenIndex(const Player& player) const;  // -1 when every tier is withdrawn
 };

@@ -216,6 +216,7 @@ void RedPacketBorderUI::OnWithdrawSucceeded(const std::string& tierId, int index
     auto* popups = OrvoFramework::PopupManager::Instance();
     RedPacketBorderUI* panel = popups ? popups->ShowDialog<RedPacketBorderUI>() : nullptr;
     if (!panel) return;
+    panel->RefreshCash();  // the balance the server answered, not the one of the panel's last tick
     panel->RefreshRows();
     panel->ShowGetCashRig();
 }

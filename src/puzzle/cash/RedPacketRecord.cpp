@@ -6,12 +6,14 @@
 #include "engine/ui/RecycledList.h"
 #include "engine/ui/Text.h"
 #include "framework/GameTips.h"
+#include "framework/SaveStoreService.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RecoderItem.h"
 #include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,25 @@ RedPacketRecord::Source ServerSource() {
             [](RedPacketRecord::WeeklyAnswer answer, RedPacketRecord::Failure failure) {
                 RqServerHelper::GetWeeklyWithdrawRecord(std::move(answer), std::move(failure));
             }};
+}
+
+// The lists kept for the record's player; empty ones for any other.
+KnownRecords LoadKnown() {
+    KnownRecords known;
+    OrvoFramework::SaveStoreService::Store().LoadRecord(KnownRecords::kKey, known);
+    if (known.playerId != UserGameDataManager::Instance()->data.playerId) return KnownRecords{};
+    return known;
+}
+
+template <class T>
+void Keep(std::vector<T>& kept, const std::vector<T>& list) {
+    kept.assign(list.begin(), list.begin() + std::ptrdiff_t(std::min(list.size(), KnownRecords::kMaxLines)));
+}
+
+void StoreKnown(KnownRecords known) {
+    known.playerId = UserGameDataManager::Instance()->data.playerId;
+    OrvoFramework::SaveStoreService::Store().SaveRecord(KnownRecords::kKey, known,
+                                                        engine::Durability::Deferred);
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ void RedPacketRecord::RequestRecord() {
     _tierReceived = _weeklyReceived = false;
     _tierSettled = _weeklySettled = false;
     _failed = false;
+    _stale = _tierFromKnown = _weeklyFromKnown = false;
     _recordCor.Stop();
 
     // Each answer is taken only by the showing that asked for it.
@@ -93,26 +115,48 @@ void RedPacketRecord::RequestRecord() {
 
 void RedPacketRecord::OnWithdrawRecord(const std::vector<WithdrawRecordData>& records) {
     if (_tierReceived) return;
+    DropKnown(false);  // a failure code came first: the answer's own lines replace the kept ones
     _tierReceived = _tierSettled = true;
     for (const WithdrawRecordData& record : records) _recordDatas.push_back(RecordData::FromTier(record));
+    KnownRecords known = LoadKnown();
+    known.hasTier = true;
+    Keep(known.tier, records);
+    StoreKnown(std::move(known));
 }
 
 void RedPacketRecord::OnWeeklyWithdrawRecord(const std::vector<Puzzle::WeeklyWithdrawRecord>& records) {
     if (_weeklyReceived) return;
+    DropKnown(true);
     _weeklyReceived = _weeklySettled = true;
     for (const auto& record : records) _recordDatas.push_back(RecordData::FromWeekly(record));
+    KnownRecords known = LoadKnown();
+    known.hasWeekly = true;
+    Keep(known.weekly, records);
+    StoreKnown(std::move(known));
 }
 
 void RedPacketRecord::OnTierFailed() {
+    if (_tierSettled) return;
     engine::log::Warn("records: the withdrawal list could not be fetched");
     _failed = true;
     _tierSettled = true;
+    if (_tierReceived) return;  // an answer with data and a negative "ec": its lines are in
+    const KnownRecords known = LoadKnown();
+    if (!known.hasTier) return;
+    _stale = _tierFromKnown = true;
+    for (const WithdrawRecordData& record : known.tier) _recordDatas.push_back(RecordData::FromTier(record));
 }
 
 void RedPacketRecord::OnWeeklyFailed() {
+    if (_weeklySettled) return;
     engine::log::Warn("records: the weekly reward list could not be fetched");
     _failed = true;
     _weeklySettled = true;
+    if (_weeklyReceived) return;
+    const KnownRecords known = LoadKnown();
+    if (!known.hasWeekly) return;
+    _stale = _weeklyFromKnown = true;
+    for (const auto& record : known.weekly) _recordDatas.push_back(RecordData::FromWeekly(record));
 }
 
 engine::Routine RedPacketRecord::BuildList() {
@@ -144,8 +188,9 @@ void RedPacketRecord::ShowLines() {
         content->Refresh();
         content->ScrollTo(0);
     }
+    SetEmptyText(_failed && !_stale);
     if (emptyTip) emptyTip->SetActive(_shown.empty());
-    engine::log::Info("records: {0} lines", _shown.size());
+    engine::log::Info("records: {0} lines{1}", _shown.size(), _stale ? " (last known)" : "");
     for (std::size_t i = 0; i < _shown.size(); ++i) {
         const RecordData& line = _shown[i];
         engine::log::Info("records: line {0}: {1} {2} status {3} {4}", i + 1,
@@ -153,5 +198,20 @@ void RedPacketRecord::ShowLines() {
                           RecordData::StatusText(line.status));
     }
     if (_failed)
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
+        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(_stale ? kStaleTip : kNetworkTip);
+}
+
+void RedPacketRecord::DropKnown(bool weekly) {
+    bool& fromKnown = weekly ? _weeklyFromKnown : _tierFromKnown;
+    if (!fromKnown) return;
+    fromKnown = false;
+    std::erase_if(_recordDatas, [weekly](const RecordData& line) { return line.isWeekly == weekly; });
+    _stale = _tierFromKnown || _weeklyFromKnown;
+}
+
+void RedPacketRecord::SetEmptyText(bool unknown) {
+    engine::Text* text = emptyTip ? emptyTip->GetComponent<engine::Text>() : nullptr;
+    if (!text) return;
+    if (_emptyText.empty()) _emptyText = text->text;
+    text->text = unknown ? std::string(kUnknownText) : _emptyText;
 }

@@ -6,14 +6,18 @@
 //
 // Each showing asks the server for both lists at once and replaces the rows only when both have
 // settled, so the rows of the previous showing stay until then. An answer that belongs to an earlier
-// showing is dropped. A list whose request failed (transport or a negative "ec") settles empty and the
-// popup shows the network tip once, with whatever the other list brought. Logs "records: N lines" each
-// time it lays out the rows.
+// showing is dropped. Each list received is also kept in the save store (KnownRecords, for its player),
+// so that a list whose request failed (transport or a negative "ec") settles with the last known one:
+// the popup then says that it shows the last known records (kStaleTip); with none known it shows the
+// network tip and says that the records cannot be read now, never that there are none. The next showing
+// asks again. Logs "records: N lines" each time it lays out the rows.
 
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "framework/PopupBase.h"
 #include "puzzle/cash/RecordData.h"
+#include "puzzle/cash/WithdrawRecordData.h"
+#include "puzzle/ranking/WeeklyWithdrawRecord.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +28,18 @@ class GameObject;
 class RecycledList;
 class Text;
 }  // namespace engine
+
+/// The last lists the server gave a player, kept for a showing that cannot reach it.
+struct KnownRecords {
+    /// Lines kept of each list, newest as the server sent them.
+    static constexpr std::size_t kMaxLines = 200;
+    static constexpr const char* kKey = "KnownWithdrawRecords";
+    int playerId = 0;
+    bool hasTier = false, hasWeekly = false;
+    std::vector<WithdrawRecordData> tier;
+    std::vector<Puzzle::WeeklyWithdrawRecord> weekly;
+    HONEYCOMB_RECORD(KnownRecords, playerId, hasTier, hasWeekly, tier, weekly)
+};
 
 class RedPacketRecord : public OrvoFramework::PopupBase {
 public:
@@ -43,6 +59,10 @@ public:
 
     /// The tip shown when a list could not be fetched.
     static constexpr const char* kNetworkTip = "网络错误！请稍后重试！";
+    /// The tip shown when a list could not be fetched and the last known one is shown.
+    static constexpr const char* kStaleTip = "网络错误！显示上次记录";
+    /// The empty list's text when a list could not be fetched and none is known.
+    static constexpr const char* kUnknownText = "暂时无法获取提现记录";
 
     /// Name of the row template (a RecoderItem) in the resource table.
     std::string recoderItem = "RecoderItem";
@@ -77,7 +97,14 @@ private:
     void ShowLines();
     engine::Routine BuildList();
 
+    void SetEmptyText(bool unknown);
+    /// Takes out the kept lines of one list when its answer arrives after all.
+    void DropKnown(bool weekly);
+
     std::vector<RecordData> _recordDatas;
+    bool _stale = false;
+    bool _tierFromKnown = false, _weeklyFromKnown = false;
+    std::string _emptyText;  // the empty tip's own text, before any change
     std::vector<RecordData> _shown;
     bool _tierReceived = false, _weeklyReceived = false;
     bool _tierSettled = false, _weeklySettled = false;

@@ -1,7 +1,9 @@
 #include "puzzle/ranking/LeaderboardBase.h"
 
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/ui/RecycledList.h"
+#include "framework/GameTips.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/ranking/MyRankInfo.h"
 #include "puzzle/ranking/RankItem.h"
@@ -81,8 +83,16 @@ void LeaderboardBase::RequestPage() {
             const bool shown = board->gameObject().activeInHierarchy();
             board->ApplyPage(mine, list, float(board->world().time().time), shown);
         },
-        [self] {
-            if (LeaderboardBase* board = self.Get()) board->_requesting = false;
+        [self, epoch] {
+            LeaderboardBase* board = self.Get();
+            if (!board) return;
+            // Nothing changes on show (the last page stays); the next showing asks again. The player
+            // hears why the board is empty or old.
+            board->_requesting = false;
+            engine::log::Warn("leaderboard: page {0} not received", RankManager::GetRankName(board->type));
+            if (board->_epoch != epoch || !board->gameObject().activeInHierarchy()) return;
+            if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
+            if (board->myRankInfo) board->myRankInfo->Init(board->type, board->myData);
         });
 }
 

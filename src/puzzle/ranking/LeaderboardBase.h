@@ -25,6 +25,8 @@ class LeaderboardBase : public engine::Component {
 public:
     /// Game seconds a received page is shown again without asking.
     static constexpr float kPageReuseSeconds = 60;
+    /// Tip of a page that could not be read (the game's network tip, one line on the toast).
+    static constexpr const char* kNetworkTip = "网络错误！请稍后重试！";
 
     RankType type = RankType::WEEKLY;
     engine::Ref<engine::RecycledList> scrollView;

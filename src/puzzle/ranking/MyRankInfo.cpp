@@ -16,11 +16,15 @@ void MyRankInfo::Init(RankType t, const std::optional<RankData>& data) {
     if (data) {
         RankItem::Init(t, data);
     } else {
-        // No entry yet: the row shows who the player is, unranked.
+        // No entry (yet, or the board could not be read): the row shows who the player is, unranked, with
+        // the value the game knows.
         RankData own;
         own.playerId = user->data.playerId;
         own.nickName = user->data.nickName.value_or("");
         own.avatarUrl = user->data.avatarUrl.value_or("");
+        own.value = t == RankType::WEEKLY       ? user->data.weeklyBest
+                    : t == RankType::BEST_SCORE ? user->data.bestScore
+                                                : user->data.totalPay;
         RankItem::Init(t, own);
     }
     // Being bound to WeChat decides; a bound player may well have no picture address.

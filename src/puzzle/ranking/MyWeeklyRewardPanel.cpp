@@ -63,7 +63,8 @@ void MyWeeklyRewardPanel::OnUpdateReward() {
     RqServerHelper::GetMyWeeklyRewardData([self] {
         if (MyWeeklyRewardPanel* panel = self.Get()) {
             panel->_requestedAt = -1;
-            panel->_claimedUnseen = false;
+            panel->_settle.Stop();
+            panel->_claiming = false;
             panel->UpdateReward();
         }
     });
@@ -144,7 +145,7 @@ void MyWeeklyRewardPanel::AskAgainWhenDue(double now) {
 
 void MyWeeklyRewardPanel::OnClickWithdrawBtn() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (_claiming || _claimedUnseen) return;
+    if (_claiming) return;
     engine::Ref<MyWeeklyRewardPanel> self(this);
     _claiming = RqServerHelper::WeeklyWithdraw(
         [self] {
@@ -160,12 +161,20 @@ void MyWeeklyRewardPanel::OnClaimed() {
     if (const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr)
         if (const WeeklyRankWithdrawConfig* bracket = ranks->GetWeeklyRankWithdrawConfig(reward->rankIndex))
             TrackHelper::GetCash(bracket->degree, TrackHelper::kCashRank);
-    _claimedUnseen = true;
+    // The reward just paid is still listed until the rewards come again: a tap meanwhile sends nothing.
+    _claiming = true;
+    _settle.Stop();
+    _settle = StartRoutine(FreeClaimAfter(kClaimSettleSeconds));
     OnUpdateReward();
     if (claimAnimation) {
         claimAnimation->gameObject().SetActive(true);
         claimAnimation->SetAnimation(0, "animation", false);
     }
+}
+
+engine::Routine MyWeeklyRewardPanel::FreeClaimAfter(float seconds) {
+    co_await engine::WaitRealtime(seconds);
+    _claiming = false;
 }
 
 void MyWeeklyRewardPanel::OnClickRuleBtn() {

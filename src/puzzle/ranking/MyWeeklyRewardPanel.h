@@ -9,6 +9,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "engine/Routine.h"
 #include "engine/time/DateTime.h"
 #include "framework/UpdatableKinetic.h"
 
@@ -29,6 +30,9 @@ public:
     /// Back-off between reward-data requests while the time left stays below zero.
     static constexpr double kRetryFirstSeconds = 2;
     static constexpr double kRetryMaxSeconds = 60;
+    /// Real seconds a paid claim keeps the button from sending while the rewards are asked anew (the
+    /// list that arrives frees it sooner).
+    static constexpr float kClaimSettleSeconds = 3;
     /// Tip when the claim has no bound WeChat account to pay to.
     static constexpr const char* kLoginFirstTip = "请先登录微信";
 
@@ -80,9 +84,8 @@ private:
 
     int _bindListener = -1;
     bool _claiming = false;
-    /// A claim was paid and the rewards asked for after it have not come yet: the reward still drawn
-    /// is the one just paid, so a tap on it sends nothing.
-    bool _claimedUnseen = false;
+    engine::RoutineHandle _settle;
+    engine::Routine FreeClaimAfter(float seconds);
     /// Real time of the last reward-data request (negative: none out) and the wait before the next.
     double _requestedAt = -1;
     double _nextRequestAt = 0;

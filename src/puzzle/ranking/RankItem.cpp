@@ -3,8 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-
-#include <cstdio>
+#include "puzzle/cash/CashFormat.h"
 
 namespace Puzzle {
 
@@ -22,11 +21,7 @@ std::string RankItem::PositionText(int index, int value) {
 
 std::string RankItem::ValueText(RankType t, int value) {
     if (t != RankType::WITH_DRAW) return std::to_string(value);
-    char text[32];
-    const long long fen = value;
-    std::snprintf(text, sizeof text, "%s%lld.%02lld元", fen < 0 ? "-" : "", (fen < 0 ? -fen : fen) / 100,
-                  (fen < 0 ? -fen : fen) % 100);
-    return text;
+    return CashFormat::YuanWithUnit(value);  // the one formatter of money
 }
 
 void RankItem::Init(RankType t, const std::optional<RankData>& data) {

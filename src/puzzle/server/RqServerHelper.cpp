@@ -39,6 +39,13 @@ struct HelperState {
     bool withdrawing = false;  // a "withdraw" is sent and its answer not yet handled
     engine::DateTime now;
     bool hasServerTime = false;
+    bool loggedIn = false;       // a login of this run has been answered
+    int64_t revision = -1;       // the newest revision of the player the server confirmed a change at
+    int64_t balanceChanges = 0;  // local changes of the balance or video count (credits, withdrawals)
+    float loginRetryDelay = RqServerHelper::kRetryFirstSeconds;
+    float dataRetryDelay = RqServerHelper::kRetryFirstSeconds;
+    float customRetryDelay = RqServerHelper::kRetryFirstSeconds;
+    float bindRetryDelay = RqServerHelper::kRetryFirstSeconds;
 };
 OrvoFramework::RunLocal<HelperState> g_helper;
 
@@ -68,6 +75,37 @@ void Send(OrderedJson request, RqServerManager::ResponseCallback onAnswer,
         transport->Request(std::move(request), std::move(onAnswer), std::move(onFail));
 }
 
+// Sends `request`, and again after a back-off (1 s doubling) while the exchange fails or its answer is
+// unusable, at most kMaxTries times in all: for reads and uploads of absolute values, where a repeat
+// changes nothing. `onAnswer` runs once, with the first usable answer.
+constexpr int kMaxTries = 6;
+engine::Routine WaitThenSend(float delay, OrderedJson request, RqServerManager::ResponseCallback onAnswer,
+                             int tries);
+void SendRetrying(OrderedJson request, RqServerManager::ResponseCallback onAnswer, int tries = 1) {
+    OrderedJson again = request;
+    Send(std::move(request), onAnswer,
+         [again = std::move(again), onAnswer, tries](const std::string& error) mutable {
+             const std::string action = json::String(again, "action");
+             RqServerHelper* helper = RqServerHelper::Instance();
+             RqServerManager* transport = RqServerManager::Instance();
+             if (!transport || !transport->server()) return;  // the offline game: nothing to reach
+             if (tries >= kMaxTries || !helper) {
+                 engine::log::Warn("RqServerHelper: {0} failed {1} times ({2}); given up", action, tries,
+                                   RqServerManager::LogText(error));
+                 return;
+             }
+             const float delay = std::min(RqServerHelper::kRetryFirstSeconds * float(1 << (tries - 1)),
+                                          RqServerHelper::kRetryMaxSeconds);
+             engine::log::Warn("RqServerHelper: {0} failed; asking again in {1} s", action, delay);
+             helper->StartRoutine(WaitThenSend(delay, std::move(again), std::move(onAnswer), tries + 1));
+         });
+}
+engine::Routine WaitThenSend(float delay, OrderedJson request, RqServerManager::ResponseCallback onAnswer,
+                             int tries) {
+    co_await engine::WaitRealtime(delay);
+    SendRetrying(std::move(request), std::move(onAnswer), tries);
+}
+
 // A request object holding "action" and, when asked, the player id.
 OrderedJson NewRequest(const char* action, bool withPlayerId = true) {
     OrderedJson request = OrderedJson::object();
@@ -80,16 +118,16 @@ int IntOf(const OrderedJson& value) {
     return json::AsInteger<int>(value).value_or(0);
 }
 
-// A money amount from the server, in fen: a negative or absurd figure is logged and kept inside
-// 0..kMaxFen, so no screen ever shows a balance below 0.
-int FenOf(int fen, const char* what) {
-    if (fen >= 0 && fen <= RqServerHelper::kMaxFen) return fen;
-    engine::log::Warn("RqServerHelper: the server sent {0} = {1} fen; taken as {2}", what, fen,
-                      fen < 0 ? 0 : RqServerHelper::kMaxFen);
-    return fen < 0 ? 0 : RqServerHelper::kMaxFen;
+// A money amount from the server, in fen: a negative figure is logged and taken as 0, so no screen ever
+// shows a balance below 0; one beyond kMaxFen is logged and ignored, keeping `held`.
+int FenOf(int64_t fen, const char* what, int held = 0) {
+    if (fen >= 0 && fen <= RqServerHelper::kMaxFen) return int(fen);
+    const int kept = fen < 0 ? 0 : std::clamp(held, 0, RqServerHelper::kMaxFen);
+    engine::log::Warn("RqServerHelper: the server sent {0} = {1} fen; taken as {2}", what, fen, kept);
+    return kept;
 }
-int FenOf(const OrderedJson& value, const char* what) {
-    return FenOf(IntOf(value), what);
+int FenOf(const OrderedJson& value, const char* what, int held = 0) {
+    return FenOf(json::AsInteger<int64_t>(value).value_or(0), what, held);
 }
 int FenMember(const OrderedJson& object, const char* key) {
     return FenOf(json::Int(object, key), key);
@@ -208,7 +246,14 @@ void RqServerHelper::Login() {
     HelperState& state = g_helper.Get();
     state.now = engine::DateTime::Now();
     state.hasServerTime = false;
+    state.loggedIn = false;
+    state.loginRetryDelay = state.dataRetryDelay = state.customRetryDelay = kRetryFirstSeconds;
     RqServerHelper* helper = Instance();
+    if (helper) {
+        helper->_loginRetry.Stop();
+        helper->_dataRetry.Stop();
+        helper->_customRetry.Stop();
+    }
     RqServerManager::Configure(PlatformSetup());
     RqServerManager* transport = Transport();
     if (!helper || !transport) return;
@@ -221,12 +266,59 @@ void RqServerHelper::Login() {
 void RqServerHelper::OnLogin(int playerId) {
     Record().playerId = playerId;
     RequestGameSeed();  // unless one for this player is held (a seed of another player id is of no use)
+    g_helper->loggedIn = true;
+    g_helper->loginRetryDelay = kRetryFirstSeconds;
+    _loginRetry.Stop();
     _clockRoutine.Stop();
     _clockRoutine = StartRoutine(ServerClock());
     GetPlayerData();
     GetWithdrawConfig();
     GetWeeklyRankWithdrawConfig();
     GetMyWeeklyRewardData();
+    SendCreditsSoon();
+}
+
+void RqServerHelper::OnRequestFailed(const std::string& action, const std::string& error) {
+    HelperState& state = g_helper.Get();
+    // Without a game server (the offline game) there is nothing to ask again.
+    if (RqServerManager* transport = Transport(); !transport || !transport->server()) return;
+    if (action == "login") {
+        if (_loginRetry.IsRunning()) return;
+        engine::log::Warn("RqServerHelper: login failed ({0}); asking again in {1} s",
+                          RqServerManager::LogText(error), state.loginRetryDelay);
+        _loginRetry = StartRoutine(AfterBackOff(&state.loginRetryDelay, [] {
+            if (RqServerManager* transport = Transport()) transport->RequestLogin(Record().playerId);
+        }));
+    } else if (action == "getLate" || action == "getAdId") {
+        // Both are asked again together, once per back-off.
+        if (_customRetry.IsRunning() || state.customRetryDelay > kRetryMaxSeconds) return;
+        engine::log::Warn("RqServerHelper: {0} failed; custom data asked again in {1} s", action,
+                          state.customRetryDelay);
+        _customRetry = StartRoutine(AfterBackOff(&state.customRetryDelay, [] {
+            if (RqServerManager* transport = Transport()) transport->RequestCustomData();
+        }));
+        // Past the maximum the custom data is given up for this run.
+        if (state.customRetryDelay >= kRetryMaxSeconds) state.customRetryDelay = kRetryMaxSeconds * 2;
+    } else if (action == "bindWxOpenid") {
+        // A binding is asked again: the server answers a repeat with the same bound player.
+        if (_bindRetry.IsRunning() || state.bindRetryDelay > kRetryMaxSeconds) return;
+        engine::log::Warn("RqServerHelper: the WeChat binding failed; asking again in {0} s",
+                          state.bindRetryDelay);
+        _bindRetry = StartRoutine(AfterBackOff(&state.bindRetryDelay, [] { BindWechat(); }));
+        if (state.bindRetryDelay >= kRetryMaxSeconds) state.bindRetryDelay = kRetryMaxSeconds * 2;
+    } else if (action == "getPlayerData") {
+        if (_dataRetry.IsRunning()) return;
+        engine::log::Warn("RqServerHelper: player data not received ({0}); asking again in {1} s",
+                          RqServerManager::LogText(error), state.dataRetryDelay);
+        _dataRetry = StartRoutine(AfterBackOff(&state.dataRetryDelay, [] { GetPlayerData(); }));
+    }
+}
+
+engine::Routine RqServerHelper::AfterBackOff(float* delay, std::function<void()> again) {
+    const float wait = *delay;
+    *delay = std::min(*delay * 2, kRetryMaxSeconds);
+    co_await engine::WaitRealtime(wait);
+    again();
 }
 
 void RqServerHelper::BindWechat() {
@@ -236,7 +328,22 @@ void RqServerHelper::BindWechat() {
 }
 
 void RqServerHelper::OnBindWechat(int playerId) {
-    Record().playerId = playerId;
+    g_helper->bindRetryDelay = kRetryFirstSeconds;
+    _bindRetry.Stop();
+    UserGameData& record = Record();
+    if (record.playerId != 0 && playerId != record.playerId &&
+        (record.unsentCash > 0 || record.unsentVideos > 0)) {
+        // The game goes on as an earlier player: what this one earned stays with this one's record on the
+        // server as far as it arrived, and is not sent as the other's.
+        engine::log::Warn(
+            "RqServerHelper: player {0} becomes {1}; {2} fen and {3} videos unconfirmed are dropped",
+            record.playerId, playerId, record.unsentCash, record.unsentVideos);
+        record.totalCash -= record.unsentCash;
+        record.videoNum -= record.unsentVideos;
+        record.unsentCash = record.unsentVideos = 0;
+    }
+    if (playerId != record.playerId) ++g_helper->balanceChanges;
+    record.playerId = playerId;
     RequestGameSeed();
     GetPlayerData();
     GetWithdrawConfig();
@@ -250,7 +357,7 @@ void RqServerHelper::RequestGameConfig() {
     request["packagename"] = setup.packageName;
     request["channel"] = setup.channel;
     request["version"] = RqServerManager::VersionNumber(setup.versionName);
-    Send(std::move(request), [](const OrderedJson& answer) {
+    SendRetrying(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* config = json::Find(answer, "gameConfig");
         if (!config) return;
         if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::Instance())
@@ -333,12 +440,47 @@ engine::Routine RqServerHelper::ServerClock() {
 // ---- player data ------------------------------------------------------------------------------------
 
 void RqServerHelper::GetPlayerData() {
-    if (RqServerManager* transport = Transport())
-        transport->RequestPlayerData(Record().playerId, UserDataKey::GetKeysJsonArray());
+    OrderedJson request = NewRequest("getPlayerData");
+    request["info"] = UserDataKey::GetKeysJsonArray();
+    const int64_t changes = g_helper->balanceChanges;
+    auto failed = [](const std::string& error) {
+        if (RqServerHelper* helper = Instance()) helper->OnRequestFailed("getPlayerData", error);
+    };
+    Send(
+        std::move(request),
+        [changes, failed](const OrderedJson& answer) {
+            const OrderedJson* code = json::Find(answer, "ec");
+            const std::optional<int> ec = code ? json::AsInteger<int>(*code) : std::nullopt;
+            const OrderedJson* data = json::Find(answer, "data");
+            if (ec != 0 || !data || data->is_null()) {
+                if (ec && *ec != 0) engine::log::Warn("获取玩家信息-ec:{0}", *ec);
+                failed(ec ? "ec " + std::to_string(*ec) : std::string("no result code"));
+                return;
+            }
+            std::optional<int64_t> revision;
+            if (const OrderedJson* member = json::Find(answer, "revision"))
+                revision = json::AsInteger<int64_t>(*member);
+            RqServerHelper* helper = Instance();
+            if (!helper) return;
+            g_helper->dataRetryDelay = kRetryFirstSeconds;
+            helper->MergePlayerData(*data, revision, changes);
+        },
+        failed);
 }
 
 void RqServerHelper::OnPlayerData(const OrderedJson& data) {
+    MergePlayerData(data, std::nullopt, g_helper->balanceChanges);
+}
+
+void RqServerHelper::MergePlayerData(const OrderedJson& data, std::optional<int64_t> revision,
+                                     int64_t changes) {
     UserGameData& record = Record();
+    // An answer read before a change made here since (a credit, a withdrawal) or before a change the
+    // server has confirmed since holds an old balance: the record's is newer.
+    const bool stale = changes != g_helper->balanceChanges || (revision && *revision < g_helper->revision);
+    if (stale)
+        engine::log::Info(
+            "RqServerHelper: the player data crossed a change of the balance; the record's kept");
     bool sawBestScore = false, sawWeeklyBest = false, sawRankTotalPay = false;
     if (data.is_object()) {
         for (const auto& [key, value] : data.items()) {
@@ -367,11 +509,18 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
             } else if (key == UserDataKey::kContinuousLoginDay) {
                 record.continuousLoginDay = IntOf(value);
             } else if (key == UserDataKey::kTotalCash) {
-                record.totalCash = FenOf(value, "totalcash");
+                // The server's confirmed balance plus what it has not confirmed yet.
+                if (!stale) {
+                    const int confirmed = FenOf(value, "totalcash", record.totalCash - record.unsentCash);
+                    record.totalCash = std::min(confirmed + record.unsentCash, kMaxFen);
+                }
             } else if (key == UserDataKey::kTotalPay) {
-                record.totalPay = FenOf(value, "totalpay");
+                record.totalPay = FenOf(value, "totalpay", record.totalPay);
             } else if (key == UserDataKey::kVideoNum) {
-                record.videoNum = IntOf(value);
+                const std::optional<int> counted = json::AsInteger<int>(value);
+                if (!stale && counted && *counted >= 0 &&
+                    *counted <= UserGameDataManager::kMaxCount - record.unsentVideos)
+                    record.videoNum = *counted + record.unsentVideos;
             } else if (key == UserDataKey::kWithdrawRecord) {
                 const OrderedJson* flags = json::Find(value, "cash");
                 if (!flags || !flags->is_array()) continue;
@@ -402,16 +551,20 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
                 }
             } else if (key == UserDataKey::kBestScore) {
                 sawBestScore = true;
+                // The best never falls: a lower figure from the server is not a reason to forget one.
                 if (value.is_null())
                     UploadUserData(UserDataKey::kBestScore, record.bestScore, true);
                 else
-                    record.bestScore = IntOf(value);
+                    record.bestScore =
+                        std::clamp(IntOf(value), record.bestScore, UserGameDataManager::kMaxCount);
             } else if (key == UserDataKey::kWeeklyBestScore) {
                 sawWeeklyBest = true;
                 if (value.is_null()) {
                     UploadUserData(UserDataKey::kWeeklyBestScore, record.weeklyBest, true);
                 } else {
-                    record.weeklyBest = IntOf(value);
+                    // The server reads 0 in a new week; a figure out of range is ignored.
+                    const int weekly = IntOf(value);
+                    if (weekly >= 0 && weekly <= UserGameDataManager::kMaxCount) record.weeklyBest = weekly;
                     record.bestScore = std::max(record.bestScore, record.weeklyBest);
                 }
             } else if (key == UserDataKey::kRankTotalPay) {
@@ -427,6 +580,110 @@ void RqServerHelper::OnPlayerData(const OrderedJson& data) {
     if (!sawWeeklyBest) UploadUserData(UserDataKey::kWeeklyBestScore, record.weeklyBest, true);
     if (!sawRankTotalPay) UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     UserGameDataManager::isGetPlayerData() = true;
+    SendCreditsSoon();
+}
+
+// ---- credits ----------------------------------------------------------------------------------------
+
+void RqServerHelper::Credit(int fen, int videos) {
+    UserGameDataManager* holder = UserGameDataManager::Instance();
+    UserGameData& record = holder->data;
+    fen = std::clamp(fen, 0, kMaxFen - record.totalCash);
+    videos = std::clamp(videos, 0, UserGameDataManager::kMaxCount - record.videoNum);
+    record.totalCash += fen;
+    record.unsentCash += fen;
+    record.videoNum += videos;
+    record.unsentVideos += videos;
+    ++g_helper->balanceChanges;
+    // Written down at once: a crash or a killed app must not lose a credit, nor its sending.
+    holder->Save();
+    if (RqServerHelper* helper = Instance()) helper->SendCreditsSoon();
+}
+
+bool RqServerHelper::HasUnsentCredits() {
+    const UserGameData& record = Record();
+    return record.unsentCash > 0 || record.unsentVideos > 0;
+}
+
+void RqServerHelper::SendCreditsSoon() {
+    if (!g_helper->loggedIn || !HasUnsentCredits() || _credits.IsRunning()) return;
+    _credits = StartRoutine(SendCredits());
+}
+
+engine::Routine RqServerHelper::SendCredits() {
+    // The outcome slot is shared with the callbacks, which may run after this routine was stopped.
+    struct Outcome {
+        bool done = false;
+        bool ok = false;
+        std::optional<bool> counted;
+        std::optional<int64_t> count, revision, balance;
+    };
+    float delay = kRetryFirstSeconds;
+    while (g_helper->loggedIn && HasUnsentCredits()) {
+        UserGameData& record = Record();
+        const bool video = record.unsentVideos > 0;
+        // Which video of the player this is, counted from 1: the server counts it once.
+        const int ordinal = record.videoNum - record.unsentVideos + 1;
+        const int sentCash = record.totalCash;
+        const int sentPart = record.unsentCash;
+        OrderedJson request = NewRequest("updatePlayerData");
+        if (video) {
+            request["event"] = "videonum";
+            request["videonum"] = ordinal;
+        } else {
+            OrderedJson values = OrderedJson::object();
+            values[UserDataKey::kTotalCash] = sentCash;
+            request["info"] = json::Write(values);
+            engine::log::Info("UploadPlayerData:{0}", json::Write(values));
+        }
+        auto outcome = std::make_shared<Outcome>();
+        Outcome* slot = outcome.get();
+        Send(
+            std::move(request),
+            [outcome](const OrderedJson& answer) {
+                outcome->done = true;
+                const OrderedJson* code = json::Find(answer, "ec");
+                outcome->ok = code && json::AsInteger<int>(*code) == 0;
+                if (const OrderedJson* m = json::Find(answer, "counted"); m && m->is_boolean())
+                    outcome->counted = m->get<bool>();
+                for (auto [key, target] :
+                     {std::pair{"videonum", &outcome->count}, std::pair{"revision", &outcome->revision},
+                      std::pair{"totalcash", &outcome->balance}})
+                    if (const OrderedJson* m = json::Find(answer, key))
+                        *target = json::AsInteger<int64_t>(*m);
+            },
+            [outcome](const std::string&) { outcome->done = true; });
+        co_await engine::WaitUntil([slot] { return slot->done; });
+        UserGameData& now = Record();
+        const bool held =
+            slot->ok && (!video || slot->counted.value_or(true) || slot->count.value_or(0) >= ordinal);
+        if (held && video) {
+            now.unsentVideos = std::max(0, now.unsentVideos - 1);
+            ++g_helper->balanceChanges;
+            engine::log::Info("RqServerHelper: video {0} confirmed", ordinal);
+        } else if (held) {
+            if (slot->revision) g_helper->revision = std::max(g_helper->revision, *slot->revision);
+            now.unsentCash = std::max(0, now.unsentCash - sentPart);
+            const int accepted = slot->balance ? FenOf(*slot->balance, "totalcash", sentCash) : sentCash;
+            if (accepted != sentCash) {
+                // The server is the judge of the balance: it took less than reported.
+                engine::log::Warn("RqServerHelper: balance {0} fen reported, {1} accepted", sentCash,
+                                  accepted);
+                now.totalCash = std::min(accepted + now.unsentCash, kMaxFen);
+            }
+            ++g_helper->balanceChanges;
+            engine::log::Info("RqServerHelper: balance {0} fen confirmed", accepted);
+        }
+        if (held) {
+            if (UserGameDataManager* holder = UserGameDataManager::Instance()) holder->Save();
+            delay = kRetryFirstSeconds;
+            continue;
+        }
+        engine::log::Warn("RqServerHelper: {0} not confirmed; sent again in {1} s",
+                          video ? "video " + std::to_string(ordinal) : std::string("balance"), delay);
+        co_await engine::WaitRealtime(delay);
+        delay = std::min(delay * 2, kRetryMaxSeconds);
+    }
 }
 
 void RqServerHelper::OnCustomData(const std::string& text) {
@@ -451,8 +708,12 @@ void RqServerHelper::OnCustomData(const std::string& text) {
 void RqServerHelper::UploadUserData(const std::string& key, const OrderedJson& value, bool isRank) {
     OrderedJson values = OrderedJson::object();
     values[key] = value;
-    if (RqServerManager* transport = Transport())
-        transport->RequestUploadPlayerData(Record().playerId, json::Write(values), isRank);
+    const std::string text = json::Write(values);
+    engine::log::Info("UploadPlayerData:{0}", RqServerManager::LogText(text));
+    // Absolute values (a name, a best, a total): sending one again changes nothing.
+    OrderedJson request = NewRequest("updatePlayerData");
+    request[isRank ? "rankInfo" : "info"] = text;
+    SendRetrying(std::move(request), [](const OrderedJson&) {});
 }
 
 void RqServerHelper::UploadVideoEvent() {
@@ -463,8 +724,14 @@ void RqServerHelper::VerifyGame(const std::string& log, int score) {
     OrderedJson request = NewRequest("verifyGame");
     request["log"] = log;
     request["score"] = score;
-    Send(std::move(request), [score](const OrderedJson&) {
-        engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+    // Sent again when lost: the server verifies a game once and refuses a repeat.
+    SendRetrying(std::move(request), [score](const OrderedJson& answer) {
+        const OrderedJson* code = json::Find(answer, "ec");
+        if (code && json::AsInteger<int>(*code) == 0)
+            engine::log::Info("RqServerHelper: the game of score {0} is verified", score);
+        else
+            engine::log::Warn("RqServerHelper: the game of score {0} is not verified: {1}", score,
+                              RqServerManager::LogText(json::Write(answer)));
     });
 }
 
@@ -485,7 +752,8 @@ std::optional<std::uint64_t> HeldGameSeed() {
 void RqServerHelper::RequestGameSeed() {
     if (!Transport() || Record().playerId <= 0 || HeldGameSeed()) return;
     const int playerId = Record().playerId;
-    Send(NewRequest("gameSeed"), [playerId](const OrderedJson& answer) {
+    // Asked again when lost: a seed more issued to the player is only forgotten by the server later.
+    SendRetrying(NewRequest("gameSeed"), [playerId](const OrderedJson& answer) {
         const OrderedJson* seed = json::Find(answer, "seed");
         if (!seed || !seed->is_string() || seed->get_ref<const std::string&>().size() != 16) return;
         if (!rules::ParseHex64(seed->get_ref<const std::string&>()) || Record().playerId != playerId) return;
@@ -506,7 +774,7 @@ std::optional<std::uint64_t> RqServerHelper::TakeGameSeed() {
 void RqServerHelper::GetWithdrawConfig() {
     OrderedJson request = NewRequest("getWithdrawConfig");
     request["packagename"] = PackageName();
-    Send(std::move(request), [](const OrderedJson& answer) {
+    SendRetrying(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* tiers = json::Find(answer, "withdrawConfig");
         if (!tiers || !tiers->is_object()) return;
         std::vector<WithdrawConfig> configs;
@@ -570,8 +838,10 @@ std::optional<std::string> RqServerHelper::WithdrawTip(int status) {
             return "超过该门槛提现总金额上限!";
         case RqServerManager::kTransportFailureStatus:
             return "网络错误！请稍后重试！";
-        default:
+        case 0:
             return std::nullopt;
+        default:
+            return kWithdrawFailedTip;
     }
 }
 
@@ -579,6 +849,7 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
     g_helper->withdrawing = false;
     _withdrawGuard.Stop();
     if (status != 0) {
+        engine::log::Warn("withdraw: refused, status {0}", status);
         if (std::optional<std::string> tip = WithdrawTip(status)) ShowTip(*tip);
         return;
     }
@@ -587,8 +858,11 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
         "RqServerHelper: withdrawal accepted, order {0} (paid by the server, or first reviewed)", orderId);
     ShowTip("提现成功!");
     UserGameData& record = Record();
-    record.totalCash = FenOf(balance, "totalcash");
-    record.totalPay = FenOf(totalPay, "totalpay");
+    // The answer's balance lacks the credits the server has not confirmed yet.
+    record.totalCash = std::min(
+        FenOf(balance, "totalcash", record.totalCash - record.unsentCash) + record.unsentCash, kMaxFen);
+    record.totalPay = FenOf(totalPay, "totalpay", record.totalPay);
+    ++g_helper->balanceChanges;
     UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     // Copied first: the callback may start the next withdrawal, which replaces it.
     if (Callback success = g_helper->withdrawSuccessCallback) success();
@@ -684,7 +958,7 @@ void RqServerHelper::GetMyRank(const std::string& rankName, MyRankCallback callb
 // ---- weekly rewards ---------------------------------------------------------------------------------
 
 void RqServerHelper::GetWeeklyRankWithdrawConfig() {
-    Send(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
+    SendRetrying(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
         const OrderedJson* boards = json::Find(answer, "withdrawConfig");
         if (!boards || !boards->is_object()) return;
         Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
@@ -703,23 +977,24 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
 }
 
 void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
-    Send(NewRequest("getWeekRankCanWithdrawData"), [listener =
-                                                        std::move(listener)](const OrderedJson& answer) {
-        const OrderedJson* rewards = json::Find(answer, "data");
-        if (!rewards || !rewards->is_array()) return;
-        Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
-        if (!ranks) return;
-        ranks->myRewards = ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
-            r.rankName = json::String(e, "rankName");
-            r.rankIndex = json::Int(e, "rankIndex");
-            r.rankValue = json::Int(e, "rankValue");
-            r.reward = FenMember(e, "cash");
-            r.recordDate = json::String(e, "recordDate");
-            r.validDate = json::String(e, "validDay");
-            r.isValid = json::Int(e, "isValid") == 1;
-        });
-        if (listener) listener();
-    });
+    SendRetrying(NewRequest("getWeekRankCanWithdrawData"),
+                 [listener = std::move(listener)](const OrderedJson& answer) {
+                     const OrderedJson* rewards = json::Find(answer, "data");
+                     if (!rewards || !rewards->is_array()) return;
+                     Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+                     if (!ranks) return;
+                     ranks->myRewards =
+                         ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
+                             r.rankName = json::String(e, "rankName");
+                             r.rankIndex = json::Int(e, "rankIndex");
+                             r.rankValue = json::Int(e, "rankValue");
+                             r.reward = FenMember(e, "cash");
+                             r.recordDate = json::String(e, "recordDate");
+                             r.validDate = json::String(e, "validDay");
+                             r.isValid = json::Int(e, "isValid") == 1;
+                         });
+                     if (listener) listener();
+                 });
 }
 
 void RqServerHelper::GetWeeklyWithdrawRecord(
@@ -814,7 +1089,7 @@ bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
                 return;
             }
             if (totalPay && *totalPay >= 0) {
-                Record().totalPay = FenOf(*totalPay, "totalpay");
+                Record().totalPay = FenOf(*totalPay, "totalpay", Record().totalPay);
                 UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
             }
             if (successCall) successCall();

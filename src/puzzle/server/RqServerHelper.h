@@ -6,8 +6,17 @@
 // OrvoFramework::RqServerManager, whose built-in actions report back here (IRqServerListener).
 //
 // Every operation returns at once and reports through its callbacks on the main thread, between frames.
-// An exchange that fails completes nothing (its callbacks do not run), except the withdrawal, which shows
-// a network-error tip. The player id and open id sent are those of the live player record.
+// Every waiter recovers from a failed exchange: the login and the player data are asked again after a
+// back-off (1 s doubling to 60 s), the withdrawal and the weekly claim show their tip and free their
+// button, the operations with a fail callback report to it. The player id and open id sent are those of
+// the live player record.
+//
+// Credits: a red envelope's fen and its video are written into the record at once and stay there as
+// unconfirmed (unsentCash, unsentVideos) until the server has them; they are sent, the video events
+// first (each naming which video of the player it is, so a resend is counted once) and then the
+// balance, until the server confirms them, also by a later run. The merge of the player data adds the
+// unconfirmed part to the server's figures and ignores the balance of an answer read before a change the
+// game has since made or seen confirmed (the server's revision and a local count of balance changes).
 //
 // Server clock: each successful login starts one routine on the service (stopping the one before) that
 // asks for "serverTimeStamp" and then advances Now() by one second per second of real time. A failed or
@@ -24,6 +33,7 @@
 #include "puzzle/cash/WithdrawRecordData.h"
 #include "puzzle/ranking/RankData.h"
 #include "puzzle/ranking/WeeklyWithdrawRecord.h"
+#include "puzzle/server/UserGameDataManager.h"
 
 #include <functional>
 #include <optional>
@@ -52,9 +62,13 @@ public:
     static constexpr const char* kDefaultPackageName = "com.orvo.honeycomb";
     /// Name of a player whose WeChat nickname is unknown: this, then the player id.
     static constexpr const char* kAnonymousName = "Player";
-    /// Largest amount in fen taken from the server (a million yuan); beyond it, and below 0, an amount is
-    /// logged and kept inside 0..kMaxFen.
-    static constexpr int kMaxFen = 100'000'000;
+    /// Largest amount in fen taken from the server (UserGameDataManager::kMaxFen); below 0 an amount is
+    /// logged and taken as 0, beyond the bound it is logged and ignored (the value held stays).
+    static constexpr int kMaxFen = UserGameDataManager::kMaxFen;
+    /// Real seconds before a failed login, player-data read or credit upload is sent again; doubles up to
+    /// the maximum.
+    static constexpr float kRetryFirstSeconds = 1;
+    static constexpr float kRetryMaxSeconds = 60;
     /// Preference key of the game server's session token (never part of the uploaded player record).
     static constexpr const char* kSessionKey = "serverSession";
     /// Preference key of the held seed for the next game.
@@ -84,8 +98,13 @@ public:
     static void GetPlayerData();
     /// Uploads `key` = `value` as a player value, or as a leaderboard value when `isRank`.
     static void UploadUserData(const std::string& key, const engine::OrderedJson& value, bool isRank);
-    /// Counts one watched red-envelope video on the server.
+    /// Counts one watched red-envelope video on the server (unconfirmed: Credit keeps and resends).
     static void UploadVideoEvent();
+    /// Adds `fen` to the balance and `videos` to the video count of the record, saves it at once and
+    /// sends both until the server confirms them (see Credits above).
+    static void Credit(int fen, int videos);
+    /// True while credits wait for the server's confirmation.
+    static bool HasUnsentCredits();
     /// Sends the move log of a game that scored `score` ("verifyGame"); the server ranks the score once it
     /// has replayed the game. The answer is only logged.
     static void VerifyGame(const std::string& log, int score);
@@ -157,8 +176,12 @@ public:
     /// server lacks; then sets UserGameDataManager::isGetPlayerData.
     void OnPlayerData(const engine::OrderedJson& data) override;
     void OnWithdrawCash(int status, int balance, int totalPay, const std::string& orderId) override;
+    /// A failed login or player-data read is sent again after the back-off.
+    void OnRequestFailed(const std::string& action, const std::string& error) override;
 
-    /// The tip for a withdrawal status (-1 to -6, -10); absent for 0 and unlisted statuses.
+    /// Tip for a withdrawal answer the game cannot read (an unlisted "ec" or status).
+    static constexpr const char* kWithdrawFailedTip = "提现失败，请稍后重试";
+    /// The tip for a withdrawal status (-1 to -6, -10, -11); absent for 0.
     static std::optional<std::string> WithdrawTip(int status);
     /// The tip for a weekly-claim "ec" (-1 to -8); absent for every other code.
     static std::optional<std::string> WeeklyWithdrawTip(int ec);
@@ -173,11 +196,23 @@ private:
                                     Callback noStampCallback);
     static void ShowTip(const std::string& text);
     engine::Routine ServerClock();
+    /// Merges the "data" of a player-data answer read at the server's `revision` (when the answer has
+    /// one), asked for when the local count of balance changes was `changes`.
+    void MergePlayerData(const engine::OrderedJson& data, std::optional<int64_t> revision, int64_t changes);
+    void SendCreditsSoon();
+    engine::Routine SendCredits();
+    /// Runs `again` after `delay` real seconds, then doubles `delay` up to kRetryMaxSeconds.
+    engine::Routine AfterBackOff(float* delay, std::function<void()> again);
     engine::Routine CommentLater();
     engine::Routine WithdrawGuard(double seconds);
     void OnCustomData(const std::string& text);
 
     engine::RoutineHandle _clockRoutine;
     engine::RoutineHandle _withdrawGuard;
+    engine::RoutineHandle _credits;
+    engine::RoutineHandle _loginRetry;
+    engine::RoutineHandle _dataRetry;
+    engine::RoutineHandle _customRetry;
+    engine::RoutineHandle _bindRetry;
     int _customDataListener = -1;
 };

@@ -68,10 +68,15 @@ public:
     int64_t videoForRefreshTimeEnd = 0;
     /// The player has gone to the store's comment page.
     bool isComment = false;
+    /// Fen credited on this device that the server has not confirmed yet (part of totalCash).
+    int unsentCash = 0;
+    /// Rewarded videos counted on this device whose event the server has not confirmed yet (part of
+    /// videoNum).
+    int unsentVideos = 0;
 
     HONEYCOMB_RECORD(UserGameData, playerId, openId, nickName, avatarUrl, isMusicOn, isSoundOn, bestScore,
                      weeklyBest, totalScore, operationHabit, tutorialStep, isAgreePrivacy, totalCash,
                      totalPay, loginDay, continuousLoginDay, videoNum, gameCount, isOpenRank, rankHistory,
                      withdrawRecord, onlineRedPackCount, refreshItemCount, refreshVideoLimit,
-                     onlineRedPackTimeEnd, videoForRefreshTimeEnd, isComment)
+                     onlineRedPackTimeEnd, videoForRefreshTimeEnd, isComment, unsentCash, unsentVideos)
 };

@@ -4,7 +4,10 @@
 #include "framework/TimeValue.h"
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 
+#include "engine/Log.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -26,6 +29,24 @@ int SecondsLeft(int64_t endTicks, int limit) {
 }
 
 }  // namespace
+
+void UserGameDataManager::Bound(UserGameData& record) {
+    auto bound = [](int& value, int low, int high, const char* what) {
+        const int kept = std::clamp(value, low, std::max(low, high));
+        if (kept == value) return;
+        engine::log::Warn("player record: {0} {1} is out of range; kept as {2}", what, value, kept);
+        value = kept;
+    };
+    bound(record.totalCash, 0, kMaxFen, "totalCash");
+    bound(record.totalPay, 0, kMaxFen, "totalPay");
+    bound(record.unsentCash, 0, record.totalCash, "unsentCash");
+    bound(record.videoNum, 0, kMaxCount, "videoNum");
+    bound(record.unsentVideos, 0, record.videoNum, "unsentVideos");
+    bound(record.bestScore, 0, kMaxCount, "bestScore");
+    bound(record.weeklyBest, 0, kMaxCount, "weeklyBest");
+    bound(record.totalScore, 0, kMaxCount, "totalScore");
+    bound(record.playerId, 0, std::numeric_limits<int>::max(), "playerId");
+}
 
 bool& UserGameDataManager::isGetPlayerData() {
     return s_isGetPlayerData.Get();

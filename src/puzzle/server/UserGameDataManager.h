@@ -51,8 +51,17 @@ public:
     /// Tier `index` has been withdrawn. False for an index outside the tiers.
     bool GetWithdrawRecord(int index) const;
 
+    /// Largest balance or withdrawn total in fen a record may hold (10,000 yuan, far above any tier).
+    static constexpr int kMaxFen = 1'000'000;
+    /// Largest count of videos, scores and days a record may hold.
+    static constexpr int kMaxCount = 1'000'000'000;
+    /// Brings every amount and count of `record` into its range (a damaged or edited save), logging what
+    /// changed: money into 0..kMaxFen, the unconfirmed parts into 0..their totals, counts to 0 or more.
+    static void Bound(UserGameData& record);
+
 protected:
     UserGameData Default() override { return UserGameData{}; }
+    void OnAwake() override { Bound(data); }
 
 private:
     static inline OrvoFramework::RunLocal<bool> s_isGetPlayerData;

@@ -5,6 +5,7 @@
 #include "engine/store/TimeValue.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -231,6 +232,48 @@ TEST_F(SaveStoreTest, UndecodableRowLoadsAsDefaultAfterItIsKeptAside) {
     std::vector<QuarantinedRow> kept = store.Quarantined();
     ASSERT_EQ(kept.size(), std::size(garbage));
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].value, garbage[i]);
+}
+
+// Tables of another shape pass SQLite's own check but refuse every write: such a file is salvaged like a
+// damaged one, keeping the rows that can still be read, and saves work again.
+TEST_F(SaveStoreTest, ATableOfAnotherShapeIsSalvagedIntoAFreshFile) {
+    struct Case {
+        const char* name;
+        const char* damage;
+        bool keepsEarly;
+    } cases[] = {
+        {"records without their value column",
+         "DROP TABLE records; CREATE TABLE records (key TEXT PRIMARY KEY NOT NULL)", false},
+        {"a trigger that refuses every save",
+         "CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'no'); END", true},
+        {"records as a view", "DROP TABLE records; CREATE VIEW records AS SELECT 'Early' AS key, 1 AS value",
+         true},  // what it shows is read as rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataDir);
+        {
+            SaveStore store(dataDir);
+            ASSERT_TRUE(store.Save("Early", "{\"level\":7}"));
+            ASSERT_TRUE(store.preferences().Set("pauseTime", "2024-06-11 10:00:00"));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        {
+            SaveStore store(dataDir);
+            EXPECT_FALSE(store.movedAsidePath().empty()) << "the file is moved aside";
+            EXPECT_TRUE(store.IsWritable());
+            EXPECT_EQ(store.Has("Early"), c.keepsEarly);
+            EXPECT_EQ(store.preferences().Get("pauseTime"), "2024-06-11 10:00:00");
+            EXPECT_TRUE(store.SaveRecord("Progress", FullProgress())) << "saves work again";
+        }
+        SaveStore reopened(dataDir);
+        EXPECT_TRUE(reopened.movedAsidePath().empty());
+        Progress loaded;
+        EXPECT_EQ(reopened.LoadRecord("Progress", loaded), LoadResult::Loaded);
+    }
 }
 
 TEST_F(SaveStoreTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "BoardFixture.h"
+#include "framework/SaveStoreService.h"
+#include "puzzle/board/GameSaveDataManager.h"
 #include "puzzle/screens/SoundManager.h"
 
 namespace {
@@ -477,3 +479,24 @@ TEST_F(HexFieldTest, SpawnBlockReplacesTheBlockAlreadyThere) {
 }
 
 }  // namespace
+
+// Every placement writes the unfinished game, so an app killed between two placements (no pause, no
+// quit) resumes exactly where it was.
+TEST_F(HexFieldTest, EveryPlacementWritesTheUnfinishedGame) {
+    Fill({{2, 0, -2}, {3, 0, -3}});
+    Offer(0, kSingle);
+    Offer(1, kSingle, BlockColorType::blue);
+    for (HexCoord anchor : {HexCoord{0, 0, 0}, HexCoord{1, 0, -1}}) {
+        HexGroup* piece = field->hexGroups[0] ? field->hexGroups[0].Get() : field->hexGroups[1].Get();
+        ASSERT_TRUE(Drop(piece, anchor));
+        GameSaveData stored;
+        ASSERT_EQ(OrvoFramework::SaveStoreService::Store().LoadRecord("GameSaveData", stored),
+                  engine::LoadResult::Loaded);
+        EXPECT_EQ(stored.curScore, record().curScore);
+        EXPECT_EQ(stored.step, record().step);
+        EXPECT_EQ(int(stored.gridData.size()), BlockCount());
+        bool found = false;
+        for (const GridSaveData& cell : stored.gridData) found = found || cell.id == Cell(anchor)->id;
+        EXPECT_TRUE(found) << "the piece just placed is in the stored game";
+    }
+}

@@ -77,7 +77,9 @@ inline void RegisterBareCashTemplates() {
         auto* list = view->gameObject().AddComponent<engine::RecycledList>();
         list->rowHeight = 100;
         popup->content = list;
-        popup->emptyTip = Child(root, "emptyTip");
+        engine::Text* empty = TextChild(root, "emptyTip");
+        empty->text = "暂无提现记录";
+        popup->emptyTip = &empty->gameObject();
         popup->nickName = TextChild(root, "nickName");
         popup->pid = TextChild(root, "pid");
         popup->playerId = TextChild(root, "playerId");

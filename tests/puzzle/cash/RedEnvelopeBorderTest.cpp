@@ -24,6 +24,7 @@
 #include "puzzle/cash/RedEnvelopeConfigService.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/screens/EndGamePopupFixture.h"
+#include "puzzle/server/RqServerHelper.h"
 #include "puzzle/server/UserGameDataManager.h"
 #include "puzzle/session/TutorialManager.h"
 
@@ -281,23 +282,25 @@ TEST_F(RedEnvelopeBorderTest, AVideoRewardCreditsOnceAtMostAndOnlyWhileItsPopupI
     }
 }
 
-// The balance reaches the server one second after the credit, even when the game scene is left at once.
-TEST_F(RedEnvelopeBorderTest, TheDelayedBalanceUploadSurvivesLeavingTheScene) {
+// A credit is written down as unconfirmed at once, with its video; with no server answering it stays so
+// (in the stored record too), ready to be sent by a later run.
+TEST_F(RedEnvelopeBorderTest, ACreditStaysUnconfirmedInTheStoredRecordUntilTheServerHasIt) {
     world.RegisterScene(0, [](engine::World&) {});
     RedEnvelopeBorder* popup = Show(false);
     popup->GetRedEnvelope();
     WatchToTheEnd();
-    const std::string upload = "UploadPlayerData:{\"totalcash\":" + std::to_string(user().totalCash) + "}";
-    EXPECT_EQ(Logged(upload), 0) << "not before the second is over";
+    const int credited = user().totalCash;
+    ASSERT_GT(credited, 0);
     world.LoadSceneNow(0);
-    StepFor(0.5f);
-    EXPECT_EQ(Logged(upload), 0);
-    StepFor(0.6f);
-    EXPECT_EQ(Logged(upload), 1);
-    EXPECT_EQ(RedPackManager::Instance()->PendingBalanceUploads(), 0);
+    StepFor(1.5f);
+    EXPECT_EQ(Stored().totalCash, credited);
+    EXPECT_EQ(Stored().unsentCash, credited);
+    EXPECT_EQ(Stored().videoNum, 1);
+    EXPECT_EQ(Stored().unsentVideos, 1);
+    EXPECT_TRUE(RqServerHelper::HasUnsentCredits());
 }
 
-TEST_F(RedEnvelopeBorderTest, TheFirstGameGiftCreditsTwoYuanOnceAndUploadsAtOnce) {
+TEST_F(RedEnvelopeBorderTest, TheFirstGameGiftCreditsTwoYuanOnceAndKeepsItUntilConfirmed) {
     user().totalCash = 35;
     RedEnvelopeBorderForFirst::Offer();
     EXPECT_TRUE(RedEnvelopeBorderForFirst::IsPending());
@@ -308,7 +311,7 @@ TEST_F(RedEnvelopeBorderTest, TheFirstGameGiftCreditsTwoYuanOnceAndUploadsAtOnce
     EXPECT_FALSE(RedEnvelopeBorderForFirst::IsPending()) << "taken, no longer owed";
     EXPECT_EQ(user().totalCash, 235);
     EXPECT_EQ(Stored().totalCash, 235) << "saved at once";
-    EXPECT_EQ(Logged("UploadPlayerData:{\"totalcash\":235}"), 1) << "uploaded at once";
+    EXPECT_EQ(Stored().unsentCash, 200) << "kept until the server has it";
     ASSERT_TRUE(popup->isClosing()) << "the close animation runs";
     popup->Get();  // the double tap lands during the closing animation
     StepFor(0.05f);

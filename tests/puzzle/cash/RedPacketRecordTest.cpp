@@ -2,6 +2,8 @@
 // answers of an earlier showing, unreadable times, failures and the player's ids.
 #include "puzzle/cash/RedPacketRecord.h"
 
+#include "framework/SaveStoreService.h"
+
 #include "../screens/ScreenFixture.h"
 #include "CashPopupTemplates.h"
 #include "engine/World.h"
@@ -200,6 +202,7 @@ TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought)
     };
     for (const Case c : {Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 0}}) {
         SCOPED_TRACE(std::to_string(c.tierFails) + std::to_string(c.weeklyFails));
+        OrvoFramework::SaveStoreService::Store().Delete(KnownRecords::kKey);  // nothing known before
         auto* tips = OrvoFramework::GameTips::Instance();
         if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
         RedPacketRecord* popup = Show();
@@ -217,6 +220,63 @@ TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought)
         EXPECT_EQ(Tip(), RedPacketRecord::kNetworkTip);
         Close(popup);
     }
+}
+
+// A showing that cannot reach the server shows the last lists it received, says so, and asks again at the
+// next showing; with nothing known for this player it never says that there are no records.
+TEST_F(RedPacketRecordTest, AFailedShowingShowsTheLastKnownListsMarkedAsSuch) {
+    UserGameDataManager::Instance()->data.playerId = 12;
+    RedPacketRecord* popup = Show();
+    lists.tier.back()({Tier(30, 4, "2026-03-02 09:00:00"), Tier(100, 4, "2026-03-04 18:30:00")});
+    lists.weekly.back()({Weekly(500, 4, "2026-03-03 12:00:00")});
+    world.Step(0.02f);
+    ASSERT_EQ(popup->shownLines().size(), 3u);
+    const std::vector<std::string> rows = RowTexts(popup);
+    Close(popup);
+
+    struct Case {
+        int playerId;
+        bool tierFails, weeklyFails;
+        size_t lines;
+        const char* tip;
+        bool empty;
+    } cases[] = {
+        {12, true, true, 3, RedPacketRecord::kStaleTip, false},
+        {12, true, false, 3, RedPacketRecord::kStaleTip, false},
+        {13, true, true, 0, RedPacketRecord::kNetworkTip, true},  // another player's lists are not shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.playerId) + std::to_string(c.tierFails) +
+                     std::to_string(c.weeklyFails));
+        UserGameDataManager::Instance()->data.playerId = c.playerId;
+        const size_t asked = lists.tier.size();
+        popup = Show();
+        ASSERT_EQ(lists.tier.size(), asked + 1) << "every showing asks again";
+        if (c.tierFails) lists.tierFail.back()();
+        if (c.weeklyFails)
+            lists.weeklyFail.back()();
+        else
+            lists.weekly.back()({Weekly(500, 4, "2026-03-03 12:00:00")});
+        world.Step(0.02f);
+        EXPECT_EQ(popup->shownLines().size(), c.lines);
+        EXPECT_EQ(Tip(), c.tip);
+        EXPECT_EQ(popup->emptyTip->activeSelf(), c.empty);
+        if (c.empty) {
+            ASSERT_NE(popup->emptyTip->GetComponent<engine::Text>(), nullptr);
+            EXPECT_EQ(popup->emptyTip->GetComponent<engine::Text>()->text, RedPacketRecord::kUnknownText);
+        } else {
+            EXPECT_EQ(RowTexts(popup), rows);
+        }
+        Close(popup);
+    }
+    // Reached again: the list is the server's, and an empty one says so plainly.
+    UserGameDataManager::Instance()->data.playerId = 13;
+    popup = Show();
+    lists.tier.back()({});
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    EXPECT_TRUE(popup->emptyTip->activeSelf());
+    EXPECT_EQ(popup->emptyTip->GetComponent<engine::Text>()->text, "暂无提现记录");
 }
 
 TEST_F(RedPacketRecordTest, AnAnswerWithDataAndAFailureCodeCountsOnceAndKeepsItsLines) {

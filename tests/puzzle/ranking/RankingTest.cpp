@@ -44,13 +44,10 @@ TEST(RankTextsTest, PositionsValuesAndPlaces) {
         RankType type;
         int value;
         const char* text;
-    } values[] = {{RankType::WITH_DRAW, 1250, "12.50元"},
-                  {RankType::WITH_DRAW, 5, "0.05元"},
-                  {RankType::WITH_DRAW, 0, "0.00元"},
-                  {RankType::WITH_DRAW, 100000, "1000.00元"},
-                  {RankType::WITH_DRAW, -250, "-2.50元"},
-                  {RankType::BEST_SCORE, 1250, "1250"},
-                  {RankType::WEEKLY, 0, "0"}};
+    } values[] = {{RankType::WITH_DRAW, 1250, "12.50元"}, {RankType::WITH_DRAW, 5, "0.05元"},
+                  {RankType::WITH_DRAW, 0, "0.00元"},     {RankType::WITH_DRAW, 100000, "1000.00元"},
+                  {RankType::WITH_DRAW, -250, "0.00元"},  // as every other screen writes it
+                  {RankType::BEST_SCORE, 1250, "1250"},   {RankType::WEEKLY, 0, "0"}};
     for (const auto& c : values) EXPECT_EQ(RankItem::ValueText(c.type, c.value), c.text) << c.value;
 
     EXPECT_EQ(RankSettlementBorder::PlaceText(0), "1000+");

@@ -10,6 +10,7 @@
 #include "engine/json/Json.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/Framework.h"
 #include "framework/GameTips.h"
 #include "framework/PopupManager.h"
@@ -20,8 +21,11 @@
 #include "platform/HostPlugin.h"
 #include "platform/sim/SimHost.h"
 #include "puzzle/board/GameConfigManager.h"
+#include "puzzle/cash/CashFormat.h"
 #include "puzzle/cash/RedPackManager.h"
 #include "puzzle/ranking/AvatarCache.h"
+#include "puzzle/ranking/LeaderboardBase.h"
+#include "puzzle/ranking/MyRankInfo.h"
 #include "puzzle/ranking/MyWeeklyRewardPanel.h"
 #include "puzzle/ranking/RankItem.h"
 #include "puzzle/ranking/RankManager.h"
@@ -37,6 +41,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -168,15 +173,58 @@ protected:
         ASSERT_TRUE(_server->Start("127.0.0.1", 0));
         const int port = _server->port();
         _relay = std::make_unique<LoopbackServer>(
-            [port](const std::string& body, const std::string& authorization) {
+            [this, port](const std::string& body, const std::string& authorization) {
+                Fault fault;
+                {
+                    std::lock_guard lock(_faultMutex);
+                    fault = _fault;
+                }
+                const OrderedJson request = json::Parse(body).value_or(OrderedJson());
+                const std::string action = json::String(request, "action");
+                const int what = fault ? fault(request) : kPass;
+                if (what == kUnreachable) return LoopbackServer::Reply{502, "<html>502 Bad Gateway</html>"};
                 httplib::Client client("127.0.0.1", port);
                 httplib::Headers headers;
                 if (!authorization.empty()) headers.emplace("Authorization", authorization);
                 auto result = client.Post("/api", headers, body, "application/json;charset=utf-8");
                 if (!result) return LoopbackServer::Reply{502, ""};
+                // The server has done the work; the game gets a gateway's page instead of its answer.
+                if (what == kAnswerLost)
+                    return LoopbackServer::Reply{200, "<html>504 Gateway Time-out</html>"};
+                if (what == kAnswerLate) std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 return LoopbackServer::Reply{result->status, result->body};
             });
         StartWorld(_relay->url());
+    }
+
+    // What the relay does with a request: passes it, answers for an unreachable server, or passes it and
+    // loses the answer.
+    static constexpr int kPass = 0, kUnreachable = 1, kAnswerLost = 2, kAnswerLate = 3;
+    using Fault = std::function<int(const OrderedJson& request)>;
+    void SetFault(Fault fault) {
+        std::lock_guard lock(_faultMutex);
+        _fault = std::move(fault);
+    }
+    // A new run of the game on the same device: the world and the services go, the stored record stays.
+    void Relaunch() {
+        world.reset();
+        world = std::make_unique<engine::World>();
+    }
+    // The server's stored value of `key` for the record's player.
+    OrderedJson ServerValue(const char* key) {
+        httplib::Client client("127.0.0.1", _server->port());
+        OrderedJson request = OrderedJson::object();
+        request["action"] = "getPlayerData";
+        request["playerid"] = Record().playerId;
+        request["info"] = std::string("[\"") + key + "\"]";
+        httplib::Headers headers{{"Authorization", "Bearer " + OrvoFramework::RqServerManager::session()}};
+        auto result = client.Post("/api", headers, json::Write(request), "application/json;charset=utf-8");
+        if (!result) return OrderedJson();
+        std::optional<OrderedJson> answer = json::Parse(result->body);
+        if (!answer) return OrderedJson();
+        const OrderedJson* data = json::Find(*answer, "data");
+        const OrderedJson* value = data ? json::Find(*data, key) : nullptr;
+        return value ? *value : OrderedJson();
     }
 
     void StartWorld(const std::string& url) {
@@ -261,6 +309,8 @@ protected:
         return values;
     }
 
+    std::mutex _faultMutex;
+    Fault _fault;
     std::filesystem::path _dir;
     server::ManualClock _clock{kStartMs};
     std::unique_ptr<server::GameServer> _server;
@@ -591,6 +641,9 @@ TEST_F(RqServerHelperTest, OnlyAnAnswerWithEcZeroIsAWeeklyClaimSuccess) {
         {200, R"({"ec":"0","totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
         {200, R"({"totalpay":99999})", false, RqServerHelper::kWeeklyWithdrawFailedTip},
         {500, "", false, RqServerHelper::kNetworkErrorTip},
+        // A gateway's page or a cut answer ends the claim as a failed exchange: the tip, the button free.
+        {200, "<html><body>502 Bad Gateway</body></html>", false, RqServerHelper::kNetworkErrorTip},
+        {200, R"({"ec":0,"totalpay":7)", false, RqServerHelper::kNetworkErrorTip},
     };
     std::atomic<size_t> current{0};
     LoopbackServer scripted([&](const std::string& body, const std::string&) {
@@ -714,10 +767,9 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     EXPECT_TRUE(panel->claiming());
     world->Step(0.02f);
     panel->OnClickWithdrawBtn();
-    ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
+    ASSERT_TRUE(Pump([] { return Record().totalPay == 1000; }));
     // Paid, and the rewards asked for after it not yet come: the reward still drawn sends nothing.
     panel->OnClickWithdrawBtn();
-    EXPECT_FALSE(panel->claiming());
     EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
     EXPECT_EQ(Record().totalPay, 1000);
 }
@@ -813,6 +865,8 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     EXPECT_EQ(json::Int(_relay->requests("withdraw")[0], "degree"), 1);
     EXPECT_EQ(Record().withdrawRecord[0], 1);
     EXPECT_EQ(Record().totalCash, balance - 30);
+    ASSERT_TRUE(panel->txtMoney);
+    EXPECT_EQ(panel->txtMoney->text, CashFormat::Yuan(balance - 30)) << "the answered balance at once";
     EXPECT_TRUE(first->imgIsGet->activeSelf());
     first->GetCash();  // the tier is withdrawn
     Advance(0.5);
@@ -1003,3 +1057,194 @@ TEST_F(RqServerHelperTest, TheSimulatedWechatSignsItsLoginsAsTheServerChecksThem
     EXPECT_TRUE(std::holds_alternative<std::monostate>(keyless.Call(platform, "getWechatCode", {})));
 }
 }  // namespace
+
+// Counts requests per action so that a fault can hit only the first (or first few) of each.
+class FirstOf {
+public:
+    explicit FirstOf(int times = 1) : _times(times) {}
+    bool operator()(const std::string& key) {
+        std::lock_guard lock(_mutex);
+        return ++_seen[key] <= _times;
+    }
+
+private:
+    int _times;
+    std::mutex _mutex;
+    std::map<std::string, int> _seen;
+};
+
+// The envelope credited while the server cannot be reached is neither lost nor undone by the next
+// launch's merge: it stays in the stored record and reaches the server then, once.
+TEST_F(RqServerHelperTest, ACreditTheServerNeverGotReachesItAtTheNextLaunchAndIsNotUndone) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    SettleUploads();
+    SetFault([](const OrderedJson& r) {
+        return json::String(r, "action") == "updatePlayerData" ? kUnreachable : kPass;
+    });
+    RqServerHelper::Credit(16, 1);
+    Advance(4);  // a few tries, all failed
+    EXPECT_GE(_relay->requests("updatePlayerData").size(), 0u);
+    EXPECT_EQ(ServerValue("totalcash"), 0);
+    EXPECT_EQ(ServerValue("videonum"), 0);
+    EXPECT_EQ(Record().totalCash, 16);
+    EXPECT_TRUE(RqServerHelper::HasUnsentCredits());
+
+    // Killed now; the next launch reaches the server.
+    Relaunch();
+    SetFault({});
+    EXPECT_EQ(Record().unsentCash, 16) << "the stored record keeps what is unconfirmed";
+    LogIn();
+    EXPECT_EQ(Record().totalCash, 16) << "the merge keeps the credit over the server's older balance";
+    EXPECT_EQ(Record().videoNum, 1);
+    ASSERT_TRUE(Pump([] { return !RqServerHelper::HasUnsentCredits(); }));
+    EXPECT_EQ(ServerValue("totalcash"), 16);
+    EXPECT_EQ(ServerValue("videonum"), 1);
+
+    Relaunch();
+    LogIn();
+    EXPECT_EQ(Record().totalCash, 16);
+    EXPECT_EQ(Record().videoNum, 1);
+}
+
+// A video event or balance upload whose answer is lost is sent again until confirmed, and the server
+// counts the video once.
+TEST_F(RqServerHelperTest, ACreditWhoseAnswerIsLostIsSentAgainAndCountedOnce) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    SettleUploads();
+    auto first = std::make_shared<FirstOf>(2);
+    SetFault([first](const OrderedJson& r) {
+        if (json::String(r, "action") != "updatePlayerData") return kPass;
+        return (*first)(json::Find(r, "event") ? "event" : "values") ? kAnswerLost : kPass;
+    });
+    RqServerHelper::Credit(50, 1);
+    ASSERT_TRUE(Pump([] { return !RqServerHelper::HasUnsentCredits(); }));
+    EXPECT_GE(_relay->requests("updatePlayerData").size(), 6u) << "each sent three times";
+    EXPECT_EQ(ServerValue("videonum"), 1);
+    EXPECT_EQ(ServerValue("totalcash"), 50);
+    EXPECT_EQ(Record().totalCash, 50);
+    EXPECT_EQ(Record().videoNum, 1);
+}
+
+// Player data read before a credit reached the server, answered after: the credit stays.
+TEST_F(RqServerHelperTest, PlayerDataThatCrossesACreditDoesNotUndoIt) {
+    StartServer(server::ServerConfig::Defaults());
+    LogIn();
+    SettleUploads();
+    SetFault([](const OrderedJson& r) {
+        return json::String(r, "action") == "getPlayerData" ? kAnswerLate : kPass;
+    });
+    UserGameDataManager::isGetPlayerData() = false;
+    RqServerHelper::GetPlayerData();
+    Advance(0.1);  // on its way: the server reads the balance before the credit
+    RqServerHelper::Credit(30, 0);
+    ASSERT_TRUE(
+        Pump([] { return UserGameDataManager::isGetPlayerData() && !RqServerHelper::HasUnsentCredits(); }));
+    EXPECT_EQ(Record().totalCash, 30);
+    EXPECT_EQ(ServerValue("totalcash"), 30);
+    SetFault({});
+    Refresh();
+    EXPECT_EQ(Record().totalCash, 30);
+}
+
+// The first login and player-data requests fail (a gateway's page, an unreachable server): both are
+// asked again and the game gets its player.
+TEST_F(RqServerHelperTest, AFailedLoginAndPlayerDataReadAreAskedAgain) {
+    StartServer(server::ServerConfig::Defaults());
+    auto first = std::make_shared<FirstOf>();
+    SetFault([first](const OrderedJson& r) {
+        const std::string action = json::String(r, "action");
+        if (action == "login" && (*first)(action)) return kAnswerLost;
+        if (action == "getPlayerData" && (*first)(action)) return kUnreachable;
+        return kPass;
+    });
+    LogIn();
+    EXPECT_GT(Record().playerId, 0);
+    EXPECT_EQ(_relay->requests("login").size(), 2u);
+    EXPECT_GE(_relay->requests("getPlayerData").size(), 2u);
+}
+
+// A server's figures out of every sensible range are not taken: the best does not fall, an absurd
+// balance is ignored, an id beyond an int is no id, and an unreadable withdrawal answer frees the button
+// with its tip.
+TEST_F(RqServerHelperTest, FiguresOutOfRangeFromTheServerAreNotTaken) {
+    auto logins = std::make_shared<std::atomic<int>>(0);
+    LoopbackServer scripted([logins](const std::string& body, const std::string&) {
+        OrderedJson request = json::Parse(body).value_or(OrderedJson());
+        const std::string action = json::String(request, "action");
+        if (action == "login")
+            return ++*logins == 1 ? LoopbackServer::Reply{200, R"({"ec":0,"playerid":4294967296})"}
+                                  : LoopbackServer::Reply{200, R"({"ec":0,"playerid":8})"};
+        if (action == "getPlayerData")
+            return LoopbackServer::Reply{
+                200,
+                R"({"ec":0,"data":{"totalcash":2147483647,"totalpay":2147483647,"bestScore":1,"weeklyBestScore":-4}})"};
+        if (action == "withdraw") return LoopbackServer::Reply{200, R"({"ec":7})"};
+        if (action == "serverTimeStamp")
+            return LoopbackServer::Reply{200, R"({"ec":0,"timestamp":1772589600000})"};
+        return LoopbackServer::Reply{200, R"({"ec":0})"};
+    });
+    StartWorld(scripted.url());
+    Record().bestScore = 4864;
+    Record().weeklyBest = 300;
+    Record().totalCash = 250;
+    Record().totalPay = 30;
+    LogIn();
+    EXPECT_EQ(Record().playerId, 8);
+    EXPECT_EQ(logins->load(), 2);
+    EXPECT_EQ(Record().bestScore, 4864);
+    EXPECT_EQ(Record().weeklyBest, 300);
+    EXPECT_EQ(Record().totalCash, 250);
+    EXPECT_EQ(Record().totalPay, 30);
+
+    Record().openId = "wx";
+    ClearTip();
+    ASSERT_TRUE(RqServerHelper::WithdrawCash(1, {}));
+    ASSERT_TRUE(PumpUntilTip(RqServerHelper::kWithdrawFailedTip)) << Tip();
+    EXPECT_FALSE(RqServerHelper::IsWithdrawing()) << "the button is free at once";
+}
+
+// A leaderboard page that cannot be read leaves no dead board: the player hears why, the own row shows
+// the best the game knows, and the next showing asks again and fills the list.
+TEST_F(RqServerHelperTest, AFailedLeaderboardPageTellsThePlayerAndTheNextShowingAsksAgain) {
+    server::ServerConfig config = server::ServerConfig::Defaults();
+    config.rankUnverifiedScores = true;
+    StartServer(std::move(config));
+    LogIn();
+    BindWechat("wx-open-9");
+    RqServerHelper::UploadUserData("weeklyBestScore", 4864, true);
+    SettleUploads();
+    Record().weeklyBest = 4864;
+    auto first = std::make_shared<FirstOf>();
+    SetFault([first](const OrderedJson& r) {
+        return json::String(r, "action") == "rankGet" && (*first)("rankGet") ? kAnswerLost : kPass;
+    });
+
+    engine::GameObject* own = world->CreateObject("Own");
+    own->AddComponent<engine::RectTransform>();
+    auto* ownRow = own->AddComponent<Puzzle::MyRankInfo>();
+    for (auto [name, label] : {std::pair{"rank", &ownRow->rankLabel}, std::pair{"num", &ownRow->numLabel}}) {
+        engine::GameObject* child = world->CreateObject(name, &own->transform());
+        child->AddComponent<engine::RectTransform>();
+        *label = child->AddComponent<engine::Text>();
+    }
+    engine::GameObject* object = world->CreateObject("Board");
+    object->SetActive(false);
+    object->AddComponent<engine::RectTransform>();
+    auto* board = object->AddComponent<Puzzle::WeeklyLeaderboard>();
+    board->type = Puzzle::RankType::WEEKLY;
+    board->myRankInfo = ownRow;
+    ClearTip();
+    object->SetActive(true);
+    ASSERT_TRUE(PumpUntilTip(Puzzle::LeaderboardBase::kNetworkTip)) << Tip();
+    EXPECT_TRUE(board->otherDatas.empty());
+    EXPECT_EQ(ownRow->rankLabel->text, "--");
+    EXPECT_EQ(ownRow->numLabel->text, "4864") << "the known weekly best, not 0";
+
+    object->SetActive(false);
+    object->SetActive(true);
+    ASSERT_TRUE(Pump([board] { return !board->otherDatas.empty(); }));
+    EXPECT_EQ(_relay->requests("rankGet").size(), 2u);
+    EXPECT_EQ(board->otherDatas[0].value, 4864);
+}

@@ -101,7 +101,9 @@ TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryF
                                                "refreshVideoLimit",
                                                "onlineRedPackTimeEnd",
                                                "videoForRefreshTimeEnd",
-                                               "isComment"};
+                                               "isComment",
+                                               "unsentCash",
+                                               "unsentVideos"};
     EXPECT_EQ(engine::record::FieldNames<UserGameData>(), expected);
 
     // What is stored comes back, nested record and day stamps included.
@@ -205,4 +207,51 @@ TEST_F(UserGameDataManagerTest, LoginAndTierFlags) {
         bool expected;
     } tiers[] = {{-1, false}, {0, true}, {1, false}, {2, false}, {16, true}, {17, false}};
     for (const TierCase& c : tiers) EXPECT_EQ(manager->GetWithdrawRecord(c.index), c.expected) << c.index;
+}
+
+// A stored record edited or damaged outside the game is brought into range as it loads: no negative or
+// absurd money, no unconfirmed part beyond its total, no negative count. The game never uploads it so.
+TEST_F(UserGameDataManagerTest, AStoredRecordOutOfRangeIsBoundedAsItLoads) {
+    struct Case {
+        const char* name;
+        void (*edit)(UserGameData&);
+        void (*check)(const UserGameData&);
+    } cases[] = {
+        {"negative balance", [](UserGameData& r) { r.totalCash = -5000; },
+         [](const UserGameData& r) { EXPECT_EQ(r.totalCash, 0); }},
+        {"absurd balance", [](UserGameData& r) { r.totalCash = 2'147'483'647; },
+         [](const UserGameData& r) { EXPECT_EQ(r.totalCash, UserGameDataManager::kMaxFen); }},
+        {"unconfirmed beyond the balance",
+         [](UserGameData& r) {
+             r.totalCash = 30;
+             r.unsentCash = 500;
+             r.videoNum = 1;
+             r.unsentVideos = 9;
+         },
+         [](const UserGameData& r) {
+             EXPECT_EQ(r.unsentCash, 30);
+             EXPECT_EQ(r.unsentVideos, 1);
+         }},
+        {"negative counts",
+         [](UserGameData& r) {
+             r.videoNum = -3;
+             r.bestScore = -1;
+             r.totalPay = -7;
+             r.playerId = -2;
+         },
+         [](const UserGameData& r) {
+             EXPECT_EQ(r.videoNum, 0);
+             EXPECT_EQ(r.bestScore, 0);
+             EXPECT_EQ(r.totalPay, 0);
+             EXPECT_EQ(r.playerId, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserGameData stored;
+        c.edit(stored);
+        ASSERT_TRUE(OrvoFramework::SaveStoreService::Store().SaveRecord("UserGameData", stored));
+        engine::World world;
+        c.check(UserGameDataManager::Instance()->data);
+    }
 }
