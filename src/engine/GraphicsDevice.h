@@ -220,6 +220,13 @@ private:
     std::vector<Rect> _damage;
     /// Draws the recorded commands not drawn yet.
     void DrawRecorded();
+    // Headless: the output after the first _baseCommands commands of the frame shown, for a frame that
+    // begins with the same drawings (the background, the board and its cells) to start from.
+    std::vector<uint32_t> _base;
+    size_t _baseCommands = 0;
+    /// Starts a headless frame from the base where it can, keeps a new base where it is worth it, and
+    /// returns how many of the recorded commands that drew.
+    size_t DrawBase();
     /// Draws the recorded frame into the frame cache (only where it differs from the one shown, when
     /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, on the
     /// software renderer or when no cache can be made: the frame is then drawn straight to the output.
