@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "engine/DrawRecord.h"
 #include "engine/Log.h"
@@ -259,14 +260,38 @@ bool Texture::RegionOpaque(int x, int y, int w, int h) const {
 }
 
 void GraphicsDevice::DecodeAhead(const std::string& path) {
-    if (DecodedAhead().count(path)) return;
+    DecodeAhead(std::vector<std::string>{path});
+}
+
+void GraphicsDevice::DecodeAhead(const std::vector<std::string>& paths) {
+    std::vector<std::string> todo;
+    for (const std::string& path : paths)
+        if (!DecodedAhead().count(path) && std::find(todo.begin(), todo.end(), path) == todo.end())
+            todo.push_back(path);
+    if (todo.empty()) return;
     PrepareDecodingThreads();
-    DecodedAhead()[path].surface = std::async(std::launch::async, [path]() -> SDL_Surface* {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        SDL_Surface* argb = loaded ? ToArgb(loaded) : nullptr;
-        ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
-        return argb;
+    // A few threads, each decoding every n-th picture in the order given (the largest first, as the
+    // caller lists them), so that the pictures are ready at about the same time.
+    const size_t threads =
+        std::min(todo.size(), size_t(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
+    static std::vector<std::future<void>> workers;  // finished before the pictures' futures are dropped
+    std::erase_if(workers, [](std::future<void>& w) {
+        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    for (size_t t = 0; t < threads; ++t) {
+        auto share = std::make_shared<std::vector<std::pair<std::string, std::promise<SDL_Surface*>>>>();
+        for (size_t i = t; i < todo.size(); i += threads) {
+            share->emplace_back(todo[i], std::promise<SDL_Surface*>());
+            DecodedAhead()[todo[i]].surface = share->back().second.get_future();
+        }
+        workers.push_back(std::async(std::launch::async, [share] {
+            for (auto& [path, promise] : *share) {
+                SDL_Surface* loaded = IMG_Load(path.c_str());
+                promise.set_value(loaded ? ToArgb(loaded) : nullptr);
+            }
+            ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
+        }));
+    }
 }
 
 std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {

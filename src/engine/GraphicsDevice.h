@@ -71,6 +71,8 @@ public:
     /// the decoded pixels instead of reading the file. For the first screen's large pictures, decoded
     /// while the window and its renderer are made. Needs no device; main thread only.
     static void DecodeAhead(const std::string& path);
+    /// The same for several pictures, shared among a few threads (at most half the processors, up to 4).
+    static void DecodeAhead(const std::vector<std::string>& paths);
     /// A texture from RGBA bytes (row-major, top row first).
     std::shared_ptr<Texture> CreateTexture(int width, int height, const uint8_t* rgba, std::string name = {});
     /// The texture with a material's saturation and brightness baked in (cached); the texture itself
