@@ -697,6 +697,9 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     ASSERT_TRUE(Pump([panel] { return !panel->claiming(); }));
     EXPECT_EQ(scripted.requests("weekRankWithdraw").size(), 1u);
     EXPECT_EQ(Record().totalPay, 1000);
+    // Paid: a tap before the refreshed rewards arrive claims nothing more.
+    panel->OnClickWithdrawBtn();
+    EXPECT_FALSE(panel->claiming());
 }
 
 // Pictures on recycled rows, downloaded from the server's demo avatars: a row that moves on to another
