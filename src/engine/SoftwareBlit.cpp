@@ -95,15 +95,6 @@ inline Lanes Div255(Lanes v) {
     return (v + (v >> 8)) >> 8;
 }
 
-// Two texels laid over two pixels by their alpha, exactly as Put<Blend::Alpha, Tint::None> lays each.
-inline void Over2(uint32_t* out, const uint32_t* in) {
-    const Lanes s = Load2(in), d = Load2(out);
-    const Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
-    // The texel's alpha lane counts as 255, so that the alpha beneath becomes a + alpha × (1 - a).
-    const Lanes c = s | Lanes{0, 0, 0, 255, 0, 0, 0, 255};
-    Store2(out, Div255(c * a + d * (255 - a)));
-}
-
 // Two texels `s` (tinted as `kTint` says by `tint`) laid on two pixels as `kBlend` says, exactly as Put lays
 // each. With their alpha lane counted as 255, the over formula also gives the texel for alpha 255 and the
 // pixel beneath for alpha 0: no case of its own.
@@ -134,8 +125,8 @@ inline void PutTwo(uint32_t* out, Lanes s, uint32_t tint) {
 using Lanes4 = uint16_t __attribute__((vector_size(32)));
 using Bytes4 = uint8_t __attribute__((vector_size(16)));
 
-// Four texels laid over four pixels by their alpha, exactly as Over2 lays two. (Written in one piece: a
-// 32-byte vector passed between functions would depend on whether AVX is on.)
+// Four texels laid over four pixels by their alpha, exactly as Put<Blend::Alpha, Tint::None> lays each.
+// (Written in one piece: a 32-byte vector passed between functions would depend on whether AVX is on.)
 inline void Over4(uint32_t* out, const uint32_t* in) {
     Bytes4 sb, db;
     std::memcpy(&sb, in, sizeof sb);
@@ -457,7 +448,7 @@ void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, B
         }
         return;
     }
-    // The colour's share is the same for every pixel: worked out once, two pixels at a time as Over2 does.
+    // The colour's share is the same for every pixel: worked out once, two pixels at a time.
     const Lanes c = Load2(std::array<uint32_t, 2>{argb | 0xFF000000, argb | 0xFF000000}.data());
     const Lanes share = c * uint16_t(a) + 128;
     const auto k = uint16_t(255 - a);

@@ -8,6 +8,12 @@
 
 #include "engine/LazyLibrary.h"
 
+// curl's own declarations end their named parameters with an enum (CURLoption, CURLINFO), which is what
+// va_start is given here, as in libcurl itself.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 namespace {
 
 constexpr const char* kCurl = "libcurl.so.4";
