@@ -38,19 +38,20 @@ struct Position {
     }
 };
 
-// The reference: every anchor's footprint in a flat table, counted with two mask operations each.
+// The reference: the footprints of each shape that lie wholly on the board, in a flat table, each
+// counted with one mask test.
 struct PlainBitboard {
-    std::vector<std::vector<std::uint64_t>> footprints;  // [shape][anchor], 0 off the board
+    std::vector<std::vector<std::uint64_t>> footprints;  // [shape][k], on-board footprints only
     PlainBitboard() {
         const rules::Board& board = Rules().board;
         footprints.resize(size_t(board.shapeCount()));
         for (int s = 0; s < board.shapeCount(); ++s)
             for (int a = 0; a < board.cellCount(); ++a)
-                footprints[size_t(s)].push_back(board.Footprint(s, a));
+                if (const std::uint64_t m = board.Footprint(s, a)) footprints[size_t(s)].push_back(m);
     }
     int Count(int s, std::uint64_t free) const {
         int n = 0;
-        for (std::uint64_t m : footprints[size_t(s)]) n += m != 0 && (m & ~free) == 0;
+        for (std::uint64_t m : footprints[size_t(s)]) n += (m & ~free) == 0;
         return n;
     }
 };

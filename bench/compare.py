@@ -6,19 +6,25 @@ taken pair by pair. Pairing keeps the ratio meaningful on a shared machine whose
 usage: bench/compare.py [--build DIR] [--rounds N] [--only NAME[,NAME...]]
 
 Figures (NAME):
-  frame            play frame on the headless software target: the game's render median and 99th
-                   percentile (honeycomb-bench BM_GameFrame) against ref-play-frame; and the game's update
-                   99th percentile, which has no reference
-  startup          whole process to the first frame, headless: honeycomb --first-frame-exit against
-                   ref-startup --headless
-  startup-window   the same in a window (a private Xvfb when no display is set)
-  cpu-idle         CPU share of the idle start screen in a window against ref-loop (60 fps)
-  cpu-still        CPU share of a still board in a window (no reference: the goal is near 0): over the
-                   whole run, start-up included, and settled: over its second half
-  memory           peak resident memory of a 20 s self-driven headless game against ref-memory
+  frame            CPU time of a whole play frame (update, draw and present), headless at 720 x 1280: the
+                   game in its game scene, played by its self-driven player from a fixed seed, against
+                   ref-play-frame playing the same placements and clears again from the game's own log of
+                   that run, frame for frame. Both are timed the same way: the CPU time of a run of 32 s
+                   (1,920 frames) less that of a run of 2 s, over the 1,800 frames between
   popup            CPU time of a frame with the settings popup open over the board, headless (no
                    reference: against the play frame, or against another build): what 30 s of game time
                    costs more than 2 s, over the frames between
+  startup          process start to the first frame shown, headless, seen from outside (the time the
+                   process's line saying so is read): honeycomb --first-frame-exit against ref-startup
+                   --headless decoding the start screen's pictures
+  startup-window   the same in a window (a private Xvfb when no display is set)
+  cpu-idle         CPU share of the idle start screen in a window against ref-loop clearing and presenting
+                   its window at 30 fps: over the whole run, start-up included, and settled: over the
+                   second half of both runs
+  cpu-still        CPU share of a still board in a window (no reference: the goal is near 0): over the
+                   whole run, start-up included, and settled: over its second half
+  memory           peak resident memory of a 20 s self-driven headless game against ref-memory holding
+                   every picture of the game's art and its font
 """
 
 import argparse
@@ -32,6 +38,14 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The pictures the start screen shows (art/...), which a plain start-up decodes before its first frame.
+START_PICTURES = [
+    "ui/bg_main.png", "ui/title_logo.png", "ui/button_yellow.png", "ui/button_green.png", "ui/button_blue.png",
+    "ui/checkbox_on.png", "ui/checkbox_off.png", "ui/icon_wechat.png", "ui/icon_rank.png", "ui/icon_finger.png",
+    "hud/badge_count.png", "board/cell_selected.png", "block/block_blue.png", "block/block_green.png",
+    "block/block_orange.png", "block/block_pink.png", "block/block_purple.png",
+]
 
 
 class Run:
@@ -77,6 +91,23 @@ def run(cmd, env=None, timeout=600, sample_at=None):
     cpu = usage.ru_utime + usage.ru_stime
     after = (cpu - sampled) / (wall - sampled_wall) if sampled is not None and wall > sampled_wall else None
     return Run(wall, cpu, usage.ru_maxrss, text, sampled, after)
+
+
+def seconds_to_line(cmd, marker, env=None, timeout=60):
+    """Seconds from starting `cmd` to reading the first line of its output (stdout and stderr) that holds
+    `marker`; the process is then left to finish."""
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            env=env)
+    seen, lines = None, []
+    for raw in proc.stdout:
+        if seen is None and marker in raw.decode(errors="replace"):
+            seen = time.monotonic() - start
+        lines.append(raw)
+    proc.wait(timeout=timeout)
+    if seen is None:
+        sys.exit(f"{cmd[0]} never printed {marker!r}:\n{b''.join(lines)[-2000:].decode(errors='replace')}")
+    return seen
 
 
 def key_values(text):
@@ -154,28 +185,34 @@ def main():
 
     print(f"{args.rounds} rounds, each figure: median [min..max]", flush=True)
     try:
-        if "frame" in only:
-            g50, g99, u99, r50, r99 = [], [], [], [], []
-            for _ in range(args.rounds):
-                result = os.path.join(work, "frame.json")
-                run([os.path.join(bin_dir, "honeycomb-bench"), "--benchmark_filter=^BM_GameFrame/",
-                     f"--benchmark_out={result}", "--benchmark_out_format=json"], env=env)
-                with open(result) as f:
-                    bench = json.load(f)["benchmarks"][0]
-                g50.append(bench["render_p50_ms"])
-                g99.append(bench["render_p99_ms"])
-                u99.append(bench["update_p99_ms"])
-                ref = key_values(run([os.path.join(bin_dir, "ref-play-frame"), assets, "1200"]).out)
-                r50.append(ref["frame_p50_ms"])
-                r99.append(ref["frame_p99_ms"])
-            report("play frame median", "ms", g50, r50)
-            report("play frame p99", "ms", g99, r99)
-            report("update p99", "ms", u99, None)
-
-        if "popup" in only:
-            played = fresh("popup-played")
+        played = None
+        if only & {"frame", "popup"}:
+            # A player past the tutorial: a first short headless game finishes it.
+            played = fresh("played")
             run([game, "--headless", "--host", "none", "--seed", "5", "--fixed-dt", "0.0166667", "--autoplay",
                  "--autoplay-careless-after", "0", "--data-dir", played], env=env)
+
+        if "frame" in only:
+            def play(seconds):
+                data = fresh("frame")
+                shutil.copytree(played, data, dirs_exist_ok=True)
+                return run([game, "--headless", "--host", "none", "--seed", "1", "--fixed-dt", "0.0166667",
+                            "--scene", "game", "--autoplay", "--autoplay-games", "100", "--quit-after",
+                            str(seconds), "--data-dir", data], env=env)
+            script = os.path.join(work, "play.log")
+            with open(script, "w") as f:
+                f.write(play(32).out)
+            ref_frame = [os.path.join(bin_dir, "ref-play-frame"), assets, script]
+            gf, rf = [], []
+            for _ in range(args.rounds):
+                short, long = play(2).cpu, play(32).cpu
+                gf.append(1000 * (long - short) / (30 * 60))
+                short = run(ref_frame + ["120"]).cpu
+                long = run(ref_frame + ["1920"]).cpu
+                rf.append(1000 * (long - short) / (30 * 60))
+            report("play frame CPU", "ms", gf, rf)
+
+        if "popup" in only:
             script = os.path.join(work, "settings.txt")
             with open(script, "w") as f:
                 f.write("0.8 down 62 70\n0.85 up 62 70\n")  # the settings button, top left
@@ -191,13 +228,16 @@ def main():
                 per_frame.append(1000 * (cpu[1] - cpu[0]) / (30 * 60))
             report("popup frame (settings)", "ms", per_frame, None)
 
+        start_pictures = [os.path.join(assets, "art", p) for p in START_PICTURES]
+        first_frame = "first frame"  # both say "first frame ... shown"
         if "startup" in only:
             gw, rw = [], []
             for _ in range(args.rounds):
-                gw.append(run([game, "--headless", "--host", "none", "--first-frame-exit", "--data-dir",
-                               fresh("start")], env=env).wall)
-                rw.append(run([os.path.join(bin_dir, "ref-startup"), "--headless"], env=env).wall)
-            report("start-up headless", "s", gw, rw)
+                gw.append(seconds_to_line([game, "--headless", "--host", "none", "--first-frame-exit",
+                                           "--data-dir", fresh("start")], first_frame, env=env))
+                rw.append(seconds_to_line([os.path.join(bin_dir, "ref-startup"), "--headless"] + start_pictures,
+                                          first_frame, env=env))
+            report("first frame headless", "s", gw, rw)
 
         windowed = only & {"startup-window", "cpu-idle", "cpu-still"}
         if windowed:
@@ -206,19 +246,24 @@ def main():
                 if "startup-window" in only:
                     gw, rw = [], []
                     for _ in range(args.rounds):
-                        gw.append(run([game, "--host", "none", "--first-frame-exit", "--data-dir",
-                                       fresh("start")], env=wenv).wall)
-                        rw.append(run([os.path.join(bin_dir, "ref-startup")], env=wenv).wall)
-                    report("start-up window", "s", gw, rw)
+                        gw.append(seconds_to_line([game, "--host", "none", "--first-frame-exit", "--data-dir",
+                                                   fresh("start")], first_frame, env=wenv))
+                        rw.append(seconds_to_line([os.path.join(bin_dir, "ref-startup")] + start_pictures,
+                                                  first_frame, env=wenv))
+                    report("first frame window", "s", gw, rw)
                 if "cpu-idle" in only:
-                    gc, rc = [], []
+                    gc, rc, gs, rs = [], [], [], []
                     for _ in range(args.rounds):
                         r = run([game, "--host", "none", "--quit-after", str(args.seconds), "--data-dir",
-                                 fresh("idle")], env=wenv)
+                                 fresh("idle")], env=wenv, sample_at=args.seconds / 2)
                         gc.append(100 * r.cpu / r.wall)
-                        r = run([os.path.join(bin_dir, "ref-loop"), str(args.seconds)], env=wenv)
+                        gs.append(100 * r.after_sample)
+                        r = run([os.path.join(bin_dir, "ref-loop"), str(args.seconds), "30"], env=wenv,
+                                sample_at=args.seconds / 2)
                         rc.append(100 * r.cpu / r.wall)
+                        rs.append(100 * r.after_sample)
                     report("CPU idle start screen", "% of a core", gc, rc)
+                    report("CPU idle start screen settled", "% of a core", gs, rs)
                 if "cpu-still" in only:
                     # A player past the tutorial: a first short headless game finishes it, then the board
                     # opens with its fresh pieces and nobody touches it.
@@ -240,7 +285,7 @@ def main():
                 gm.append(run([game, "--headless", "--host", "none", "--seed", "3", "--fixed-dt", "0.0166667",
                                "--autoplay", "--autoplay-games", "100", "--quit-after", "20", "--data-dir",
                                fresh("memory")], env=env).peak_kib / 1024)
-                rm.append(run([os.path.join(bin_dir, "ref-memory")], env=env).peak_kib / 1024)
+                rm.append(run([os.path.join(bin_dir, "ref-memory"), assets], env=env).peak_kib / 1024)
             report("peak memory 20 s game", "MiB", gm, rm)
     finally:
         shutil.rmtree(work, ignore_errors=True)

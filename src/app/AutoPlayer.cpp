@@ -252,6 +252,33 @@ std::string AutoPlayer::DescribeBoard() {
     return text + engine::Format(" | score {0} streak {1}", data.curScore, data.continueCrush);
 }
 
+std::string AutoPlayer::DescribePlacement(const Move& move) {
+    HexField* field = Field();
+    HexGroup* piece = PieceIn(move.slot);
+    const rules::Board* board = field ? field->rulesBoard() : nullptr;
+    if (!field || !piece || !board) return "unknown";
+    // Where each cell of the board is on screen, so that a reader can draw the same play without the
+    // board's geometry.
+    std::string text = engine::Format("slot {0} colour {1} cells", move.slot, int(piece->color));
+    rules::Mask after = field->occupiedMask();
+    for (const HexGrid* cell : move.cells) {
+        const Vec2 at = WorldToScreen(cell->transform().position());
+        text += engine::Format(" {0}@{1},{2}", cell->id, int(std::lround(at.x)), int(std::lround(at.y)));
+        after |= rules::Mask(1) << cell->id;
+    }
+    text += " lines";
+    for (int line : board->FullLines(after)) {
+        text += " ";
+        const char* sep = "";
+        for (int id : board->lineCells(line)) {
+            const Vec2 at = WorldToScreen(field->grids[size_t(id)]->transform().position());
+            text += engine::Format("{0}{1}@{2},{3}", sep, id, int(std::lround(at.x)), int(std::lround(at.y)));
+            sep = "/";
+        }
+    }
+    return text;
+}
+
 void AutoPlayer::Start() {
     if (!settings.shotsDir.empty()) {
         std::error_code error;
@@ -571,12 +598,16 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
         paused = false;
         const Move& move = moves.front();
         int streakBefore = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
+        const std::string placed = DescribePlacement(move);
+        const long dragStart = world().time().frameCount;
         bool dropped = false;
         co_await PlaceMove(move, dropped);
         if (!dropped) {
             engine::log::Warn("autoplay: game {0}: a drop on free cells was refused", gameNumber);
             continue;
         }
+        engine::log::Info("autoplay: placed frames {0}-{1} {2}", dragStart, world().time().frameCount,
+                          placed);
         ++_placements;
         _lines += move.lines;
         int streak = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;

@@ -66,6 +66,9 @@ public:
         int lines = 0;    ///< lines the drop completes
         float value = 0;  ///< how good the player judges it (higher is better)
     };
+    /// The move as its placement line logs it: slot, colour, the cells it fills and the lines it
+    /// completes, each cell with its id and its place on screen (pixels).
+    static std::string DescribePlacement(const Move& move);
 
     AutoPlaySettings settings;
 

@@ -215,9 +215,18 @@ int RunGame(const LaunchOptions& options) {
     if (!options.exportBestPath.empty()) return ExportBestGame(options);
     PrepareGame(options);
     if (options.startScene != StartScene::Game) {
-        // The start screen's large pictures decode while the window and its renderer are made.
-        for (const char* picture : {"art/ui/bg_main.png", "art/ui/title_logo.png"})
-            engine::GraphicsDevice::DecodeAhead(engine::ResourceTable::Instance().AssetPath(picture));
+        // The start screen's pictures decode on a few threads while the window, its renderer and the
+        // scene are made; the largest first.
+        std::vector<std::string> pictures;
+        for (const char* picture :
+             {"art/ui/bg_main.png", "art/ui/title_logo.png", "art/ui/button_yellow.png",
+              "art/ui/button_green.png", "art/ui/button_blue.png", "art/ui/checkbox_on.png",
+              "art/ui/checkbox_off.png", "art/ui/icon_wechat.png", "art/ui/icon_rank.png",
+              "art/ui/icon_finger.png", "art/hud/badge_count.png", "art/board/cell_selected.png",
+              "art/block/block_blue.png", "art/block/block_green.png", "art/block/block_orange.png",
+              "art/block/block_pink.png", "art/block/block_purple.png"})
+            pictures.push_back(engine::ResourceTable::Instance().AssetPath(picture));
+        engine::GraphicsDevice::DecodeAhead(pictures);
     }
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) { BuildGame(options, world); });

@@ -57,7 +57,8 @@ void BuildFlower(World& world, Transform* root) {
             .LocalMove(block->transform(), {at.x, at.y + 8, 0}, 1.1f)
             .SetEase(Ease::InOutSine)
             .SetLoops(-1, LoopType::Yoyo)
-            .SetDelay(0.13f * float(i));
+            .SetDelay(0.13f * float(i))
+            .SetHint();  // rests with the other hints on a quiet screen
     }
 }
 
@@ -98,7 +99,8 @@ void BuildScreen(World& world) {
         .LocalMove(logo->transform(), {0, -292, 0}, 1.6f)
         .SetRelative(false)
         .SetEase(Ease::InOutSine)
-        .SetLoops(-1, LoopType::Yoyo);
+        .SetLoops(-1, LoopType::Yoyo)
+        .SetHint();  // the title bobs while the screen is lively and rests once it has been quiet a while
     UiBuild::AddShadowedText(root, "Slogan", {0, 210}, "拼六边形 · 连线消除", 34, Color::Hex(0xE9E2FF),
                              Color::Hex(0x1A1045), 2);
 

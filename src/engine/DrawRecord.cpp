@@ -106,42 +106,54 @@ void DrawRecord::ReleaseTextures() {
     for (Command& c : _commands) c.texture.reset();
 }
 
-bool DrawRecord::SameAs(const DrawRecord& shown, float tolerance) const {
-    if (_commands.size() != shown._commands.size()) return false;
-    for (size_t i = 0; i < _commands.size(); ++i) {
-        const Command& a = _commands[i];
-        const Command& b = shown._commands[i];
-        if (a.kind != b.kind) return false;
-        switch (a.kind) {
-            case Kind::Clear:
-                if (!SameBytes(a.color, b.color)) return false;
-                break;
-            case Kind::PushClip:
-                if (!SamePixels(a.clip, b.clip)) return false;
-                break;
-            case Kind::PopClip:
-                break;
-            case Kind::Triangles: {
-                if (a.serial != b.serial || a.blend != b.blend || a.vertexCount != b.vertexCount ||
-                    a.indexCount != b.indexCount)
-                    return false;
-                if (!std::equal(_indices.begin() + a.firstIndex,
-                                _indices.begin() + a.firstIndex + a.indexCount,
-                                shown._indices.begin() + b.firstIndex))
-                    return false;
-                for (uint32_t v = 0; v < a.vertexCount; ++v) {
-                    const Vertex& x = _vertices[a.firstVertex + v];
-                    const Vertex& y = shown._vertices[b.firstVertex + v];
-                    if (!(x.uv == y.uv) || !SameBytes(x.color, y.color)) return false;
-                    if (!(std::abs(x.position.x - y.position.x) <= tolerance &&
-                          std::abs(x.position.y - y.position.y) <= tolerance))
-                        return false;
-                }
-                break;
-            }
-        }
+bool DrawRecord::SameCommand(size_t i, const DrawRecord& other, size_t j, float tolerance) const {
+    const Command& a = _commands[i];
+    const Command& b = other._commands[j];
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case Kind::Clear:
+            return SameBytes(a.color, b.color);
+        case Kind::PushClip:
+            return SamePixels(a.clip, b.clip);
+        case Kind::PopClip:
+            return true;
+        case Kind::Triangles:
+            break;
+    }
+    if (a.serial != b.serial || a.blend != b.blend || a.vertexCount != b.vertexCount ||
+        a.indexCount != b.indexCount)
+        return false;
+    if (!std::equal(_indices.begin() + a.firstIndex, _indices.begin() + a.firstIndex + a.indexCount,
+                    other._indices.begin() + b.firstIndex))
+        return false;
+    for (uint32_t v = 0; v < a.vertexCount; ++v) {
+        const Vertex& x = _vertices[a.firstVertex + v];
+        const Vertex& y = other._vertices[b.firstVertex + v];
+        if (!(x.uv == y.uv) || !SameBytes(x.color, y.color)) return false;
+        if (!(std::abs(x.position.x - y.position.x) <= tolerance &&
+              std::abs(x.position.y - y.position.y) <= tolerance))
+            return false;
     }
     return true;
+}
+
+bool DrawRecord::SameAs(const DrawRecord& shown, float tolerance) const {
+    if (_commands.size() != shown._commands.size()) return false;
+    for (size_t i = 0; i < _commands.size(); ++i)
+        if (!SameCommand(i, shown, i, tolerance)) return false;
+    return true;
+}
+
+size_t DrawRecord::SamePrefix(const DrawRecord& shown) const {
+    const size_t n = std::min(_commands.size(), shown._commands.size());
+    size_t unclipped = 0;  // the longest run so far that ends with no clip pushed
+    int depth = 0;
+    for (size_t i = 0; i < n && SameCommand(i, shown, i, 0); ++i) {
+        if (_commands[i].kind == Kind::PushClip) ++depth;
+        if (_commands[i].kind == Kind::PopClip) depth = std::max(0, depth - 1);
+        if (depth == 0) unclipped = i + 1;
+    }
+    return unclipped;
 }
 
 bool DrawRecord::Damage(const DrawRecord& shown, int outputWidth, int outputHeight,

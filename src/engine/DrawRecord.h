@@ -36,6 +36,10 @@ public:
     /// blend modes, clips (in whole pixels) and colours as the device's bytes. With a tolerance of 0 only
     /// an identical frame is the same.
     bool SameAs(const DrawRecord& shown, float tolerance) const;
+    /// How many of this frame's first commands are exactly those of `shown` (as SameAs with no tolerance),
+    /// counted only up to a point where no clip is pushed: drawn on the same pixels they leave the same
+    /// pixels.
+    size_t SamePrefix(const DrawRecord& shown) const;
 
     /// Where this frame differs from `shown` at all, when both draw the same commands in the same order:
     /// for every drawing that differs (place, picture, colour, texture coordinates, blend), the pixels it
@@ -73,6 +77,8 @@ public:
     static constexpr size_t kMaxCovers = 8;  // the largest covers found are kept
 
 private:
+    /// Whether command i of this record is command j of `other`, corners within `tolerance`.
+    bool SameCommand(size_t i, const DrawRecord& other, size_t j, float tolerance) const;
     enum class Kind : uint8_t { Clear, Triangles, PushClip, PopClip };
     struct Command {
         Kind kind = Kind::Clear;

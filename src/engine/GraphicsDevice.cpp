@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "engine/DrawRecord.h"
 #include "engine/Log.h"
@@ -217,6 +218,9 @@ std::shared_ptr<Texture> GraphicsDevice::CreateFromArgb(int width, int height, c
         }
     }
     if (uniform) _uniform[t->_serial] = first;
+    if (t->_softPixels && !t->_opaque && !uniform)
+        t->_softRuns =
+            std::make_unique<soft::RowRuns>(soft::RowRuns::Of(t->_softPixels, t->_softPitch, width, height));
     if (!t->_opaque && width > 0 && height > 0) {
         const size_t words = (size_t(width) + 63) / 64;
         t->_opaqueBits.assign(words * size_t(height), 0);
@@ -256,14 +260,38 @@ bool Texture::RegionOpaque(int x, int y, int w, int h) const {
 }
 
 void GraphicsDevice::DecodeAhead(const std::string& path) {
-    if (DecodedAhead().count(path)) return;
+    DecodeAhead(std::vector<std::string>{path});
+}
+
+void GraphicsDevice::DecodeAhead(const std::vector<std::string>& paths) {
+    std::vector<std::string> todo;
+    for (const std::string& path : paths)
+        if (!DecodedAhead().count(path) && std::find(todo.begin(), todo.end(), path) == todo.end())
+            todo.push_back(path);
+    if (todo.empty()) return;
     PrepareDecodingThreads();
-    DecodedAhead()[path].surface = std::async(std::launch::async, [path]() -> SDL_Surface* {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        SDL_Surface* argb = loaded ? ToArgb(loaded) : nullptr;
-        ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
-        return argb;
+    // A few threads, each decoding every n-th picture in the order given (the largest first, as the
+    // caller lists them), so that the pictures are ready at about the same time.
+    const size_t threads =
+        std::min(todo.size(), size_t(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
+    static std::vector<std::future<void>> workers;  // finished before the pictures' futures are dropped
+    std::erase_if(workers, [](std::future<void>& w) {
+        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    for (size_t t = 0; t < threads; ++t) {
+        auto share = std::make_shared<std::vector<std::pair<std::string, std::promise<SDL_Surface*>>>>();
+        for (size_t i = t; i < todo.size(); i += threads) {
+            share->emplace_back(todo[i], std::promise<SDL_Surface*>());
+            DecodedAhead()[todo[i]].surface = share->back().second.get_future();
+        }
+        workers.push_back(std::async(std::launch::async, [share] {
+            for (auto& [path, promise] : *share) {
+                SDL_Surface* loaded = IMG_Load(path.c_str());
+                promise.set_value(loaded ? ToArgb(loaded) : nullptr);
+            }
+            ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
+        }));
+    }
 }
 
 std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {
@@ -599,7 +627,7 @@ bool GraphicsDevice::SoftCopy(const Texture& level, soft::IntRect from, int x, i
     SDL_RenderFlush(renderer);
     soft::Pixels target{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
     soft::CopyPicture(target, ClipPixels(), x, y, level._softPixels, level._softPitch, from,
-                      opaque ? soft::Blend::None : soft::Blend::Alpha);
+                      opaque ? soft::Blend::None : soft::Blend::Alpha, level._softRuns.get());
     return true;
 }
 
@@ -892,9 +920,53 @@ bool GraphicsDevice::DrawThroughCache() {
 void GraphicsDevice::DrawRecorded() {
     if (!_record || _recordDrawn >= _record->size()) return;
     _replaying = true;
+    if (_recordDrawn == 0) _recordDrawn = DrawBase();
     _record->Replay(*this, _recordDrawn, _record->size());
     _replaying = false;
     _recordDrawn = _record->size();
+}
+
+size_t GraphicsDevice::DrawBase() {
+    auto* surface = static_cast<SDL_Surface*>(_surface);
+    const size_t same = _record->SamePrefix(*_shown);
+    const size_t pixels = size_t(_width) * size_t(_height);
+    if (!surface || surface->w != _width || surface->h != _height || _damageClip) {
+        _baseCommands = 0;
+        return 0;
+    }
+    auto copyRows = [surface, this](uint32_t* to, const uint32_t* from, bool intoSurface) {
+        const size_t row = size_t(_width) * sizeof(uint32_t);
+        for (int y = 0; y < _height; ++y) {
+            auto* line = static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+            if (intoSurface)
+                std::memcpy(line, from + size_t(y) * size_t(_width), row);
+            else
+                std::memcpy(to + size_t(y) * size_t(_width), line, row);
+        }
+    };
+    size_t drawn = 0;
+    // The base holds the pixels of the first _baseCommands commands of the frame shown; when this frame
+    // begins with them too, it starts from there. A base this frame does not begin with is forgotten, so
+    // that it always stands for the frame before.
+    if (_baseCommands > 0 && _baseCommands <= same && _base.size() == pixels) {
+        SDL_RenderFlush(R(_renderer));
+        copyRows(nullptr, _base.data(), true);
+        _pendingClear.reset();
+        drawn = _baseCommands;
+    } else {
+        _baseCommands = 0;
+    }
+    // A longer shared beginning becomes the new base, once it saves a few drawings.
+    constexpr size_t kWorthKeeping = 8;
+    if (same >= drawn + kWorthKeeping) {
+        _record->Replay(*this, drawn, same);
+        ApplyPendingClear();
+        SDL_RenderFlush(R(_renderer));
+        _base.resize(pixels);
+        copyRows(_base.data(), nullptr, false);
+        _baseCommands = drawn = same;
+    }
+    return drawn;
 }
 
 }  // namespace engine

@@ -71,6 +71,8 @@ public:
     /// the decoded pixels instead of reading the file. For the first screen's large pictures, decoded
     /// while the window and its renderer are made. Needs no device; main thread only.
     static void DecodeAhead(const std::string& path);
+    /// The same for several pictures, shared among a few threads (at most half the processors, up to 4).
+    static void DecodeAhead(const std::vector<std::string>& paths);
     /// A texture from RGBA bytes (row-major, top row first).
     std::shared_ptr<Texture> CreateTexture(int width, int height, const uint8_t* rgba, std::string name = {});
     /// The texture with a material's saturation and brightness baked in (cached); the texture itself
@@ -220,6 +222,13 @@ private:
     std::vector<Rect> _damage;
     /// Draws the recorded commands not drawn yet.
     void DrawRecorded();
+    // Headless: the output after the first _baseCommands commands of the frame shown, for a frame that
+    // begins with the same drawings (the background, the board and its cells) to start from.
+    std::vector<uint32_t> _base;
+    size_t _baseCommands = 0;
+    /// Starts a headless frame from the base where it can, keeps a new base where it is worth it, and
+    /// returns how many of the recorded commands that drew.
+    size_t DrawBase();
     /// Draws the recorded frame into the frame cache (only where it differs from the one shown, when
     /// the cache holds that) and copies the cache to the output. Returns false, drawing nothing, on the
     /// software renderer or when no cache can be made: the frame is then drawn straight to the output.

@@ -95,51 +95,95 @@ inline Lanes Div255(Lanes v) {
     return (v + (v >> 8)) >> 8;
 }
 
-// Two texels laid over two pixels by their alpha, exactly as Put<Blend::Alpha, Tint::None> lays each.
-inline void Over2(uint32_t* out, const uint32_t* in) {
-    const Lanes s = Load2(in), d = Load2(out);
-    const Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
-    // The texel's alpha lane counts as 255, so that the alpha beneath becomes a + alpha × (1 - a).
-    const Lanes c = s | Lanes{0, 0, 0, 255, 0, 0, 0, 255};
-    Store2(out, Div255(c * a + d * (255 - a)));
-}
-
 // Two texels `s` (tinted as `kTint` says by `tint`) laid on two pixels as `kBlend` says, exactly as Put lays
 // each. With their alpha lane counted as 255, the over formula also gives the texel for alpha 255 and the
 // pixel beneath for alpha 0: no case of its own.
 template <Blend kBlend, Tint kTint>
 inline void PutTwo(uint32_t* out, Lanes s, uint32_t tint) {
-    if constexpr (kTint == Tint::Colour || kBlend == Blend::Additive) {
-        uint32_t two[2];
-        Store2(two, s);
-        Put<kBlend, kTint>(out[0], two[0], tint);
-        Put<kBlend, kTint>(out[1], two[1], tint);
+    constexpr Lanes kAlpha{0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+    // Each channel times the tint's, rounded as Put rounds it.
+    if constexpr (kTint == Tint::Colour) {
+        const Lanes t = Load2(std::array<uint32_t, 2>{tint, tint}.data());
+        s = Div255(s * t);
+    }
+    Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    if constexpr (kTint == Tint::Alpha) a = Div255(a * uint16_t(tint >> 24));
+    if constexpr (kBlend == Blend::None) {
+        Store2(out, (s & ~kAlpha) | (a & kAlpha));
+    } else if constexpr (kBlend == Blend::Additive) {
+        // The colour times its alpha added to the pixel's, at most 255; the alpha beneath stays.
+        const Lanes sum = Load2(out) + (Div255(s * a) & ~kAlpha);
+        const auto over = Lanes(sum > 255);
+        Store2(out, (sum & ~over) | (over & 255));
     } else {
-        Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
-        if constexpr (kTint == Tint::Alpha) a = Div255(a * uint16_t(tint >> 24));
-        constexpr Lanes kAlpha{0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
-        if constexpr (kBlend == Blend::None)
-            Store2(out, (s & ~kAlpha) | (a & kAlpha));
-        else
-            Store2(out, Div255((s | (kAlpha & 255)) * a + Load2(out) * (255 - a)));
+        Store2(out, Div255((s | (kAlpha & 255)) * a + Load2(out) * (255 - a)));
     }
 }
 
-// A row of texels laid over a row of pixels by their alpha. Runs of four opaque texels are copied and runs
-// of four transparent ones skipped without reading the pixels beneath.
-void OverRow(uint32_t* out, const uint32_t* in, int count) {
+// Four pixels at a time, a channel to each 16-bit lane: two SSE2 registers, or one where the row functions
+// below are built for AVX2 as well.
+using Lanes4 = uint16_t __attribute__((vector_size(32)));
+using Bytes4 = uint8_t __attribute__((vector_size(16)));
+
+// Four texels laid over four pixels by their alpha, exactly as Put<Blend::Alpha, Tint::None> lays each.
+// (Written in one piece: a 32-byte vector passed between functions would depend on whether AVX is on.)
+inline void Over4(uint32_t* out, const uint32_t* in) {
+    Bytes4 sb, db;
+    std::memcpy(&sb, in, sizeof sb);
+    std::memcpy(&db, out, sizeof db);
+    const Lanes4 s = __builtin_convertvector(sb, Lanes4), d = __builtin_convertvector(db, Lanes4);
+    const Lanes4 a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const Lanes4 c = s | Lanes4{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    Lanes4 v = c * a + d * (255 - a) + 128;
+    v = (v + (v >> 8)) >> 8;
+    const Bytes4 result = __builtin_convertvector(v, Bytes4);
+    std::memcpy(out, &result, sizeof result);
+}
+
+// The row functions that blend are also built for AVX2 on x86-64 (chosen when the program starts, by the
+// processor), where a step of Over4 is one instruction each instead of two.
+#if defined(__x86_64__) && defined(__linux__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define HONEYCOMB_WIDE_ROWS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef HONEYCOMB_WIDE_ROWS
+#define HONEYCOMB_WIDE_ROWS
+#endif
+
+// Texels laid over pixels by their alpha, four at a time, the last few one by one (Put, the scalar form
+// every vector step matches).
+HONEYCOMB_WIDE_ROWS void OverSpan(uint32_t* out, const uint32_t* in, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) Over4(out + i, in + i);
+    for (; i < count; ++i) Put<Blend::Alpha, Tint::None>(out[i], in[i], 0xFFFFFFFF);
+}
+
+// A row of texels laid over a row of pixels by their alpha, for pictures without RowRuns. Runs of four
+// opaque texels are copied and runs of four transparent ones skipped without reading the pixels beneath.
+HONEYCOMB_WIDE_ROWS void OverRow(uint32_t* out, const uint32_t* in, int count) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const uint32_t all = in[i] & in[i + 1] & in[i + 2] & in[i + 3];
         const uint32_t any = in[i] | in[i + 1] | in[i + 2] | in[i + 3];
-        if (all >> 24 == 255) {
+        if (all >> 24 == 255)
             std::memcpy(out + i, in + i, 4 * sizeof(uint32_t));
-        } else if (any >> 24 != 0) {
-            Over2(out + i, in + i);
-            Over2(out + i + 2, in + i + 2);
-        }
+        else if (any >> 24 != 0)
+            Over4(out + i, in + i);
     }
     for (; i < count; ++i) Put<Blend::Alpha, Tint::None>(out[i], in[i], 0xFFFFFFFF);
+}
+
+// Texels [sx0, sx1) of a picture's row laid over `out` (which takes texel sx0) by their alpha, run by run.
+void OverRuns(uint32_t* out, const uint32_t* in, int sx0, int sx1, std::span<const RowRuns::Run> runs) {
+    for (const RowRuns::Run& run : runs) {
+        const int a = std::max(run.x0, sx0), b = std::min(run.x1, sx1);
+        if (a >= b) continue;
+        if (run.kind == RowRuns::Kind::Solid)
+            std::memcpy(out + (a - sx0), in + a, size_t(b - a) * sizeof(uint32_t));
+        else if (run.kind == RowRuns::Kind::Mixed)
+            OverSpan(out + (a - sx0), in + a, b - a);
+    }
 }
 
 struct Source {
@@ -335,19 +379,52 @@ int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* texels, 
     return drawn;
 }
 
+RowRuns RowRuns::Of(const uint32_t* texels, int pitch, int width, int height) {
+    RowRuns out;
+    out._rowStart.reserve(size_t(std::max(height, 0)) + 1);
+    auto kindOf = [](uint32_t texel) {
+        const uint32_t a = texel >> 24;
+        return a == 0 ? Kind::Clear : a == 255 ? Kind::Solid : Kind::Mixed;
+    };
+    for (int y = 0; y < height; ++y) {
+        out._rowStart.push_back(uint32_t(out._runs.size()));
+        const uint32_t* row = texels + size_t(y) * size_t(pitch);
+        const size_t first = out._runs.size();
+        // Runs of one kind, then short clear and solid runs merged into the blended ones about them.
+        for (int x = 0; x < width;) {
+            const Kind kind = kindOf(row[x]);
+            int end = x + 1;
+            while (end < width && kindOf(row[end]) == kind) ++end;
+            Run run{x, end, kind};
+            if (kind != Kind::Mixed && end - x < kShortest) run.kind = Kind::Mixed;
+            if (out._runs.size() > first && out._runs.back().kind == run.kind)
+                out._runs.back().x1 = end;
+            else
+                out._runs.push_back(run);
+            x = end;
+        }
+    }
+    out._rowStart.push_back(uint32_t(out._runs.size()));
+    out._runs.shrink_to_fit();
+    return out;
+}
+
 int64_t CopyPicture(const Pixels& target, IntRect clip, int x, int y, const uint32_t* source, int sourcePitch,
-                    IntRect from, Blend blend) {
+                    IntRect from, Blend blend, const RowRuns* runs) {
     const int x0 = std::max({clip.x0, x, 0}), x1 = std::min({clip.x1, x + from.x1 - from.x0, target.width});
     const int y0 = std::max({clip.y0, y, 0}), y1 = std::min({clip.y1, y + from.y1 - from.y0, target.height});
     if (x0 >= x1 || y0 >= y1 || !source) return 0;
+    const int sx0 = from.x0 + x0 - x, sx1 = sx0 + (x1 - x0);
     for (int row = y0; row < y1; ++row) {
         uint32_t* out = target.data + size_t(row) * size_t(target.pitch) + size_t(x0);
-        const uint32_t* in =
-            source + size_t(from.y0 + row - y) * size_t(sourcePitch) + size_t(from.x0 + x0 - x);
+        const int sy = from.y0 + row - y;
+        const uint32_t* in = source + size_t(sy) * size_t(sourcePitch);
         if (blend == Blend::None)
-            std::memcpy(out, in, size_t(x1 - x0) * sizeof(uint32_t));
+            std::memcpy(out, in + sx0, size_t(x1 - x0) * sizeof(uint32_t));
+        else if (runs)
+            OverRuns(out, in, sx0, sx1, runs->row(sy));
         else
-            OverRow(out, in, x1 - x0);
+            OverRow(out, in + sx0, x1 - x0);
     }
     return int64_t(x1 - x0) * (y1 - y0);
 }
@@ -371,7 +448,7 @@ void FillRect(const Pixels& target, IntRect clip, IntRect rect, uint32_t argb, B
         }
         return;
     }
-    // The colour's share is the same for every pixel: worked out once, two pixels at a time as Over2 does.
+    // The colour's share is the same for every pixel: worked out once, two pixels at a time.
     const Lanes c = Load2(std::array<uint32_t, 2>{argb | 0xFF000000, argb | 0xFF000000}.data());
     const Lanes share = c * uint16_t(a) + 128;
     const auto k = uint16_t(255 - a);

@@ -5,6 +5,8 @@
 // pass over the pixels the picture covers. Plain pixel buffers in, no SDL: testable on its own.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -49,11 +51,39 @@ struct Draw {
 int64_t DrawPicture(const Pixels& target, IntRect clip, const uint32_t* source, int sourcePitch,
                     const Draw& draw);
 
+/// Where the rows of a picture are clear (alpha 0), solid (alpha 255) or neither, as runs of texels: a copy
+/// by alpha skips the clear runs, copies the solid ones straight and blends only the rest. Clear and solid
+/// stretches shorter than kShortest texels are counted in with the blended ones around them, which lay
+/// them down the same.
+class RowRuns {
+public:
+    enum class Kind : uint8_t { Clear, Solid, Mixed };
+    struct Run {
+        int32_t x0 = 0, x1 = 0;  ///< texels x0 <= x < x1 of the row
+        Kind kind = Kind::Mixed;
+    };
+    static constexpr int kShortest = 8;
+
+    /// The runs of the `width` × `height` texels at `texels` (`pitch` texels a row).
+    static RowRuns Of(const uint32_t* texels, int pitch, int width, int height);
+    /// Row `y`'s runs, left to right, covering the whole row; empty when y is outside the picture.
+    std::span<const Run> row(int y) const {
+        if (y < 0 || size_t(y) + 1 >= _rowStart.size()) return {};
+        return {_runs.data() + _rowStart[size_t(y)], _runs.data() + _rowStart[size_t(y) + 1]};
+    }
+    size_t bytes() const { return _runs.size() * sizeof(Run) + _rowStart.size() * sizeof(uint32_t); }
+
+private:
+    std::vector<Run> _runs;
+    std::vector<uint32_t> _rowStart;  // per row its first run, and one past the last row's
+};
+
 /// Copies the texels `from` of `source` upright and unscaled with their top left corner at (x, y) of
-/// `target`, only inside `clip` (clamped to the target), laid down as `blend` says (None or Alpha). Returns
-/// the number of pixels drawn over.
+/// `target`, only inside `clip` (clamped to the target), laid down as `blend` says (None or Alpha). With
+/// `runs` (RowRuns::Of the whole of `source`), a copy by alpha goes by them. Returns the number of pixels
+/// drawn over.
 int64_t CopyPicture(const Pixels& target, IntRect clip, int x, int y, const uint32_t* source, int sourcePitch,
-                    IntRect from, Blend blend);
+                    IntRect from, Blend blend, const RowRuns* runs = nullptr);
 
 /// Fills `rect` (inside `clip`, clamped to the target) with one colour, 0xAARRGGBB, laid down as `blend`
 /// says.

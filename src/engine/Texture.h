@@ -11,6 +11,10 @@
 
 namespace engine {
 
+namespace soft {
+class RowRuns;
+}
+
 class GraphicsDevice;
 
 /// A texture owned by the graphics device's cache or by whoever created it; always held through
@@ -53,6 +57,8 @@ private:
     // row), valid while the texture lives, read by the engine's own blitter. Null on other renderers.
     const uint32_t* _softPixels = nullptr;
     int _softPitch = 0;
+    // With them, where their rows are clear, solid or neither (for copies by alpha); null when opaque.
+    std::unique_ptr<soft::RowRuns> _softRuns;
     // The pixels live on the renderer only; variants and reduced copies read them back when first needed.
     // Half-size copies, so that a picture drawn at half its size or less is copied nearly pixel for pixel:
     // sharper than a scaled copy, and the software renderer's fast path.

@@ -442,3 +442,46 @@ TEST_F(UnchangedFramesTest, DrawingsUnderAnOpaquePanelAreHidden) {
         device->Present();
     }
 }
+
+TEST_F(UnchangedFramesTest, SamePrefixCountsTheSharedBeginningOutsideClips) {
+    // Commands: 'c' clear, 'r' / 'b' a red / blue square at its place in the list, 'm' a red one moved,
+    // '(' and ')' a clip pushed and popped.
+    auto record = [this](const std::string& commands) {
+        DrawRecord r;
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const float x = float(i) * 3 + (commands[i] == 'm' ? 1 : 0);
+            const Vertex v[4] = {{{x, 0}, Color::White(), {0, 0}},
+                                 {{x + 5, 0}, Color::White(), {1, 0}},
+                                 {{x + 5, 5}, Color::White(), {1, 1}},
+                                 {{x, 5}, Color::White(), {0, 1}}};
+            switch (commands[i]) {
+                case 'c':
+                    r.Clear(Color::Black());
+                    break;
+                case '(':
+                    r.PushClip({0, 0, 30, 30});
+                    break;
+                case ')':
+                    r.PopClip();
+                    break;
+                default:
+                    r.Triangles(commands[i] == 'b' ? *blueTexture : *redTexture, v, 4, indices, 6,
+                                BlendMode::Alpha);
+            }
+        }
+        return r;
+    };
+    struct Case {
+        const char* frame;
+        const char* shown;
+        size_t same;
+    } cases[] = {
+        {"crrr", "crrr", 4},     {"crmr", "crrr", 2},     {"crrb", "crrr", 3}, {"crr", "crrrr", 3},
+        {"c(r)rm", "c(r)rr", 5}, {"c(rrm)", "c(rrr)", 1}, {"crrr", "", 0},     {"rrr", "crrr", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.frame << " after " << k.shown);
+        EXPECT_EQ(record(k.frame).SamePrefix(record(k.shown)), k.same);
+    }
+}

@@ -364,3 +364,49 @@ TEST_F(GraphicsDeviceTest, PicturesDecodedAheadLoadAsReadFromTheFile) {
     EXPECT_EQ(aheadPixels, device->ReadTexturePixels(*read));
     EXPECT_EQ(aheadPixels[0], 0x20);
 }
+
+TEST(HeadlessFrames, AFrameStartedFromTheSharedBeginningIsTheFrameDrawnWhole) {
+    // Frames of see-through squares: a long shared beginning, then squares that move. Drawn one after
+    // the other (later frames start from the pixels the shared drawings left) and each on a device of its
+    // own, the frames must be the same.
+    auto drawFrame = [](GraphicsDevice& device, const Texture& texture, int frame) {
+        device.Clear(Color::Hex(0x203040));
+        const int moved = frame == 3 ? 4 : 100;  // frame 3 differs early: its beginning is drawn again
+        for (int i = 0; i < 14; ++i) {
+            const float x = float(i % 7) * 8 + (i >= moved ? 1 : 0), y = float(i / 7) * 9;
+            const Vec2 corners[4] = {{x, y}, {x + 12, y}, {x + 12, y + 12}, {x, y + 12}};
+            device.DrawQuad(&texture, corners, {0, 0, 1, 1}, Color{1, 1, 1, 0.7f});
+        }
+        const float x = float(frame) * 5;
+        const Vec2 corners[4] = {{x, 20}, {x + 30, 24}, {x + 26, 50}, {x - 4, 46}};
+        device.DrawQuad(&texture, corners, {0, 0, 1, 1}, Color::White(), BlendMode::Additive);
+    };
+    auto texture = [](GraphicsDevice& device) {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = uint8_t(i * 7);
+            rgba[i + 1] = uint8_t(200 - i);
+            rgba[i + 2] = 90;
+            rgba[i + 3] = uint8_t(i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : 140);
+        }
+        return device.CreateTexture(8, 8, rgba.data(), "squares");
+    };
+    constexpr int kFrames = 6;
+    std::vector<std::vector<uint8_t>> inTurn;
+    {
+        auto device = GraphicsDevice::CreateHeadless(64, 64);
+        auto t = texture(*device);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            drawFrame(*device, *t, frame);
+            inTurn.push_back(device->ReadPixels());
+            device->Present();
+        }
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        auto device = GraphicsDevice::CreateHeadless(64, 64);
+        auto t = texture(*device);
+        drawFrame(*device, *t, frame);
+        EXPECT_EQ(device->ReadPixels(), inTurn[size_t(frame)]);
+    }
+}

@@ -220,3 +220,102 @@ TEST(SoftwareBlit, ATintMultipliesTheTexelBeforeItIsLaidDown) {
         EXPECT_EQ(t.data, std::vector<uint32_t>(5, k.expected));
     }
 }
+
+namespace {
+
+// Texels of every kind: clear, solid and see-through, in long and short stretches, from a fixed seed.
+std::vector<uint32_t> MixedTexels(int width, int height, uint32_t seed) {
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (size_t i = 0; i < out.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t colour = seed >> 8 & 0x00FFFFFF;
+        const size_t stretch = (i % size_t(width)) / 10;  // ten texels of a kind, then another
+        const uint32_t alpha = stretch % 4 == 0 ? 0 : stretch % 4 == 1 ? 255 : seed >> 24;
+        out[i] = alpha << 24 | colour;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SoftwareBlit, VectorStepsLayTexelsExactlyAsTheScalarFormDoes) {
+    // Each draw is made whole (vector steps) and again one pixel column at a time, where every row is a
+    // single pixel laid by the scalar form; both must give the same pixels.
+    constexpr int kW = 37, kH = 6;
+    const std::vector<uint32_t> texels = MixedTexels(kW, kH, 7);
+    const std::vector<uint32_t> beneath = MixedTexels(kW * 2, kH * 2, 11);
+    struct Shape {
+        const char* name;
+        Vec2 a, b, d;
+        bool linear;
+    };
+    // Steps of whole or half texels, so that both ways sample the same texels.
+    const Shape shapes[] = {
+        {"upright", {0, 0}, {kW, 0}, {0, kH}, false},
+        {"quarter turn", {kH, 0}, {kH, kW}, {0, 0}, false},
+        {"twice the size, filtered", {0, 0}, {2 * kW, 0}, {0, 2 * kH}, true},
+    };
+    const uint32_t tints[] = {0xFFFFFFFF, 0x80FFFFFF, 0xC080FF40};
+    for (const Shape& shape : shapes)
+        for (Blend blend : {Blend::None, Blend::Alpha, Blend::Additive})
+            for (uint32_t tint : tints) {
+                SCOPED_TRACE(testing::Message()
+                             << shape.name << ", blend " << int(blend) << ", tint " << std::hex << tint);
+                Draw draw;
+                draw.a = shape.a, draw.b = shape.b, draw.d = shape.d;
+                draw.u1 = kW, draw.v1 = kH;
+                draw.bounds = {0, 0, kW, kH};
+                draw.tint = tint;
+                draw.blend = blend;
+                draw.linear = shape.linear;
+                Target whole(kW * 2, kH * 2, 0), columns(kW * 2, kH * 2, 0);
+                whole.data = columns.data = beneath;
+                DrawPicture(whole.pixels(), {0, 0, kW * 2, kH * 2}, texels.data(), kW, draw);
+                for (int x = 0; x < kW * 2; ++x)
+                    DrawPicture(columns.pixels(), {x, 0, x + 1, kH * 2}, texels.data(), kW, draw);
+                EXPECT_EQ(whole.data, columns.data);
+            }
+}
+
+TEST(SoftwareBlit, CopiesByRunsLayTexelsAsCopiesTexelByTexel) {
+    constexpr int kW = 45, kH = 4;
+    const std::vector<uint32_t> texels = MixedTexels(kW, kH, 3);
+    const RowRuns runs = RowRuns::Of(texels.data(), kW, kW, kH);
+    // The runs cover each row once, left to right, and no clear or solid run is shorter than the least.
+    for (int y = 0; y < kH; ++y) {
+        int x = 0;
+        for (const RowRuns::Run& run : runs.row(y)) {
+            EXPECT_EQ(run.x0, x);
+            if (run.kind != RowRuns::Kind::Mixed) {
+                EXPECT_GE(run.x1 - run.x0, RowRuns::kShortest);
+            }
+            x = run.x1;
+        }
+        EXPECT_EQ(x, kW);
+    }
+    EXPECT_TRUE(runs.row(kH).empty());
+    struct Case {
+        const char* name;
+        int x, y;
+        IntRect clip, from;
+    } cases[] = {
+        {"whole", 2, 1, {0, 0, 60, 8}, {0, 0, kW, kH}},
+        {"part of the picture", 0, 0, {0, 0, 60, 8}, {7, 1, 38, 4}},
+        {"clipped in a run", 2, 0, {13, 1, 41, 3}, {0, 0, kW, kH}},
+        {"past the left edge", -9, 2, {0, 0, 60, 8}, {0, 0, kW, kH}},
+    };
+    const std::vector<uint32_t> beneath = MixedTexels(60, 8, 5);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Target byRuns(60, 8, 0), plain(60, 8, 0), oneByOne(60, 8, 0);
+        byRuns.data = plain.data = oneByOne.data = beneath;
+        CopyPicture(byRuns.pixels(), k.clip, k.x, k.y, texels.data(), kW, k.from, Blend::Alpha, &runs);
+        CopyPicture(plain.pixels(), k.clip, k.x, k.y, texels.data(), kW, k.from, Blend::Alpha);
+        for (int x = 0; x < 60; ++x)
+            CopyPicture(oneByOne.pixels(),
+                        {std::max(x, k.clip.x0), k.clip.y0, std::min(x + 1, k.clip.x1), k.clip.y1}, k.x, k.y,
+                        texels.data(), kW, k.from, Blend::Alpha);
+        EXPECT_EQ(byRuns.data, oneByOne.data);
+        EXPECT_EQ(plain.data, oneByOne.data);
+    }
+}

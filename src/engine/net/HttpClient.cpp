@@ -345,11 +345,17 @@ void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
 // The client --------------------------------------------------------------------------------------
 
 HttpClient::HttpClient() : _core(std::make_shared<Core>()), _owner(std::this_thread::get_id()) {
-    InitCurlOnce();
     PrepareDecodingThreads();  // the worker decodes downloaded pictures
     _core->self = _core;
     _core->owner = this;
     _core->world = World::HasCurrent() ? &World::Current() : nullptr;
+}
+
+// libcurl and the worker start with the first request, so that a client nobody uses loads no network
+// library.
+void HttpClient::StartWorker() {
+    if (_core->multi) return;
+    InitCurlOnce();
     _core->multi = curl_multi_init();
     assert(_core->multi && "curl_multi_init failed");
     Core* core = _core.get();
@@ -367,6 +373,7 @@ HttpClient::~HttpClient() {
         _core->stop = true;
         _core->finished.clear();
     }
+    if (!_core->multi) return;
     curl_multi_wakeup(_core->multi);
     _core->worker.join();
     curl_multi_cleanup(_core->multi);
@@ -377,6 +384,7 @@ HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string 
                                         double timeoutSeconds, Callback callback,
                                         PictureCallback pictureCallback, PictureFilter filter) {
     assert(std::this_thread::get_id() == _owner && "HttpClient is used on the thread that made it");
+    StartWorker();
     RequestId id = _core->nextId++;
     const bool picture = pictureCallback != nullptr;
     _core->pending.emplace(id, Core::Pending{std::move(callback), std::move(pictureCallback)});
@@ -420,7 +428,7 @@ void HttpClient::Cancel(RequestId id) {
         std::lock_guard lock(_core->mutex);
         _core->cancels.push_back(id);
     }
-    curl_multi_wakeup(_core->multi);
+    if (_core->multi) curl_multi_wakeup(_core->multi);
 }
 
 void HttpClient::Poll() {

@@ -109,6 +109,8 @@ public:
 
 private:
     struct Core;
+    /// Starts libcurl and the worker thread, once: with the first request.
+    void StartWorker();
     RequestId Start(std::string url, bool post, std::string body, Headers headers, double timeoutSeconds,
                     Callback callback, PictureCallback pictureCallback, PictureFilter filter = {});
 

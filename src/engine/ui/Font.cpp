@@ -113,8 +113,7 @@ Font::Font(std::string path, int faceIndex, std::string family)
     : _path(std::move(path)), _faceIndex(faceIndex), _family(std::move(family)) {}
 
 Font::~Font() {
-    for (auto& [size, face] : _faces)
-        if (face) TTF_CloseFont(F(face));
+    if (_face) TTF_CloseFont(F(_face));
 }
 
 Font* Font::FromFile(const std::string& path, int faceIndex) {
@@ -174,7 +173,12 @@ void Font::CloseAll() {
 void* Font::Face(int pixelSize) {
     if (_failed || _path.empty()) return nullptr;
     pixelSize = std::max(1, pixelSize);
-    if (auto it = _faces.find(pixelSize); it != _faces.end()) return it->second;
+    // One face for every size, set to the size asked for: a face of its own per size holds its own copy
+    // of the font's tables (a few hundred KB each for the Chinese font).
+    if (_face) {
+        if (pixelSize != _faceSize && TTF_SetFontSize(F(_face), pixelSize) == 0) _faceSize = pixelSize;
+        return _face;
+    }
     if (!TTF_WasInit() && TTF_Init() != 0) {
         log::Error("font: SDL_ttf cannot start: {0}", TTF_GetError());
         _failed = true;
@@ -186,7 +190,8 @@ void* Font::Face(int pixelSize) {
         _failed = true;
         return nullptr;
     }
-    _faces[pixelSize] = face;
+    _face = face;
+    _faceSize = pixelSize;
     return face;
 }
 

@@ -62,7 +62,8 @@ private:
     std::string _path;
     int _faceIndex = 0;
     std::string _family;
-    std::map<int, void*> _faces;
+    void* _face = nullptr;  // TTF_Font*, at _faceSize pixels
+    int _faceSize = 0;
     bool _failed = false;
 };
 

@@ -158,9 +158,13 @@ void MyWeeklyRewardPanel::OnClickWithdrawBtn() {
 
 void MyWeeklyRewardPanel::OnClaimed() {
     RankManager* ranks = RankManager::Instance();
-    if (const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr)
+    if (const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr) {
         if (const WeeklyRankWithdrawConfig* bracket = ranks->GetWeeklyRankWithdrawConfig(reward->rankIndex))
             TrackHelper::GetCash(bracket->degree, TrackHelper::kCashRank);
+        // Paid, so no longer claimable: a tap before the refreshed list below arrives claims nothing.
+        for (WeeklyRewardData& r : ranks->myRewards)
+            if (&r == reward) r.isValid = false;
+    }
     // The reward just paid is still listed until the rewards come again: a tap meanwhile sends nothing.
     _claiming = true;
     _settle.Stop();
