@@ -429,7 +429,18 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
             return _accounts->CheckVerification(w, request);
         },
         peer);
-    if (checked.value("ec", ec::kServerError) != ec::kOk) return checked;
+    // Refused recordings are counted for the fraud page once the session has been checked, so that
+    // nobody counts against another player.
+    auto countFailure = [&] {
+        Submit(nullptr, {}, [&](WriteContext& w) {
+            w.store.NoteVerifyFailure(*playerId);
+            return Answer(ec::kOk);
+        });
+    };
+    const int checkedEc = checked.value("ec", ec::kServerError);
+    if (checkedEc == ScoreVerification::kLogRefused || checkedEc == ScoreVerification::kSeedNotIssued)
+        countFailure();
+    if (checkedEc != ec::kOk) return checked;
 
     ScoreVerification::Outcome outcome;
     for (int round = 0;; ++round) {
@@ -448,6 +459,7 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
     if (outcome.ec != ec::kOk) {
         Warn("player " + std::to_string(*playerId) + ": game " + outcome.gameId +
              " not verified: " + outcome.reason);
+        countFailure();
         return refuse(outcome.ec, outcome.reason);
     }
     return Submit(

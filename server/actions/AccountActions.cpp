@@ -1,5 +1,6 @@
 #include "server/actions/AccountActions.h"
 
+#include "server/FraudSignals.h"
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 
@@ -48,6 +49,8 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
         if (!MayMakeAccount(w)) return Answer(ec::kTooManyAccounts);
         player = PlayerRow{};
         player.id = w.store.InsertPlayer(now, *version, *channel);
+        if (!w.peer.empty())
+            w.store.NoteAccountAddress(player.id, sessions::Hash(signals::ClusterPrefix(w.peer)), now);
     }
     if (player.lastLoginDay != today) {
         bool consecutive = player.lastLoginDay && *player.lastLoginDay == today - 1;
@@ -205,7 +208,9 @@ Json AccountActions::UpdatePlayerData(WriteContext& w, const Json& request) {
         if (*event != "videonum") return Answer(ec::kMissing);
         // A rewarded video lasts at least the interval, so events that come sooner are not counted (the
         // answer is the same, so a script learns nothing from it).
-        w.store.AddVideo(player.id, w.now, _s.config.videoMinIntervalSeconds * 1000);
+        const std::int64_t minIntervalMs = _s.config.videoMinIntervalSeconds * 1000;
+        if (w.store.AddVideo(player.id, w.now, minIntervalMs))
+            w.store.NoteVideoPace(player.id, w.now, signals::QuickVideoBelowMs(minIntervalMs));
         return Answer(ec::kOk);  // the boards hold no video counts
     }
 

@@ -98,7 +98,7 @@ std::string Page(const PageFrame& frame, std::string_view title, std::string_vie
     std::string out = Head(title);
     out +=
         "<header><h1>蜂巢消消乐 运营后台</h1><nav><a href=\"/\">今日</a><a href=\"/review\">提现审核</a>"
-        "<a href=\"/players\">玩家</a><a href=\"/audit\">操作日志</a></nav>";
+        "<a href=\"/players\">玩家</a><a href=\"/fraud\">可疑账号</a><a href=\"/audit\">操作日志</a></nav>";
     out += "<form method=\"post\" action=\"/signout\"><input type=\"hidden\" name=\"csrf\" value=\"" +
            Escape(frame.csrf) + "\">" + Escape(frame.operatorName) + "（" +
            (frame.role == "reviewer" ? "审核员" : "查看者") +
@@ -303,6 +303,47 @@ std::string PlayerBody(const PlayerRow& p, const std::vector<WithdrawalRecord>& 
                Escape(r.reason) + "</td></tr>";
     }
     return out + "</table>";
+}
+
+std::string FraudBody(const std::vector<signals::Cluster>& clusters, bool reviewer, const std::string& csrf,
+                      const std::function<std::string(std::int64_t)>& formatTime) {
+    std::string out = "<p>同一网段同一天注册 " + std::to_string(signals::kAccountsPerPrefixDay) +
+                      " 个以上账号（近 " + std::to_string(signals::kAccountDays) +
+                      " 天）；视频事件连续以最短间隔上报 1 小时以上；录像校验被拒 " +
+                      std::to_string(signals::kVerifyFailures) + " 次以上；档位开放 1 分钟内提现。</p>";
+    if (clusters.empty()) return out + "<p>没有可疑的账号群。</p>";
+    for (const signals::Cluster& c : clusters) {
+        out += "<section class=\"cluster\" data-kind=\"" + Escape(c.kind) + "\"><h3>" + Escape(c.title) +
+               "（已封禁 " + std::to_string(c.banned()) + " / " + std::to_string(c.players.size()) +
+               "）</h3><table><tr><th>ID</th><th>昵称</th><th>注册</th><th>最长快速视频</th><th>校验被拒</th>"
+               "<th>档位开放即提现</th><th>状态</th></tr>";
+        std::string ids;
+        for (const PlayerSignals& p : c.players) {
+            const std::string id = std::to_string(p.playerId);
+            if (!p.banned) ids += (ids.empty() ? "" : ",") + id;
+            out += "<tr><td><a href=\"/player?id=" + id + "\">" + id + "</a></td><td>" +
+                   Escape(p.nickName.value_or("")) + "</td><td>" + Escape(formatTime(p.createdMs)) +
+                   "</td><td>" + std::to_string(p.quickRunVideos) + " 次 / " + Duration(p.quickRunMs) +
+                   "</td><td>" + std::to_string(p.verifyFailures) + "</td><td>" +
+                   (p.quickWithdrawals > 0
+                        ? std::to_string(p.quickWithdrawals) + " 次，最快 " +
+                              std::to_string(p.quickestWithdrawalMs.value_or(0) / 1000) + " 秒"
+                        : std::string("—")) +
+                   "</td><td>" + (p.banned ? "已封禁" : "正常") + "</td></tr>";
+        }
+        out += "</table>";
+        if (reviewer && !ids.empty()) {
+            out +=
+                "<form method=\"post\" action=\"/fraud/ban\"><input type=\"hidden\" name=\"csrf\" value=\"" +
+                Escape(csrf) + "\"><input type=\"hidden\" name=\"cluster\" value=\"" + Escape(c.key) +
+                "\"><input type=\"hidden\" name=\"ids\" value=\"" + ids +
+                "\"><input type=\"text\" name=\"reason\" value=\"" + Escape(c.title) +
+                "\" maxlength=\"100\" required> <button type=\"submit\">封禁这一群未封禁的 " +
+                std::to_string(std::count(ids.begin(), ids.end(), ',') + 1) + " 个账号</button></form>";
+        }
+        out += "</section>";
+    }
+    return out;
 }
 
 }  // namespace server::admin

@@ -5,7 +5,8 @@
 // send the session's CSRF token with every change. Viewers look; reviewers also approve and reject
 // withdrawals waiting in review. Every change is written to the audit log in the same transaction.
 //
-// Pages: /signin, /signout, / (today at a glance), /review (the queue), /audit (the log); for monitoring
+// Pages: /signin, /signout, / (today at a glance), /review (the queue), /fraud (clusters that look
+// scripted, banned together with /fraud/ban), /audit (the log); for monitoring
 // /metrics (Prometheus text), /healthz (the process answers) and /readyz (the store answers), which need
 // no session and show no player's data.
 
@@ -78,6 +79,8 @@ private:
     Reply Players(const ConsoleSession& session, const Request& request);
     Reply Player(const ConsoleSession& session, const Request& request);
     Reply Ban(const ConsoleSession& session, const Request& request, bool ban);
+    Reply Fraud(const ConsoleSession& session, const Request& request);
+    Reply BanCluster(const ConsoleSession& session, const Request& request);
     Reply Metrics();
     /// The session the request's cookie names, or nullopt.
     std::optional<ConsoleSession> SessionOf(const Request& request);
