@@ -98,7 +98,8 @@ std::string Page(const PageFrame& frame, std::string_view title, std::string_vie
     std::string out = Head(title);
     out +=
         "<header><h1>蜂巢消消乐 运营后台</h1><nav><a href=\"/\">今日</a><a href=\"/review\">提现审核</a>"
-        "<a href=\"/players\">玩家</a><a href=\"/fraud\">可疑账号</a><a href=\"/audit\">操作日志</a></nav>";
+        "<a href=\"/players\">玩家</a><a href=\"/fraud\">可疑账号</a><a href=\"/config\">配置</a><a "
+        "href=\"/audit\">操作日志</a></nav>";
     out += "<form method=\"post\" action=\"/signout\"><input type=\"hidden\" name=\"csrf\" value=\"" +
            Escape(frame.csrf) + "\">" + Escape(frame.operatorName) + "（" +
            (frame.role == "reviewer" ? "审核员" : "查看者") +
@@ -343,6 +344,29 @@ std::string FraudBody(const std::vector<signals::Cluster>& clusters, bool review
         }
         out += "</section>";
     }
+    return out;
+}
+
+std::string ConfigBody(const ConfigPage& page, bool reviewer, const std::string& csrf) {
+    std::string out = "<p>本实例正在使用：" +
+                      (page.servedVersion == 0 ? std::string("启动时的配置文件")
+                                               : "第 " + std::to_string(page.servedVersion) + " 版") +
+                      "。";
+    if (page.latestVersion > 0) {
+        out += "最新保存：第 " + std::to_string(page.latestVersion) + " 版，" + Escape(page.savedBy) + "，" +
+               Escape(page.savedAt) + "。";
+    }
+    out +=
+        "</p><p>难度表（gameConfig，改动时须换一个新的 "
+        "version）、提现档位（tiers）和周榜奖励（weekRankBrackets），"
+        "按启动配置文件的格式和规则检查；每次保存成为新的一版，所有实例在几秒内改用它，旧版难度表下玩的对局仍"
+        "可校验。</p>";
+    if (!reviewer) return out + "<pre>" + Escape(page.document) + "</pre>";
+    out += "<form method=\"post\" action=\"/config\"><input type=\"hidden\" name=\"csrf\" value=\"" +
+           Escape(csrf) +
+           "\"><textarea name=\"document\" rows=\"30\" spellcheck=\"false\" "
+           "style=\"width:100%;font-family:monospace;font-size:12px\">" +
+           Escape(page.document) + "</textarea><p><button type=\"submit\">保存为新版本</button></p></form>";
     return out;
 }
 

@@ -62,6 +62,14 @@ std::string PlayerBody(const PlayerRow& player, const std::vector<WithdrawalReco
 std::string FraudBody(const std::vector<signals::Cluster>& clusters, bool reviewer, const std::string& csrf,
                       const std::function<std::string(std::int64_t)>& formatTime);
 
+/// The live configuration: the version served here, the newest one kept, and the document to edit.
+struct ConfigPage {
+    std::int64_t servedVersion = 0, latestVersion = 0;
+    std::string savedBy, savedAt;
+    std::string document;
+};
+std::string ConfigBody(const ConfigPage& page, bool reviewer, const std::string& csrf);
+
 /// Fen as yuan with two decimals ("12.30").
 std::string Yuan(std::int64_t fen);
 

@@ -275,7 +275,8 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
     }
     static const char* const kPages[] = {"/",        "/review",  "/review/approve", "/review/reject",
                                          "/players", "/player",  "/player/ban",     "/player/unban",
-                                         "/audit",   "/signout", "/fraud",          "/fraud/ban"};
+                                         "/audit",   "/signout", "/fraud",          "/fraud/ban",
+                                         "/config"};
     if (std::find(std::begin(kPages), std::end(kPages), request.path) == std::end(kPages))
         return Plain(404, "not found\n");
     std::optional<ConsoleSession> session = SessionOf(request);
@@ -305,6 +306,11 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
     if (request.path == "/players" && !post) return Players(*session, request);
     if (request.path == "/player" && !post) return Player(*session, request);
     if (request.path == "/fraud" && !post) return Fraud(*session, request);
+    if (request.path == "/config" && !post) return Config(*session, request, "", "");
+    if (request.path == "/config" && post) {
+        if (!session->reviewer()) return Plain(403, "only reviewers change the configuration\n");
+        return ChangeConfig(*session, request);
+    }
     if (request.path == "/fraud/ban" && post) {
         if (!session->reviewer()) return Plain(403, "only reviewers ban or unban players\n");
         return BanCluster(*session, request);
@@ -385,7 +391,7 @@ ConsoleServer::Reply ConsoleServer::Overview(const ConsoleSession& session, cons
     });
     overview.waiting = std::int64_t(waiting.size());
     if (!waiting.empty()) overview.oldestWaitMs = now - waiting.front().insertMs;
-    for (const WithdrawTier& tier : _service.config().tiers)
+    for (const WithdrawTier& tier : _service.LiveTiers())
         overview.tiers.push_back({tier.id, tier.cash, tier.dailyAmountLimit});
     if (_metrics) overview.requests = _metrics->Summary();
     Reply reply;
@@ -580,6 +586,43 @@ ConsoleServer::Reply ConsoleServer::BanCluster(const ConsoleSession& session, co
     });
     if (!ran) return Plain(500, "the store failed\n");
     return Redirect("/fraud?notice=banned+" + std::to_string(banned) + "+players");
+}
+
+ConsoleServer::Reply ConsoleServer::Config(const ConsoleSession& session, const Request& request,
+                                           const std::string& draft, const std::string& error) {
+    std::optional<ConfigVersion> kept;
+    _service.RunConsoleTask([&](WriteContext& w) {
+        kept = w.store.LatestConfigVersion();
+        return true;
+    });
+    ConfigPage page;
+    page.servedVersion = _service.liveVersion();
+    if (kept) {
+        page.latestVersion = kept->version;
+        page.savedBy = kept->operatorName;
+        page.savedAt = FormatTime(kept->savedMs);
+    }
+    page.document = draft.empty() ? _service.LiveDocument().dump(2) : draft;
+    auto notice = request.query.find("notice");
+    Reply reply;
+    if (!error.empty()) reply.status = 400;
+    reply.body = Page({session.operatorName, session.role, session.csrf,
+                       !error.empty()                  ? error
+                       : notice == request.query.end() ? ""
+                                                       : notice->second.substr(0, 200),
+                       !error.empty()},
+                      "配置", ConfigBody(page, session.reviewer(), session.csrf));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::ChangeConfig(const ConsoleSession& session, const Request& request) {
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string& text = form["document"];
+    std::optional<Json> document = json::Parse(text);
+    if (!document) return Config(session, request, text, "不是有效的 JSON");
+    const std::string error = _service.ChangeLive(*document, session.operatorName);
+    if (!error.empty()) return Config(session, request, text, "未保存：" + error);
+    return Redirect("/config?notice=saved+version+" + std::to_string(_service.liveVersion()));
 }
 
 ConsoleServer::Reply ConsoleServer::Metrics() {

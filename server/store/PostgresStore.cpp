@@ -223,6 +223,12 @@ CREATE TABLE IF NOT EXISTS player_signals (
     quickest_withdrawal_ms BIGINT
 );
 CREATE INDEX IF NOT EXISTS player_signals_by_creation ON player_signals (created_ms) WHERE address IS NOT NULL;
+CREATE TABLE IF NOT EXISTS config_versions (
+    version BIGINT PRIMARY KEY,
+    document TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    saved_ms BIGINT NOT NULL
+);
 )sql";
 
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
@@ -306,6 +312,9 @@ enum Query : int {
     kVerifyFailure,
     kQuickWithdrawal,
     kListSignals,
+    kSaveConfig,
+    kLatestConfigNumber,
+    kLatestConfig,
     kQueryCount
 };
 
@@ -595,6 +604,14 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "WHERE (s.address IS NOT NULL AND s.created_ms >= $1) OR s.quick_run_ms >= $2 OR "
      "s.verify_failures >= $3 OR s.quick_withdrawals > 0 ORDER BY s.player_id DESC LIMIT $4",
      false},
+    // Two instances saving at once take the same number: the second one's key is taken (a lost race).
+    {kSaveConfig,
+     "INSERT INTO config_versions (version, document, operator, saved_ms) "
+     "SELECT COALESCE(MAX(version), 0) + 1, $1, $2, $3 FROM config_versions RETURNING version",
+     true},
+    {kLatestConfigNumber, "SELECT COALESCE(MAX(version), 0) FROM config_versions", false},
+    {kLatestConfig,
+     "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1", false},
 }};
 
 // Every query is listed once, in the order of Query; only the player queries are written at run time.
@@ -1079,6 +1096,16 @@ public:
     void NoteVerifyFailure(std::int64_t playerId) override { Run(kVerifyFailure, {P(playerId)}); }
     void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) override {
         Run(kQuickWithdrawal, {P(playerId), P(gapMs)});
+    }
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        return Run(kSaveConfig, {P(document), P(operatorName), P(nowMs)}).Int(0, 0);
+    }
+    std::int64_t LatestConfigNumber() override { return Run(kLatestConfigNumber, {}).Int(0, 0); }
+    std::optional<ConfigVersion> LatestConfigVersion() override {
+        Result r = Run(kLatestConfig, {});
+        if (r.rows() == 0) return std::nullopt;
+        return ConfigVersion{r.Int(0, 0), r.Text(0, 1), r.Text(0, 2), r.Int(0, 3)};
     }
     std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs, std::int64_t failures,
                                            std::int64_t limit) override {

@@ -230,6 +230,12 @@ CREATE TABLE IF NOT EXISTS player_signals (
     quickest_withdrawal_ms INTEGER
 );
 CREATE INDEX IF NOT EXISTS player_signals_by_creation ON player_signals (created_ms) WHERE address IS NOT NULL;
+CREATE TABLE IF NOT EXISTS config_versions (
+    version INTEGER PRIMARY KEY,
+    document TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    saved_ms INTEGER NOT NULL
+);
 )sql";
 
 // The operators' console: its operators and its audit log, which triggers keep append-only; a rejected
@@ -1194,6 +1200,25 @@ public:
         return rows;
     }
 
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        Statement& s = Console(kSaveConfig).Bind(1, document).Bind(2, operatorName).Bind(3, nowMs);
+        if (!s.Step()) Fail();
+        const std::int64_t version = s.Int(0);
+        Run(s);
+        return version;
+    }
+
+    std::int64_t LatestConfigNumber() override { return One(Console(kLatestConfigNumber)); }
+
+    std::optional<ConfigVersion> LatestConfigVersion() override {
+        Statement& s = Console(kLatestConfig);
+        std::optional<ConfigVersion> found;
+        if (s.Step()) found = ConfigVersion{s.Int(0), s.Text(1), s.Text(2), s.Int(3)};
+        Check(s);
+        return found;
+    }
+
 private:
     enum ConsoleQuery {
         kLoadOperator,
@@ -1216,6 +1241,9 @@ private:
         kVerifyFailure,
         kQuickWithdrawal,
         kListSignals,
+        kSaveConfig,
+        kLatestConfigNumber,
+        kLatestConfig,
         kConsoleQueries
     };
 
@@ -1283,6 +1311,10 @@ private:
             "s.quickest_withdrawal_ms FROM player_signals s JOIN players p ON p.id = s.player_id "
             "WHERE (s.address IS NOT NULL AND s.created_ms >= ?1) OR s.quick_run_ms >= ?2 OR "
             "s.verify_failures >= ?3 OR s.quick_withdrawals > 0 ORDER BY s.player_id DESC LIMIT ?4",
+            "INSERT INTO config_versions (version, document, operator, saved_ms) "
+            "SELECT COALESCE(MAX(version), 0) + 1, ?1, ?2, ?3 FROM config_versions RETURNING version",
+            "SELECT COALESCE(MAX(version), 0) FROM config_versions",
+            "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1",
         };
         auto& statement = _console[size_t(query)];
         if (!statement) {

@@ -183,6 +183,14 @@ struct PlayerSignals {
     std::optional<std::int64_t> quickestWithdrawalMs;
 };
 
+/// One version of the configuration operators change in the console (the difficulty table, the tiers
+/// and the weekly brackets, as one JSON document in the configuration file's form).
+struct ConfigVersion {
+    std::int64_t version = 0;
+    std::string document, operatorName;
+    std::int64_t savedMs = 0;
+};
+
 /// One connection to the store, used by one thread at a time.
 class StoreConnection {
 public:
@@ -368,6 +376,14 @@ public:
     /// first.
     virtual std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs,
                                                    std::int64_t failures, std::int64_t limit) = 0;
+    /// Keeps `document` as the next configuration version; its number. Throws StoreConflict when another
+    /// instance took that number meanwhile.
+    virtual std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                           std::int64_t nowMs) = 0;
+    /// The newest configuration version's number; 0 when none was kept.
+    virtual std::int64_t LatestConfigNumber() = 0;
+    /// The newest configuration version, or nullopt.
+    virtual std::optional<ConfigVersion> LatestConfigVersion() = 0;
     // Issued game seeds and served difficulty tables.
     /// Issues `seed` (16 hex digits) to the player, then forgets the player's oldest unused seeds beyond
     /// `maxUnused`. Throws StoreConflict when the seed exists already.

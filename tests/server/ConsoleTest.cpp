@@ -7,6 +7,7 @@
 
 #include "server/GameServer.h"
 #include "server/GameService.h"
+#include "server/LiveConfig.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
 #include "support/WechatProof.h"
@@ -407,6 +408,78 @@ TEST_P(ConsoleTest, AScriptedFarmShowsAsClustersThatAReviewerBansTogether) {
     EXPECT_NE(Header(Send("POST", "/fraud/ban", ban + rita.csrf, rita.cookie), "Location").find("banned+0"),
               std::string::npos)
         << "banning again changes nobody";
+}
+
+TEST_P(ConsoleTest, AReviewerChangesTheConfigurationAsANewVersionCheckedAsTheFileIsAndAuditedBeforeAndAfter) {
+    const SignedIn rita = SignIn("rita"), vic = SignIn("vic");
+    const std::string page = Send("GET", "/config", {}, vic.cookie).body;
+    EXPECT_NE(page.find("启动时的配置文件"), std::string::npos);
+    EXPECT_EQ(page.find("<textarea"), std::string::npos) << "a viewer only reads";
+    auto form = [](const Json& document, const std::string& csrf) {
+        std::string text = json::Write(document), encoded;
+        for (unsigned char c : text) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+        return "document=" + encoded + "&csrf=" + csrf;
+    };
+    Json document = _service->LiveDocument();
+    document["gameConfig"] = {{"version", "spring"}};
+    document["tiers"][0]["cash"] = 50;
+    EXPECT_EQ(Send("POST", "/config", form(document, vic.csrf), vic.cookie).status, 403u);
+    EXPECT_EQ(Send("POST", "/config", form(document, std::string(64, 'a')), rita.cookie).status, 403u);
+    Json negative = document;
+    negative["tiers"][0]["cash"] = -1;
+    Json overlapping = document;
+    overlapping["weekRankBrackets"] =
+        Json::array({{{"startIndex", 1}, {"endIndex", 3}, {"cash", 100}}, {{"startIndex", 2}, {"cash", 50}}});
+    Json unknownKey = document;
+    unknownKey["payoutDelayMs"] = 0;
+    Json noVersion = document;
+    noVersion["gameConfig"] = Json::object();
+    Json oldVersionNewTable = document;
+    oldVersionNewTable["gameConfig"] = {{"version", "0.0.0"}, {"rows", 3}};
+    for (const auto& [what, bad] : {std::pair{"a negative amount", negative},
+                                    {"overlapping brackets", overlapping},
+                                    {"a key not changed here", unknownKey},
+                                    {"a table without a version", noVersion},
+                                    {"a changed table under a served version", oldVersionNewTable}}) {
+        SCOPED_TRACE(what);
+        const ConsoleServer::Reply reply = Send("POST", "/config", form(bad, rita.csrf), rita.cookie);
+        EXPECT_EQ(reply.status, 400u);
+        EXPECT_NE(reply.body.find("未保存"), std::string::npos);
+        EXPECT_EQ(_service->liveVersion(), 0);
+    }
+    EXPECT_EQ(Send("POST", "/config", "document=%7Bnot+json&csrf=" + rita.csrf, rita.cookie).status, 400u);
+
+    EXPECT_EQ(Send("POST", "/config", form(document, rita.csrf), rita.cookie).status, 303u);
+    EXPECT_EQ(_service->liveVersion(), 1);
+    EXPECT_EQ(Call({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+    EXPECT_EQ(Call({{"action", "getWithdrawConfig"}})["withdrawConfig"]["1"]["cash"], 50);
+    std::vector<AuditEntry> audit;
+    ASSERT_TRUE(_service->RunConsoleTask([&](WriteContext& w) {
+        audit = w.store.ListAudit(1);
+        return true;
+    }));
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0].action, "config");
+    EXPECT_NE(audit[0].before.find("\"0.0.0\""), std::string::npos);
+    EXPECT_NE(audit[0].after.find("\"spring\""), std::string::npos);
+    EXPECT_NE(Send("GET", "/config", {}, vic.cookie).body.find("第 1 版"), std::string::npos);
+
+    // Another instance over the same store serves the new version once it looks again.
+    if (GetParam() == "postgresql") {
+        std::unique_ptr<GameService> other = _store->Service(ManualReviewConfig(), _clock);
+        ASSERT_TRUE(other && other->ok());
+        EXPECT_EQ(other->liveVersion(), 1) << "read at its start";
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+        document["gameConfig"] = {{"version", "summer"}};
+        ASSERT_EQ(_service->ChangeLive(document, "rita"), "");
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+        _clock.Advance(live::kRefreshMs);
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "summer");
+    }
 }
 
 TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {

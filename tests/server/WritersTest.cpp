@@ -236,6 +236,12 @@ public:
     void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) override {
         _real->NoteQuickWithdrawal(playerId, gapMs);
     }
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        return _real->SaveConfigVersion(document, operatorName, nowMs);
+    }
+    std::int64_t LatestConfigNumber() override { return _real->LatestConfigNumber(); }
+    std::optional<ConfigVersion> LatestConfigVersion() override { return _real->LatestConfigVersion(); }
     std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs, std::int64_t failures,
                                            std::int64_t limit) override {
         return _real->ListSignals(sinceMs, runMs, failures, limit);
