@@ -30,6 +30,14 @@ if ((${#missing[@]})); then
   "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The console's browser test drives Debian's Chromium with puppeteer-core (no browser download), pinned by
+# its package-lock.json.
+if [ ! -d tests/e2e/console/node_modules ] && command -v npm >/dev/null 2>&1; then
+  echo "setup: installing the console test's npm packages"
+  npm ci --prefix tests/e2e/console --no-audit --no-fund --loglevel=error ||
+    echo "setup: npm ci failed; the console's browser test will report it" >&2
+fi
+
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi

@@ -18,6 +18,7 @@ header form{margin-left:auto}
 main{padding:20px 24px;max-width:1200px}
 table{border-collapse:collapse;width:100%;background:#fff}
 th,td{border-bottom:1px solid #e4dfd4;padding:6px 8px;text-align:left;font-size:14px;vertical-align:top}
+td.long{word-break:break-all;max-width:440px;font-size:12px}
 th{background:#faf7f0}
 .notice{padding:8px 12px;background:#e6f4ea;border-left:4px solid #2e7d32;margin-bottom:16px}
 .notice.error{background:#fdecea;border-color:#b3261e}
@@ -245,7 +246,8 @@ std::string AuditBody(const std::vector<AuditEntry>& entries,
     for (const AuditEntry& e : entries) {
         out += "<tr><td>" + std::to_string(e.id) + "</td><td>" + Escape(formatTime(e.atMs)) + "</td><td>" +
                Escape(e.operatorName) + "</td><td>" + Escape(e.action) + "</td><td>" + Escape(e.subject) +
-               "</td><td>" + Escape(e.before) + "</td><td>" + Escape(e.after) + "</td></tr>";
+               "</td><td class=\"long\">" + Escape(e.before) + "</td><td class=\"long\">" + Escape(e.after) +
+               "</td></tr>";
     }
     out += "</table>";
     return out;
