@@ -212,21 +212,27 @@ bool GameService::RunConsoleTask(const std::function<bool(WriteContext&)>& task)
 }
 
 std::int64_t GameService::liveVersion() const {
-    std::shared_lock live(_liveMutex);
+    const auto live = ReadLive();
     return _liveVersion;
 }
 
 Json GameService::LiveDocument() const {
-    std::shared_lock live(_liveMutex);
+    const auto live = ReadLive();
     return live::Document(_config);
 }
 
 std::vector<WithdrawTier> GameService::LiveTiers() const {
-    std::shared_lock live(_liveMutex);
+    const auto live = ReadLive();
     return _config.tiers;
 }
 
+std::shared_lock<std::shared_mutex> GameService::ReadLive() const {
+    { std::lock_guard gate(_liveGate); }
+    return std::shared_lock(_liveMutex);
+}
+
 void GameService::ServeLive(const ServerConfig& config, std::int64_t version) {
+    std::lock_guard gate(_liveGate);
     std::unique_lock live(_liveMutex);
     if (version <= _liveVersion) return;  // a newer one came first
     live::Apply(config, _config);
@@ -313,7 +319,7 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
             return answer;
         }
         if (a == "getGameConfig") {
-            std::shared_lock live(_liveMutex);
+            const auto live = ReadLive();
             Json answer = Answer(ec::kOk);
             answer["gameConfig"] = _config.gameConfig;
             return answer;
@@ -330,11 +336,11 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
             return answer;
         }
         if (a == "getWithdrawConfig") {
-            std::shared_lock live(_liveMutex);
+            const auto live = ReadLive();
             return _cash->GetWithdrawConfig();
         }
         if (a == "getWeekRankWithdrawConfig") {
-            std::shared_lock live(_liveMutex);
+            const auto live = ReadLive();
             return _weeks->GetWeekRankWithdrawConfig(request);
         }
         if (a == "rankGet") return _rankings->RankGet(request);
@@ -410,7 +416,7 @@ void GameService::WriterLoop(StoreConnection& connection) {
 }
 
 void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group) {
-    std::shared_lock live(_liveMutex);
+    const auto live = ReadLive();
     std::vector<Json> answers(group.size());
     std::optional<std::int64_t> settledWeek;
     {

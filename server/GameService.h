@@ -201,6 +201,11 @@ private:
 
     // The configuration's live part (see RefreshLive).
     mutable std::shared_mutex _liveMutex;
+    /// Held by a version waiting to be applied: readers that come meanwhile wait behind it, so that a
+    /// stream of overlapping readers never keeps it out.
+    mutable std::mutex _liveGate;
+    /// A reader's hold on the live part.
+    std::shared_lock<std::shared_mutex> ReadLive() const;
     std::int64_t _liveVersion = 0;
     std::mutex _liveCheckMutex;
     std::int64_t _liveCheckedMs = 0;

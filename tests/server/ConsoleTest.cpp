@@ -482,6 +482,44 @@ TEST_P(ConsoleTest, AReviewerChangesTheConfigurationAsANewVersionCheckedAsTheFil
     }
 }
 
+TEST_P(ConsoleTest, VersionsAppliedWhileRequestsFlowAreServedWholeAndInOrder) {
+    // Readers on the request threads see each version whole and in order: the tiers read after a table
+    // are of its version or a later one, and the versions served only move forward; nothing deadlocks
+    // with the writers' groups.
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, backwards{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            int last = 0;
+            while (!done) {
+                Json game = _service->Handle({{"action", "getGameConfig"}});
+                Json tiers = _service->Handle({{"action", "getWithdrawConfig"}});
+                const std::string name = game["gameConfig"].value("version", std::string());
+                const int served = name.rfind("v", 0) == 0 ? std::stoi(name.substr(1)) : 0;
+                if (served < last) ++backwards;
+                last = served;
+                const int cash = tiers["withdrawConfig"]["1"]["cash"].get<int>();
+                // Read after the table: its version or a later one.
+                if (cash - 30 < served || cash > 30 + 20) ++torn;
+                Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+            }
+        });
+    }
+    Json document = _service->LiveDocument();
+    for (int v = 1; v <= 20; ++v) {
+        document["gameConfig"] = {{"version", "v" + std::to_string(v)}};
+        document["tiers"][0]["cash"] = 30 + v;
+        ASSERT_EQ(_service->ChangeLive(document, "rita"), "");
+    }
+    done = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(_service->liveVersion(), 20);
+    EXPECT_EQ(_service->Handle({{"action", "getWithdrawConfig"}})["withdrawConfig"]["1"]["cash"], 50);
+}
+
 TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {
     EXPECT_EQ(Send("GET", "/healthz").status, 200u);
     EXPECT_EQ(Send("GET", "/readyz").status, 200u);
