@@ -568,8 +568,6 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
     {kKeepSecret, "INSERT INTO server_secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
      false},
     {kReadSecret, "SELECT value FROM server_secrets WHERE name = $1", false},
-#define QUICK \
-    "(player_signals.last_video_ms IS NOT NULL AND $2::bigint - player_signals.last_video_ms < $3::bigint)"
     {kNoteAddress,
      "INSERT INTO player_signals (player_id, address, created_ms) VALUES ($1, $2, $3) "
      "ON CONFLICT (player_id) DO UPDATE SET address = excluded.address, created_ms = excluded.created_ms",
@@ -577,16 +575,19 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
     {kNoteVideo,
      "INSERT INTO player_signals (player_id, last_video_ms, run_since_ms, run_videos, quick_run_videos) "
      "VALUES ($1, $2, $2, 1, 1) ON CONFLICT (player_id) DO UPDATE SET "
-     "run_since_ms = CASE WHEN " QUICK
+     "run_since_ms = CASE WHEN (player_signals.last_video_ms IS NOT NULL AND $2::bigint - "
+     "player_signals.last_video_ms < $3::bigint)"
      " THEN COALESCE(player_signals.run_since_ms, player_signals.last_video_ms) ELSE $2 END, "
-     "run_videos = CASE WHEN " QUICK " THEN player_signals.run_videos + 1 ELSE 1 END, "
-     "quick_run_videos = GREATEST(player_signals.quick_run_videos, CASE WHEN " QUICK
+     "run_videos = CASE WHEN (player_signals.last_video_ms IS NOT NULL AND $2::bigint - "
+     "player_signals.last_video_ms < $3::bigint) THEN player_signals.run_videos + 1 ELSE 1 END, "
+     "quick_run_videos = GREATEST(player_signals.quick_run_videos, CASE WHEN (player_signals.last_video_ms "
+     "IS NOT NULL AND $2::bigint - player_signals.last_video_ms < $3::bigint)"
      " THEN player_signals.run_videos + 1 ELSE 1 END), "
-     "quick_run_ms = GREATEST(player_signals.quick_run_ms, CASE WHEN " QUICK
+     "quick_run_ms = GREATEST(player_signals.quick_run_ms, CASE WHEN (player_signals.last_video_ms IS NOT "
+     "NULL AND $2::bigint - player_signals.last_video_ms < $3::bigint)"
      " THEN $2 - COALESCE(player_signals.run_since_ms, player_signals.last_video_ms) ELSE 0 END), "
      "last_video_ms = $2",
      false},
-#undef QUICK
     {kLastVideo, "SELECT last_video_ms FROM player_signals WHERE player_id = $1", false},
     {kVerifyFailure,
      "INSERT INTO player_signals (player_id, verify_failures) VALUES ($1, 1) "
@@ -611,7 +612,8 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      true},
     {kLatestConfigNumber, "SELECT COALESCE(MAX(version), 0) FROM config_versions", false},
     {kLatestConfig,
-     "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1", false},
+     "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1",
+     false},
 }};
 
 // Every query is listed once, in the order of Query; only the player queries are written at run time.

@@ -1282,23 +1282,23 @@ private:
             "SELECT degree, status, COUNT(*), SUM(cash) FROM withdrawals WHERE day = ?1 GROUP BY degree, "
             "status "
             "ORDER BY degree, status",
-#define QUICK "(last_video_ms IS NOT NULL AND ?2 - last_video_ms < ?3)"
             "INSERT INTO player_signals (player_id, address, created_ms) VALUES (?1, ?2, ?3) "
             "ON CONFLICT (player_id) DO UPDATE SET address = excluded.address, created_ms = "
             "excluded.created_ms",
             "INSERT INTO player_signals (player_id, last_video_ms, run_since_ms, run_videos, "
             "quick_run_videos) "
             "VALUES (?1, ?2, ?2, 1, 1) ON CONFLICT (player_id) DO UPDATE SET "
-            "run_since_ms = CASE WHEN " QUICK
+            "run_since_ms = CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < ?3)"
             " THEN COALESCE(run_since_ms, last_video_ms) ELSE ?2 END, "
-            "run_videos = CASE WHEN " QUICK
+            "run_videos = CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < ?3)"
             " THEN run_videos + 1 ELSE 1 END, "
-            "quick_run_videos = MAX(quick_run_videos, CASE WHEN " QUICK
+            "quick_run_videos = MAX(quick_run_videos, CASE WHEN (last_video_ms IS NOT NULL AND ?2 - "
+            "last_video_ms < ?3)"
             " THEN run_videos + 1 ELSE 1 END), "
-            "quick_run_ms = MAX(quick_run_ms, CASE WHEN " QUICK
+            "quick_run_ms = MAX(quick_run_ms, CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < "
+            "?3)"
             " THEN ?2 - COALESCE(run_since_ms, last_video_ms) ELSE 0 END), "
             "last_video_ms = ?2",
-#undef QUICK
             "SELECT last_video_ms FROM player_signals WHERE player_id = ?1",
             "INSERT INTO player_signals (player_id, verify_failures) VALUES (?1, 1) "
             "ON CONFLICT (player_id) DO UPDATE SET verify_failures = verify_failures + 1",
