@@ -162,6 +162,12 @@ try {
   assert.ok((await page.content()).includes('banned'), 'the ban is confirmed');
   await shot('04_fraud_banned');
   for (const p of farm) assert.ok(!(await onBoard(p.id)), `farm account ${p.id} left the board`);
+  await page.goto(`${consoleUrl}/players?q=farm`);
+  await shot('04b_players');
+  assert.equal((await page.$$eval('table tr td:last-child', (c) => c.map((x) => x.textContent)))
+    .filter((t) => t === '已封禁').length, farm.length);
+  await page.goto(`${consoleUrl}/player?id=${farm[0].id}`);
+  await shot('04c_player');
   step('the farm is banned and off the boards');
 
   await page.goto(`${consoleUrl}/review`);
