@@ -41,8 +41,18 @@ if [ -x "$bin/honeycomb-server" ]; then
   # A new database gets 300 demo players, so the leaderboards are full from the first opening.
   # A local player's first withdrawal waits 30 s in review instead of a day (scripts/local-server.json).
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  # The operators' console on a loopback port of its own (ADMIN_PORT, or a free one), with an operator
+  # made for this run: a reviewer named "run" whose random password is piped in (never on a command
+  # line) and printed once below. Each run gives it a new password.
+  admin_port=${ADMIN_PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+  admin_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  if ! printf '%s\n' "$admin_password" |
+    "$bin/honeycomb-server" operator add run --role reviewer --db "$out_dir/server.db" >>"$out_dir/server.log" 2>&1; then
+    echo "run: the console's operator could not be made; see $out_dir/server.log" >&2
+    exit 1
+  fi
   "$bin/honeycomb-server" --host 127.0.0.1 --port "$port" --db "$out_dir/server.db" --demo-players 300 \
-    --config "$out_dir/server-config.json" >"$out_dir/server.log" 2>&1 &
+    --config "$out_dir/server-config.json" --admin-port "$admin_port" >"$out_dir/server.log" 2>&1 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; rm -f "$out_dir/run.pid"' EXIT
   # The game starts only against a server that answers (filling a new database takes a moment).
@@ -61,6 +71,7 @@ if [ -x "$bin/honeycomb-server" ]; then
   done
   server_args=(--server "http://127.0.0.1:$port/api" --time-host "http://127.0.0.1:$port/")
   echo "run: game server on http://127.0.0.1:$port/api (data $out_dir/server.db, requests in $out_dir/server.log)"
+  echo "run: operators' console on http://127.0.0.1:$admin_port/ (sign in as \"run\", password $admin_password; for this run only)"
 else
   trap 'rm -f "$out_dir/run.pid"' EXIT
 fi

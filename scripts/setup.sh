@@ -14,6 +14,9 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
+# Node.js and npm (the browser tests' puppeteer-core), from Debian only when the machine has none.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
@@ -28,6 +31,14 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${apt_get[@]}" update -qq
   "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The console's browser test drives Debian's Chromium with puppeteer-core (no browser download), pinned by
+# its package-lock.json.
+if [ ! -d tests/e2e/console/node_modules ] && command -v npm >/dev/null 2>&1; then
+  echo "setup: installing the console test's npm packages"
+  npm ci --prefix tests/e2e/console --no-audit --no-fund --loglevel=error ||
+    echo "setup: npm ci failed; the console's browser test will report it" >&2
 fi
 
 if [ ! -f "$build_dir/build.ninja" ]; then

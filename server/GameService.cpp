@@ -1,5 +1,6 @@
 #include "server/GameService.h"
 
+#include "server/LiveConfig.h"
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 #include "server/actions/AccountActions.h"
@@ -54,6 +55,23 @@ void GameService::Start() {
     if (_config.sessions.wechatProofKey.empty() && !KeepWechatProofKey(*_connections.front())) {
         _connections.clear();
         return;
+    }
+    // The newest version operators kept in the console wins over the file's: every instance of a
+    // cluster serves the same.
+    try {
+        if (std::optional<ConfigVersion> kept = _connections.front()->LatestConfigVersion()) {
+            std::string why;
+            std::optional<Json> document = json::Parse(kept->document);
+            std::optional<ServerConfig> checked = document ? live::Check(*document, why) : std::nullopt;
+            if (checked) {
+                live::Apply(*checked, _config);
+                _liveVersion = kept->version;
+            } else {
+                Warn("configuration version " + std::to_string(kept->version) + " is not served: " + why);
+            }
+        }
+    } catch (const StoreError& error) {
+        Warn(std::string("the console's configuration could not be read: ") + error.what());
     }
     _verification = std::make_unique<ScoreVerification>(_config, [this](const std::string& t) { Warn(t); });
     _context = std::make_unique<ServiceContext>(ServiceContext{
@@ -199,6 +217,87 @@ bool GameService::RunConsoleTask(const std::function<bool(WriteContext&)>& task)
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 
+std::int64_t GameService::liveVersion() const {
+    const auto live = ReadLive();
+    return _liveVersion;
+}
+
+Json GameService::LiveDocument() const {
+    const auto live = ReadLive();
+    return live::Document(_config);
+}
+
+std::vector<WithdrawTier> GameService::LiveTiers() const {
+    const auto live = ReadLive();
+    return _config.tiers;
+}
+
+std::shared_lock<std::shared_mutex> GameService::ReadLive() const {
+    { std::lock_guard gate(_liveGate); }
+    return std::shared_lock(_liveMutex);
+}
+
+void GameService::ServeLive(const ServerConfig& config, std::int64_t version) {
+    std::lock_guard gate(_liveGate);
+    std::unique_lock live(_liveMutex);
+    if (version <= _liveVersion) return;  // a newer one came first
+    live::Apply(config, _config);
+    _liveVersion = version;
+    // Games played with the new table verify here at once; those of older ones stay verifiable.
+    if (_verification) {
+        const std::string* name = config.gameConfig["version"].get_ptr<const std::string*>();
+        if (name != nullptr) _verification->AddTable(*name, json::Write(config.gameConfig));
+    }
+}
+
+std::string GameService::ChangeLive(const Json& document, const std::string& operatorName) {
+    if (!_ok) return "the service is not running";
+    std::string error;
+    std::optional<ServerConfig> checked = live::Check(document, error);
+    if (!checked) return error;
+    const Json normalised = live::Document(*checked);
+    const std::string table = json::Write(checked->gameConfig);
+    const std::string tableVersion = checked->gameConfig["version"].get<std::string>();
+    const Json before = LiveDocument();
+    std::int64_t saved = 0;
+    const bool ran = RunConsoleTask([&](WriteContext& w) {
+        error.clear();
+        if (std::optional<std::string> kept = w.store.FindTable(tableVersion); kept && *kept != table) {
+            error = "the table version \"" + tableVersion +
+                    "\" names another table already: a changed table needs a new \"version\"";
+            return false;
+        }
+        w.store.KeepTable(tableVersion, table, w.now);
+        saved = w.store.SaveConfigVersion(json::Write(normalised), operatorName, w.now);
+        w.store.AppendAudit({0, w.now, operatorName, "config",
+                             "configuration version " + std::to_string(saved), json::Write(before),
+                             json::Write(normalised)});
+        return true;
+    });
+    if (!ran) return error.empty() ? "the store failed" : error;
+    ServeLive(*checked, saved);
+    return {};
+}
+
+void GameService::RefreshLive() {
+    if (!_ok) return;
+    const std::int64_t served = liveVersion();
+    std::optional<ConfigVersion> kept;
+    const bool ran = RunConsoleTask([&](WriteContext& w) {
+        kept = w.store.LatestConfigNumber() > served ? w.store.LatestConfigVersion() : std::nullopt;
+        return true;
+    });
+    if (!ran || !kept) return;
+    std::string why;
+    std::optional<Json> document = json::Parse(kept->document);
+    std::optional<ServerConfig> checked = document ? live::Check(*document, why) : std::nullopt;
+    if (!checked) {
+        Warn("configuration version " + std::to_string(kept->version) + " is not served: " + why);
+        return;
+    }
+    ServeLive(*checked, kept->version);
+}
+
 void GameService::WakePayouts() {
     if (_context && _context->wakePayouts) _context->wakePayouts();
 }
@@ -209,6 +308,15 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
     if (!action) return Answer(ec::kMissing);
     if (!_ok) return Answer(ec::kServerError);
     const std::string& a = *action;
+    {
+        std::unique_lock check(_liveCheckMutex, std::try_to_lock);
+        const std::int64_t now = _clock.NowMs();
+        if (check.owns_lock() && (now - _liveCheckedMs >= live::kRefreshMs || now < _liveCheckedMs)) {
+            _liveCheckedMs = now;
+            check.unlock();
+            RefreshLive();
+        }
+    }
     try {
         // Answers from the configuration, the clock and the boards need no store.
         if (a == "serverTimeStamp") {
@@ -217,6 +325,7 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
             return answer;
         }
         if (a == "getGameConfig") {
+            const auto live = ReadLive();
             Json answer = Answer(ec::kOk);
             answer["gameConfig"] = _config.gameConfig;
             return answer;
@@ -232,8 +341,14 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
             answer["adid"] = _config.adId;
             return answer;
         }
-        if (a == "getWithdrawConfig") return _cash->GetWithdrawConfig();
-        if (a == "getWeekRankWithdrawConfig") return _weeks->GetWeekRankWithdrawConfig(request);
+        if (a == "getWithdrawConfig") {
+            const auto live = ReadLive();
+            return _cash->GetWithdrawConfig();
+        }
+        if (a == "getWeekRankWithdrawConfig") {
+            const auto live = ReadLive();
+            return _weeks->GetWeekRankWithdrawConfig(request);
+        }
         if (a == "rankGet") return _rankings->RankGet(request);
     } catch (const std::exception& error) {
         Warn(std::string("action failed: ") + error.what());
@@ -307,6 +422,7 @@ void GameService::WriterLoop(StoreConnection& connection) {
 }
 
 void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group) {
+    const auto live = ReadLive();
     std::vector<Json> answers(group.size());
     std::optional<std::int64_t> settledWeek;
     {
@@ -446,7 +562,18 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
             return _accounts->CheckVerification(w, request);
         },
         peer);
-    if (checked.value("ec", ec::kServerError) != ec::kOk) return checked;
+    // Refused recordings are counted for the fraud page once the session has been checked, so that
+    // nobody counts against another player.
+    auto countFailure = [&] {
+        Submit(nullptr, {}, [&](WriteContext& w) {
+            w.store.NoteVerifyFailure(*playerId);
+            return Answer(ec::kOk);
+        });
+    };
+    const int checkedEc = checked.value("ec", ec::kServerError);
+    if (checkedEc == ScoreVerification::kLogRefused || checkedEc == ScoreVerification::kSeedNotIssued)
+        countFailure();
+    if (checkedEc != ec::kOk) return checked;
 
     ScoreVerification::Outcome outcome;
     for (int round = 0;; ++round) {
@@ -465,6 +592,7 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
     if (outcome.ec != ec::kOk) {
         Warn("player " + std::to_string(*playerId) + ": game " + outcome.gameId +
              " not verified: " + outcome.reason);
+        countFailure();
         return refuse(outcome.ec, outcome.reason);
     }
     return Submit(

@@ -50,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,22 @@ public:
     /// Tells the payout worker that an order has become due.
     void WakePayouts();
     const ServerConfig& config() const { return _config; }
+
+    // The configuration operators change while the servers run (server/LiveConfig.h): the difficulty
+    // table, the tiers and the weekly brackets. The writers and the answers that read them hold a shared
+    // lock; a new version is applied under the exclusive one, between two groups of requests.
+    /// The version served (0: the configuration file's) and its document.
+    std::int64_t liveVersion() const;
+    Json LiveDocument() const;
+    std::vector<WithdrawTier> LiveTiers() const;
+    /// Checks `document` as the configuration file is checked, keeps it as the next version with its
+    /// difficulty table (under the table's "version", which must not name another table already), writes
+    /// the audit line of `operatorName` with the documents before and after, and serves it at once.
+    /// Empty on success, else why it was refused.
+    std::string ChangeLive(const Json& document, const std::string& operatorName);
+    /// Serves the store's newest version when it is newer than the one served. Handle calls it every
+    /// live::kRefreshMs of the clock.
+    void RefreshLive();
     /// The leaderboards, for a console task that changes what they show (WriteContext::Remember).
     Boards& boards() { return *_boards; }
 
@@ -188,6 +205,19 @@ private:
     bool _stopping = false;
     std::vector<std::unique_ptr<StoreConnection>> _connections;
     std::vector<std::thread> _writers;
+
+    // The configuration's live part (see RefreshLive).
+    mutable std::shared_mutex _liveMutex;
+    /// Held by a version waiting to be applied: readers that come meanwhile wait behind it, so that a
+    /// stream of overlapping readers never keeps it out.
+    mutable std::mutex _liveGate;
+    /// A reader's hold on the live part.
+    std::shared_lock<std::shared_mutex> ReadLive() const;
+    std::int64_t _liveVersion = 0;
+    std::mutex _liveCheckMutex;
+    std::int64_t _liveCheckedMs = 0;
+    /// Serves `config`'s live part as version `version` (holding the exclusive lock).
+    void ServeLive(const ServerConfig& config, std::int64_t version);
 
     // The week up to which settlement has run, shared by the writers.
     std::mutex _weekMutex;

@@ -1,5 +1,6 @@
 #include "server/actions/AccountActions.h"
 
+#include "server/FraudSignals.h"
 #include "server/ScoreVerification.h"
 #include "server/Sessions.h"
 
@@ -49,6 +50,8 @@ Json AccountActions::Login(WriteContext& w, const Json& request, const std::stri
         if (!MayMakeAccount(w)) return Answer(ec::kTooManyAccounts);
         player = PlayerRow{};
         player.id = w.store.InsertPlayer(now, *version, *channel);
+        if (!w.peer.empty())
+            w.store.NoteAccountAddress(player.id, sessions::Hash(signals::ClusterPrefix(w.peer)), now);
     }
     if (player.lastLoginDay != today) {
         bool consecutive = player.lastLoginDay && *player.lastLoginDay == today - 1;
@@ -215,8 +218,9 @@ Json AccountActions::UpdatePlayerData(WriteContext& w, const Json& request) {
             if (!ordinal || *ordinal < 1) return Answer(ec::kMissing);
             countBelow = *ordinal;
         }
-        const bool counted =
-            w.store.AddVideo(player.id, w.now, _s.config.videoMinIntervalSeconds * 1000, countBelow);
+        const std::int64_t minIntervalMs = _s.config.videoMinIntervalSeconds * 1000;
+        const bool counted = w.store.AddVideo(player.id, w.now, minIntervalMs, countBelow);
+        if (counted) w.store.NoteVideoPace(player.id, w.now, signals::QuickVideoBelowMs(minIntervalMs));
         Json answer = Answer(ec::kOk);  // the boards hold no video counts
         answer["videonum"] = player.videoNum + (counted ? 1 : 0);
         answer["counted"] = counted;

@@ -1,5 +1,7 @@
 #include "server/actions/CashActions.h"
 
+#include "server/FraudSignals.h"
+
 namespace server {
 
 namespace {
@@ -80,6 +82,13 @@ Json CashActions::Withdraw(WriteContext& w, const Json& request) {
     if (!w.store.PayOut(player.id, tier->cash)) return Answer(ec::kServerError);
     const std::int64_t orderId =
         w.store.InsertWithdrawal({player.id, tier->id, tier->cash, kRecordInReview, today, now, due});
+    // The video that opened the tier was the last one counted: the gap since it is at least as long as
+    // the one since the tier opened, so a short gap is never a false alarm.
+    if (tier->videoNumLimit > 0 && player.videoNum == tier->videoNumLimit) {
+        const std::optional<std::int64_t> lastVideo = w.store.LastVideoMs(player.id);
+        if (lastVideo && now - *lastVideo < signals::kQuickWithdrawalMs)
+            w.store.NoteQuickWithdrawal(player.id, now - *lastVideo);
+    }
     w.afterCommit.push_back(_s.wakePayouts);
     player.totalCash -= tier->cash;
     player.totalPay += tier->cash;

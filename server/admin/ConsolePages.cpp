@@ -18,6 +18,7 @@ header form{margin-left:auto}
 main{padding:20px 24px;max-width:1200px}
 table{border-collapse:collapse;width:100%;background:#fff}
 th,td{border-bottom:1px solid #e4dfd4;padding:6px 8px;text-align:left;font-size:14px;vertical-align:top}
+td.long{word-break:break-all;max-width:440px;font-size:12px}
 th{background:#faf7f0}
 .notice{padding:8px 12px;background:#e6f4ea;border-left:4px solid #2e7d32;margin-bottom:16px}
 .notice.error{background:#fdecea;border-color:#b3261e}
@@ -98,7 +99,8 @@ std::string Page(const PageFrame& frame, std::string_view title, std::string_vie
     std::string out = Head(title);
     out +=
         "<header><h1>蜂巢消消乐 运营后台</h1><nav><a href=\"/\">今日</a><a href=\"/review\">提现审核</a>"
-        "<a href=\"/players\">玩家</a><a href=\"/audit\">操作日志</a></nav>";
+        "<a href=\"/players\">玩家</a><a href=\"/fraud\">可疑账号</a><a href=\"/config\">配置</a><a "
+        "href=\"/audit\">操作日志</a></nav>";
     out += "<form method=\"post\" action=\"/signout\"><input type=\"hidden\" name=\"csrf\" value=\"" +
            Escape(frame.csrf) + "\">" + Escape(frame.operatorName) + "（" +
            (frame.role == "reviewer" ? "审核员" : "查看者") +
@@ -244,7 +246,8 @@ std::string AuditBody(const std::vector<AuditEntry>& entries,
     for (const AuditEntry& e : entries) {
         out += "<tr><td>" + std::to_string(e.id) + "</td><td>" + Escape(formatTime(e.atMs)) + "</td><td>" +
                Escape(e.operatorName) + "</td><td>" + Escape(e.action) + "</td><td>" + Escape(e.subject) +
-               "</td><td>" + Escape(e.before) + "</td><td>" + Escape(e.after) + "</td></tr>";
+               "</td><td class=\"long\">" + Escape(e.before) + "</td><td class=\"long\">" + Escape(e.after) +
+               "</td></tr>";
     }
     out += "</table>";
     return out;
@@ -303,6 +306,70 @@ std::string PlayerBody(const PlayerRow& p, const std::vector<WithdrawalRecord>& 
                Escape(r.reason) + "</td></tr>";
     }
     return out + "</table>";
+}
+
+std::string FraudBody(const std::vector<signals::Cluster>& clusters, bool reviewer, const std::string& csrf,
+                      const std::function<std::string(std::int64_t)>& formatTime) {
+    std::string out = "<p>同一网段同一天注册 " + std::to_string(signals::kAccountsPerPrefixDay) +
+                      " 个以上账号（近 " + std::to_string(signals::kAccountDays) +
+                      " 天）；视频事件连续以最短间隔上报 1 小时以上；录像校验被拒 " +
+                      std::to_string(signals::kVerifyFailures) + " 次以上；档位开放 1 分钟内提现。</p>";
+    if (clusters.empty()) return out + "<p>没有可疑的账号群。</p>";
+    for (const signals::Cluster& c : clusters) {
+        out += "<section class=\"cluster\" data-kind=\"" + Escape(c.kind) + "\"><h3>" + Escape(c.title) +
+               "（已封禁 " + std::to_string(c.banned()) + " / " + std::to_string(c.players.size()) +
+               "）</h3><table><tr><th>ID</th><th>昵称</th><th>注册</th><th>最长快速视频</th><th>校验被拒</th>"
+               "<th>档位开放即提现</th><th>状态</th></tr>";
+        std::string ids;
+        for (const PlayerSignals& p : c.players) {
+            const std::string id = std::to_string(p.playerId);
+            if (!p.banned) ids += (ids.empty() ? "" : ",") + id;
+            out += "<tr><td><a href=\"/player?id=" + id + "\">" + id + "</a></td><td>" +
+                   Escape(p.nickName.value_or("")) + "</td><td>" + Escape(formatTime(p.createdMs)) +
+                   "</td><td>" + std::to_string(p.quickRunVideos) + " 次 / " + Duration(p.quickRunMs) +
+                   "</td><td>" + std::to_string(p.verifyFailures) + "</td><td>" +
+                   (p.quickWithdrawals > 0
+                        ? std::to_string(p.quickWithdrawals) + " 次，最快 " +
+                              std::to_string(p.quickestWithdrawalMs.value_or(0) / 1000) + " 秒"
+                        : std::string("—")) +
+                   "</td><td>" + (p.banned ? "已封禁" : "正常") + "</td></tr>";
+        }
+        out += "</table>";
+        if (reviewer && !ids.empty()) {
+            out +=
+                "<form method=\"post\" action=\"/fraud/ban\"><input type=\"hidden\" name=\"csrf\" value=\"" +
+                Escape(csrf) + "\"><input type=\"hidden\" name=\"cluster\" value=\"" + Escape(c.key) +
+                "\"><input type=\"hidden\" name=\"ids\" value=\"" + ids +
+                "\"><input type=\"text\" name=\"reason\" value=\"" + Escape(c.title) +
+                "\" maxlength=\"100\" required> <button type=\"submit\">封禁这一群未封禁的 " +
+                std::to_string(std::count(ids.begin(), ids.end(), ',') + 1) + " 个账号</button></form>";
+        }
+        out += "</section>";
+    }
+    return out;
+}
+
+std::string ConfigBody(const ConfigPage& page, bool reviewer, const std::string& csrf) {
+    std::string out = "<p>本实例正在使用：" +
+                      (page.servedVersion == 0 ? std::string("启动时的配置文件")
+                                               : "第 " + std::to_string(page.servedVersion) + " 版") +
+                      "。";
+    if (page.latestVersion > 0) {
+        out += "最新保存：第 " + std::to_string(page.latestVersion) + " 版，" + Escape(page.savedBy) + "，" +
+               Escape(page.savedAt) + "。";
+    }
+    out +=
+        "</p><p>难度表（gameConfig，改动时须换一个新的 "
+        "version）、提现档位（tiers）和周榜奖励（weekRankBrackets），"
+        "按启动配置文件的格式和规则检查；每次保存成为新的一版，所有实例在几秒内改用它，旧版难度表下玩的对局仍"
+        "可校验。</p>";
+    if (!reviewer) return out + "<pre>" + Escape(page.document) + "</pre>";
+    out += "<form method=\"post\" action=\"/config\"><input type=\"hidden\" name=\"csrf\" value=\"" +
+           Escape(csrf) +
+           "\"><textarea name=\"document\" rows=\"30\" spellcheck=\"false\" "
+           "style=\"width:100%;font-family:monospace;font-size:12px\">" +
+           Escape(page.document) + "</textarea><p><button type=\"submit\">保存为新版本</button></p></form>";
+    return out;
 }
 
 }  // namespace server::admin

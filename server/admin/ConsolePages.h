@@ -3,6 +3,7 @@
 // the store or a request passes through Escape, so a nickname holding markup shows as text. The pages
 // carry no script; their style sheet is inline.
 
+#include "server/FraudSignals.h"
 #include "server/RequestMetrics.h"
 #include "server/store/Store.h"
 
@@ -56,6 +57,18 @@ std::string PlayersBody(const std::string& query, const std::vector<PlayerRow>& 
 std::string PlayerBody(const PlayerRow& player, const std::vector<WithdrawalRecord>& withdrawals,
                        bool reviewer, const std::string& csrf,
                        const std::function<std::string(std::int64_t)>& formatTime);
+
+/// The clusters that look scripted, each with its players and, for reviewers, one form banning them all.
+std::string FraudBody(const std::vector<signals::Cluster>& clusters, bool reviewer, const std::string& csrf,
+                      const std::function<std::string(std::int64_t)>& formatTime);
+
+/// The live configuration: the version served here, the newest one kept, and the document to edit.
+struct ConfigPage {
+    std::int64_t servedVersion = 0, latestVersion = 0;
+    std::string savedBy, savedAt;
+    std::string document;
+};
+std::string ConfigBody(const ConfigPage& page, bool reviewer, const std::string& csrf);
 
 /// Fen as yuan with two decimals ("12.30").
 std::string Yuan(std::int64_t fen);

@@ -1,5 +1,6 @@
 #include "server/admin/ConsoleServer.h"
 
+#include "server/FraudSignals.h"
 #include "server/GameService.h"
 #include "server/RequestMetrics.h"
 #include "server/admin/ConsolePages.h"
@@ -272,9 +273,10 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
         reply.body = SignInPage("");
         return reply;
     }
-    static const char* const kPages[] = {"/",        "/review", "/review/approve", "/review/reject",
-                                         "/players", "/player", "/player/ban",     "/player/unban",
-                                         "/audit",   "/signout"};
+    static const char* const kPages[] = {"/",        "/review",  "/review/approve", "/review/reject",
+                                         "/players", "/player",  "/player/ban",     "/player/unban",
+                                         "/audit",   "/signout", "/fraud",          "/fraud/ban",
+                                         "/config"};
     if (std::find(std::begin(kPages), std::end(kPages), request.path) == std::end(kPages))
         return Plain(404, "not found\n");
     std::optional<ConsoleSession> session = SessionOf(request);
@@ -303,6 +305,16 @@ ConsoleServer::Reply ConsoleServer::Handle(const Request& request) {
     if (request.path == "/audit" && !post) return Audit(*session);
     if (request.path == "/players" && !post) return Players(*session, request);
     if (request.path == "/player" && !post) return Player(*session, request);
+    if (request.path == "/fraud" && !post) return Fraud(*session, request);
+    if (request.path == "/config" && !post) return Config(*session, request, "", "");
+    if (request.path == "/config" && post) {
+        if (!session->reviewer()) return Plain(403, "only reviewers change the configuration\n");
+        return ChangeConfig(*session, request);
+    }
+    if (request.path == "/fraud/ban" && post) {
+        if (!session->reviewer()) return Plain(403, "only reviewers ban or unban players\n");
+        return BanCluster(*session, request);
+    }
     if ((request.path == "/player/ban" || request.path == "/player/unban") && post) {
         if (!session->reviewer()) return Plain(403, "only reviewers ban or unban players\n");
         return Ban(*session, request, request.path == "/player/ban");
@@ -379,7 +391,7 @@ ConsoleServer::Reply ConsoleServer::Overview(const ConsoleSession& session, cons
     });
     overview.waiting = std::int64_t(waiting.size());
     if (!waiting.empty()) overview.oldestWaitMs = now - waiting.front().insertMs;
-    for (const WithdrawTier& tier : _service.config().tiers)
+    for (const WithdrawTier& tier : _service.LiveTiers())
         overview.tiers.push_back({tier.id, tier.cash, tier.dailyAmountLimit});
     if (_metrics) overview.requests = _metrics->Summary();
     Reply reply;
@@ -513,6 +525,104 @@ ConsoleServer::Reply ConsoleServer::Ban(const ConsoleSession& session, const Req
     if (!ran) return Plain(500, "the store failed\n");
     const std::string notice = !changed ? "nothing+changed" : ban ? "banned" : "unbanned";
     return Redirect("/player?id=" + std::to_string(*id) + "&notice=" + notice);
+}
+
+ConsoleServer::Reply ConsoleServer::Fraud(const ConsoleSession& session, const Request& request) {
+    const std::int64_t now = _clock.NowMs();
+    std::vector<PlayerSignals> rows;
+    const bool read = _service.RunConsoleTask([&](WriteContext& w) {
+        rows = w.store.ListSignals(now - signals::kAccountDays * kDayMs, signals::kQuickRunMs,
+                                   signals::kVerifyFailures, 5'000);
+        return true;
+    });
+    const std::vector<signals::Cluster> clusters =
+        signals::Clusters(rows, [this](std::int64_t ms) { return _service.DayOf(ms); });
+    auto notice = request.query.find("notice");
+    Reply reply;
+    reply.body = Page({session.operatorName, session.role, session.csrf,
+                       !read                           ? "读取失败"
+                       : notice == request.query.end() ? ""
+                                                       : notice->second.substr(0, 200),
+                       !read},
+                      "可疑账号",
+                      FraudBody(clusters, session.reviewer(), session.csrf,
+                                [this](std::int64_t ms) { return FormatTime(ms); }));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::BanCluster(const ConsoleSession& session, const Request& request) {
+    constexpr size_t kMaxPlayers = 1'000;
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string reason = form["reason"];
+    const std::string cluster = form["cluster"].substr(0, 80);
+    if (reason.empty() || reason.size() > 300) return Plain(400, "a ban needs a reason\n");
+    // The players the reviewer saw listed, as ids separated by commas.
+    std::vector<std::int64_t> ids;
+    std::string_view list = form["ids"];
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string one(list.substr(0, comma));
+        const std::optional<std::int64_t> id = NumberOf({{"id", one}}, "id");
+        if (!id || ids.size() == kMaxPlayers) return Plain(400, "the players are not a list of ids\n");
+        ids.push_back(*id);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (ids.empty()) return Plain(400, "no players\n");
+    std::int64_t banned = 0;
+    const bool ran = _service.RunConsoleTask([&](WriteContext& w) {
+        banned = 0;
+        for (std::int64_t id : ids) {
+            std::optional<PlayerRow> before = w.store.LoadPlayer(id, StoreConnection::Lock::kForUpdate);
+            if (!before || before->banned) continue;
+            std::optional<PlayerRow> after = w.store.SetBan(id, reason, w.now);
+            if (!after) return false;
+            w.Remember(_service.boards(), *after);
+            w.store.AppendAudit({0, w.now, session.operatorName, "ban", "player " + std::to_string(id),
+                                 "playing", "banned with cluster " + cluster + ": " + reason});
+            ++banned;
+        }
+        return true;
+    });
+    if (!ran) return Plain(500, "the store failed\n");
+    return Redirect("/fraud?notice=banned+" + std::to_string(banned) + "+players");
+}
+
+ConsoleServer::Reply ConsoleServer::Config(const ConsoleSession& session, const Request& request,
+                                           const std::string& draft, const std::string& error) {
+    std::optional<ConfigVersion> kept;
+    _service.RunConsoleTask([&](WriteContext& w) {
+        kept = w.store.LatestConfigVersion();
+        return true;
+    });
+    ConfigPage page;
+    page.servedVersion = _service.liveVersion();
+    if (kept) {
+        page.latestVersion = kept->version;
+        page.savedBy = kept->operatorName;
+        page.savedAt = FormatTime(kept->savedMs);
+    }
+    page.document = draft.empty() ? _service.LiveDocument().dump(2) : draft;
+    auto notice = request.query.find("notice");
+    Reply reply;
+    if (!error.empty()) reply.status = 400;
+    reply.body = Page({session.operatorName, session.role, session.csrf,
+                       !error.empty()                  ? error
+                       : notice == request.query.end() ? ""
+                                                       : notice->second.substr(0, 200),
+                       !error.empty()},
+                      "配置", ConfigBody(page, session.reviewer(), session.csrf));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::ChangeConfig(const ConsoleSession& session, const Request& request) {
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string& text = form["document"];
+    std::optional<Json> document = json::Parse(text);
+    if (!document) return Config(session, request, text, "不是有效的 JSON");
+    const std::string error = _service.ChangeLive(*document, session.operatorName);
+    if (!error.empty()) return Config(session, request, text, "未保存：" + error);
+    return Redirect("/config?notice=saved+version+" + std::to_string(_service.liveVersion()));
 }
 
 ConsoleServer::Reply ConsoleServer::Metrics() {

@@ -5,7 +5,9 @@
 // send the session's CSRF token with every change. Viewers look; reviewers also approve and reject
 // withdrawals waiting in review. Every change is written to the audit log in the same transaction.
 //
-// Pages: /signin, /signout, / (today at a glance), /review (the queue), /audit (the log); for monitoring
+// Pages: /signin, /signout, / (today at a glance), /review (the queue), /fraud (clusters that look
+// scripted, banned together with /fraud/ban), /config (the difficulty table, tiers and weekly brackets,
+// changed by reviewers), /audit (the log); for monitoring
 // /metrics (Prometheus text), /healthz (the process answers) and /readyz (the store answers), which need
 // no session and show no player's data.
 
@@ -30,7 +32,7 @@ namespace server::admin {
 class ConsoleServer {
 public:
     /// Largest request body read; larger ones are refused.
-    static constexpr size_t kMaxBody = 16 * 1024;
+    static constexpr size_t kMaxBody = 64 * 1024;
     /// Connections at most, and from one address at most.
     static constexpr unsigned kMaxConnections = 32;
     static constexpr unsigned kMaxConnectionsPerAddress = 8;
@@ -78,6 +80,11 @@ private:
     Reply Players(const ConsoleSession& session, const Request& request);
     Reply Player(const ConsoleSession& session, const Request& request);
     Reply Ban(const ConsoleSession& session, const Request& request, bool ban);
+    Reply Fraud(const ConsoleSession& session, const Request& request);
+    Reply BanCluster(const ConsoleSession& session, const Request& request);
+    Reply Config(const ConsoleSession& session, const Request& request, const std::string& draft,
+                 const std::string& error);
+    Reply ChangeConfig(const ConsoleSession& session, const Request& request);
     Reply Metrics();
     /// The session the request's cookie names, or nullopt.
     std::optional<ConsoleSession> SessionOf(const Request& request);

@@ -206,6 +206,31 @@ CREATE TABLE IF NOT EXISTS server_secrets (
 -- in review in a database restored from an older backup, which a new key would pay a second time.
 )sql";
 
+// Fraud signals per player, beside the players' rows: the prefix an account was made from, the run of
+// videos at the shortest interval, refused recordings and withdrawals made the moment their tier opened.
+const char* const kSignalSchema = R"sql(
+CREATE TABLE IF NOT EXISTS player_signals (
+    player_id BIGINT PRIMARY KEY,
+    address TEXT,
+    created_ms BIGINT,
+    last_video_ms BIGINT,
+    run_since_ms BIGINT,
+    run_videos BIGINT NOT NULL DEFAULT 0,
+    quick_run_videos BIGINT NOT NULL DEFAULT 0,
+    quick_run_ms BIGINT NOT NULL DEFAULT 0,
+    verify_failures BIGINT NOT NULL DEFAULT 0,
+    quick_withdrawals BIGINT NOT NULL DEFAULT 0,
+    quickest_withdrawal_ms BIGINT
+);
+CREATE INDEX IF NOT EXISTS player_signals_by_creation ON player_signals (created_ms) WHERE address IS NOT NULL;
+CREATE TABLE IF NOT EXISTS config_versions (
+    version BIGINT PRIMARY KEY,
+    document TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    saved_ms BIGINT NOT NULL
+);
+)sql";
+
 // Every query the connections run. A statement whose unique key can be taken by a racing instance
 // says so: its unique violation is a lost race (StoreConflict), not a failure.
 enum Query : int {
@@ -281,6 +306,15 @@ enum Query : int {
     kForgetChange,
     kKeepSecret,
     kReadSecret,
+    kNoteAddress,
+    kNoteVideo,
+    kLastVideo,
+    kVerifyFailure,
+    kQuickWithdrawal,
+    kListSignals,
+    kSaveConfig,
+    kLatestConfigNumber,
+    kLatestConfig,
     kQueryCount
 };
 
@@ -534,6 +568,52 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
     {kKeepSecret, "INSERT INTO server_secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
      false},
     {kReadSecret, "SELECT value FROM server_secrets WHERE name = $1", false},
+    {kNoteAddress,
+     "INSERT INTO player_signals (player_id, address, created_ms) VALUES ($1, $2, $3) "
+     "ON CONFLICT (player_id) DO UPDATE SET address = excluded.address, created_ms = excluded.created_ms",
+     false},
+    {kNoteVideo,
+     "INSERT INTO player_signals (player_id, last_video_ms, run_since_ms, run_videos, quick_run_videos) "
+     "VALUES ($1, $2, $2, 1, 1) ON CONFLICT (player_id) DO UPDATE SET "
+     "run_since_ms = CASE WHEN (player_signals.last_video_ms IS NOT NULL AND $2::bigint - "
+     "player_signals.last_video_ms < $3::bigint)"
+     " THEN COALESCE(player_signals.run_since_ms, player_signals.last_video_ms) ELSE $2 END, "
+     "run_videos = CASE WHEN (player_signals.last_video_ms IS NOT NULL AND $2::bigint - "
+     "player_signals.last_video_ms < $3::bigint) THEN player_signals.run_videos + 1 ELSE 1 END, "
+     "quick_run_videos = GREATEST(player_signals.quick_run_videos, CASE WHEN (player_signals.last_video_ms "
+     "IS NOT NULL AND $2::bigint - player_signals.last_video_ms < $3::bigint)"
+     " THEN player_signals.run_videos + 1 ELSE 1 END), "
+     "quick_run_ms = GREATEST(player_signals.quick_run_ms, CASE WHEN (player_signals.last_video_ms IS NOT "
+     "NULL AND $2::bigint - player_signals.last_video_ms < $3::bigint)"
+     " THEN $2 - COALESCE(player_signals.run_since_ms, player_signals.last_video_ms) ELSE 0 END), "
+     "last_video_ms = $2",
+     false},
+    {kLastVideo, "SELECT last_video_ms FROM player_signals WHERE player_id = $1", false},
+    {kVerifyFailure,
+     "INSERT INTO player_signals (player_id, verify_failures) VALUES ($1, 1) "
+     "ON CONFLICT (player_id) DO UPDATE SET verify_failures = player_signals.verify_failures + 1",
+     false},
+    {kQuickWithdrawal,
+     "INSERT INTO player_signals (player_id, quick_withdrawals, quickest_withdrawal_ms) VALUES ($1, 1, $2) "
+     "ON CONFLICT (player_id) DO UPDATE SET quick_withdrawals = player_signals.quick_withdrawals + 1, "
+     "quickest_withdrawal_ms = LEAST(COALESCE(player_signals.quickest_withdrawal_ms, $2), $2)",
+     false},
+    {kListSignals,
+     "SELECT s.player_id, COALESCE(s.created_ms, p.created_ms), p.nickname, (p.banned_ms IS NOT NULL)::int, "
+     "s.address, s.quick_run_videos, s.quick_run_ms, s.verify_failures, s.quick_withdrawals, "
+     "s.quickest_withdrawal_ms FROM player_signals s JOIN players p ON p.id = s.player_id "
+     "WHERE (s.address IS NOT NULL AND s.created_ms >= $1) OR s.quick_run_ms >= $2 OR "
+     "s.verify_failures >= $3 OR s.quick_withdrawals > 0 ORDER BY s.player_id DESC LIMIT $4",
+     false},
+    // Two instances saving at once take the same number: the second one's key is taken (a lost race).
+    {kSaveConfig,
+     "INSERT INTO config_versions (version, document, operator, saved_ms) "
+     "SELECT COALESCE(MAX(version), 0) + 1, $1, $2, $3 FROM config_versions RETURNING version",
+     true},
+    {kLatestConfigNumber, "SELECT COALESCE(MAX(version), 0) FROM config_versions", false},
+    {kLatestConfig,
+     "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1",
+     false},
 }};
 
 // Every query is listed once, in the order of Query; only the player queries are written at run time.
@@ -1004,6 +1084,43 @@ public:
         }
         return rows;
     }
+    void NoteAccountAddress(std::int64_t playerId, const std::string& address,
+                            std::int64_t createdMs) override {
+        Run(kNoteAddress, {P(playerId), P(address), P(createdMs)});
+    }
+    void NoteVideoPace(std::int64_t playerId, std::int64_t nowMs, std::int64_t quickBelowMs) override {
+        Run(kNoteVideo, {P(playerId), P(nowMs), P(quickBelowMs)});
+    }
+    std::optional<std::int64_t> LastVideoMs(std::int64_t playerId) override {
+        Result r = Run(kLastVideo, {P(playerId)});
+        if (r.rows() == 0) return std::nullopt;
+        return r.OptionalInt(0, 0);
+    }
+    void NoteVerifyFailure(std::int64_t playerId) override { Run(kVerifyFailure, {P(playerId)}); }
+    void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) override {
+        Run(kQuickWithdrawal, {P(playerId), P(gapMs)});
+    }
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        return Run(kSaveConfig, {P(document), P(operatorName), P(nowMs)}).Int(0, 0);
+    }
+    std::int64_t LatestConfigNumber() override { return Run(kLatestConfigNumber, {}).Int(0, 0); }
+    std::optional<ConfigVersion> LatestConfigVersion() override {
+        Result r = Run(kLatestConfig, {});
+        if (r.rows() == 0) return std::nullopt;
+        return ConfigVersion{r.Int(0, 0), r.Text(0, 1), r.Text(0, 2), r.Int(0, 3)};
+    }
+    std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs, std::int64_t failures,
+                                           std::int64_t limit) override {
+        Result r = Run(kListSignals, {P(sinceMs), P(runMs), P(failures), P(limit)});
+        std::vector<PlayerSignals> rows;
+        for (int i = 0; i < r.rows(); ++i) {
+            rows.push_back({r.Int(i, 0), r.Int(i, 1), r.OptionalText(i, 2), r.Int(i, 3) != 0,
+                            r.OptionalText(i, 4), r.Int(i, 5), r.Int(i, 6), r.Int(i, 7), r.Int(i, 8),
+                            r.OptionalInt(i, 9)});
+        }
+        return rows;
+    }
     std::optional<PlayerRow> SetBan(std::int64_t playerId, const std::optional<std::string>& reason,
                                     std::int64_t nowMs) override {
         const Param at = reason ? Param(std::to_string(nowMs)) : std::nullopt;
@@ -1167,7 +1284,7 @@ PostgresStore::PostgresStore(Options options)
                                    "SET client_min_messages = warning; BEGIN; SELECT "
                                    "pg_advisory_xact_lock(hashtextextended(current_schema() || "
                                    "':schema', 0)); ") +
-                               kSchema + kGuardSchema + "COMMIT;";
+                               kSchema + kGuardSchema + kSignalSchema + "COMMIT;";
     Result result(PQexec(conn, create.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
         _error = "cannot create the tables in PostgreSQL: " + PrimaryMessage(result.get(), conn);

@@ -212,6 +212,32 @@ CREATE TABLE IF NOT EXISTS server_secrets (
 -- in review in a database restored from an older backup, which a new key would pay a second time.
 )sql";
 
+// Fraud signals per player, written beside the players' rows so that the game's own statements stay as
+// they are: the prefix an account was made from, the run of videos at the shortest interval, refused
+// recordings and withdrawals made the moment their tier opened.
+const char* const kSignalSchema = R"sql(
+CREATE TABLE IF NOT EXISTS player_signals (
+    player_id INTEGER PRIMARY KEY,
+    address TEXT,
+    created_ms INTEGER,
+    last_video_ms INTEGER,
+    run_since_ms INTEGER,
+    run_videos INTEGER NOT NULL DEFAULT 0,
+    quick_run_videos INTEGER NOT NULL DEFAULT 0,
+    quick_run_ms INTEGER NOT NULL DEFAULT 0,
+    verify_failures INTEGER NOT NULL DEFAULT 0,
+    quick_withdrawals INTEGER NOT NULL DEFAULT 0,
+    quickest_withdrawal_ms INTEGER
+);
+CREATE INDEX IF NOT EXISTS player_signals_by_creation ON player_signals (created_ms) WHERE address IS NOT NULL;
+CREATE TABLE IF NOT EXISTS config_versions (
+    version INTEGER PRIMARY KEY,
+    document TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    saved_ms INTEGER NOT NULL
+);
+)sql";
+
 // The operators' console: its operators and its audit log, which triggers keep append-only; a rejected
 // withdrawal keeps the reviewer's reason.
 const char* const kConsoleSchema = R"sql(
@@ -1140,6 +1166,60 @@ public:
         return found;
     }
 
+    void NoteAccountAddress(std::int64_t playerId, const std::string& address,
+                            std::int64_t createdMs) override {
+        Run(Console(kNoteAddress).Bind(1, playerId).Bind(2, address).Bind(3, createdMs));
+    }
+
+    void NoteVideoPace(std::int64_t playerId, std::int64_t nowMs, std::int64_t quickBelowMs) override {
+        Run(Console(kNoteVideo).Bind(1, playerId).Bind(2, nowMs).Bind(3, quickBelowMs));
+    }
+
+    std::optional<std::int64_t> LastVideoMs(std::int64_t playerId) override {
+        Statement& s = Console(kLastVideo).Bind(1, playerId);
+        std::optional<std::int64_t> found;
+        if (s.Step()) found = Number(s, 0);
+        Check(s);
+        return found;
+    }
+
+    void NoteVerifyFailure(std::int64_t playerId) override { Run(Console(kVerifyFailure).Bind(1, playerId)); }
+
+    void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) override {
+        Run(Console(kQuickWithdrawal).Bind(1, playerId).Bind(2, gapMs));
+    }
+
+    std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs, std::int64_t failures,
+                                           std::int64_t limit) override {
+        Statement& s = Console(kListSignals).Bind(1, sinceMs).Bind(2, runMs).Bind(3, failures).Bind(4, limit);
+        std::vector<PlayerSignals> rows;
+        while (s.Step()) {
+            rows.push_back({s.Int(0), s.Int(1), Text(s, 2), s.Int(3) != 0, Text(s, 4), s.Int(5), s.Int(6),
+                            s.Int(7), s.Int(8), Number(s, 9)});
+        }
+        Check(s);
+        return rows;
+    }
+
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        Statement& s = Console(kSaveConfig).Bind(1, document).Bind(2, operatorName).Bind(3, nowMs);
+        if (!s.Step()) Fail();
+        const std::int64_t version = s.Int(0);
+        Run(s);
+        return version;
+    }
+
+    std::int64_t LatestConfigNumber() override { return One(Console(kLatestConfigNumber)); }
+
+    std::optional<ConfigVersion> LatestConfigVersion() override {
+        Statement& s = Console(kLatestConfig);
+        std::optional<ConfigVersion> found;
+        if (s.Step()) found = ConfigVersion{s.Int(0), s.Text(1), s.Text(2), s.Int(3)};
+        Check(s);
+        return found;
+    }
+
 private:
     enum ConsoleQuery {
         kLoadOperator,
@@ -1156,6 +1236,15 @@ private:
         kActivePlayers,
         kNewPlayers,
         kDayWithdrawals,
+        kNoteAddress,
+        kNoteVideo,
+        kLastVideo,
+        kVerifyFailure,
+        kQuickWithdrawal,
+        kListSignals,
+        kSaveConfig,
+        kLatestConfigNumber,
+        kLatestConfig,
         kConsoleQueries
     };
 
@@ -1194,6 +1283,39 @@ private:
             "SELECT degree, status, COUNT(*), SUM(cash) FROM withdrawals WHERE day = ?1 GROUP BY degree, "
             "status "
             "ORDER BY degree, status",
+            "INSERT INTO player_signals (player_id, address, created_ms) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (player_id) DO UPDATE SET address = excluded.address, created_ms = "
+            "excluded.created_ms",
+            "INSERT INTO player_signals (player_id, last_video_ms, run_since_ms, run_videos, "
+            "quick_run_videos) "
+            "VALUES (?1, ?2, ?2, 1, 1) ON CONFLICT (player_id) DO UPDATE SET "
+            "run_since_ms = CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < ?3)"
+            " THEN COALESCE(run_since_ms, last_video_ms) ELSE ?2 END, "
+            "run_videos = CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < ?3)"
+            " THEN run_videos + 1 ELSE 1 END, "
+            "quick_run_videos = MAX(quick_run_videos, CASE WHEN (last_video_ms IS NOT NULL AND ?2 - "
+            "last_video_ms < ?3)"
+            " THEN run_videos + 1 ELSE 1 END), "
+            "quick_run_ms = MAX(quick_run_ms, CASE WHEN (last_video_ms IS NOT NULL AND ?2 - last_video_ms < "
+            "?3)"
+            " THEN ?2 - COALESCE(run_since_ms, last_video_ms) ELSE 0 END), "
+            "last_video_ms = ?2",
+            "SELECT last_video_ms FROM player_signals WHERE player_id = ?1",
+            "INSERT INTO player_signals (player_id, verify_failures) VALUES (?1, 1) "
+            "ON CONFLICT (player_id) DO UPDATE SET verify_failures = verify_failures + 1",
+            "INSERT INTO player_signals (player_id, quick_withdrawals, quickest_withdrawal_ms) VALUES (?1, "
+            "1, ?2) "
+            "ON CONFLICT (player_id) DO UPDATE SET quick_withdrawals = quick_withdrawals + 1, "
+            "quickest_withdrawal_ms = MIN(COALESCE(quickest_withdrawal_ms, ?2), ?2)",
+            "SELECT s.player_id, COALESCE(s.created_ms, p.created_ms), p.nickname, p.banned_ms IS NOT NULL, "
+            "s.address, s.quick_run_videos, s.quick_run_ms, s.verify_failures, s.quick_withdrawals, "
+            "s.quickest_withdrawal_ms FROM player_signals s JOIN players p ON p.id = s.player_id "
+            "WHERE (s.address IS NOT NULL AND s.created_ms >= ?1) OR s.quick_run_ms >= ?2 OR "
+            "s.verify_failures >= ?3 OR s.quick_withdrawals > 0 ORDER BY s.player_id DESC LIMIT ?4",
+            "INSERT INTO config_versions (version, document, operator, saved_ms) "
+            "SELECT COALESCE(MAX(version), 0) + 1, ?1, ?2, ?3 FROM config_versions RETURNING version",
+            "SELECT COALESCE(MAX(version), 0) FROM config_versions",
+            "SELECT version, document, operator, saved_ms FROM config_versions ORDER BY version DESC LIMIT 1",
         };
         auto& statement = _console[size_t(query)];
         if (!statement) {
@@ -1368,7 +1490,7 @@ bool SqliteStore::Open() {
             return Fail(sqlite3_errmsg(_first));
         }
     }
-    if (!Exec(_first, kGuardSchema)) return Fail(sqlite3_errmsg(_first));
+    if (!Exec(_first, kGuardSchema) || !Exec(_first, kSignalSchema)) return Fail(sqlite3_errmsg(_first));
     return true;
 }
 

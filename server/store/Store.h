@@ -165,6 +165,32 @@ struct NewAccountCounts {
     std::int64_t hour = 0, day = 0;
 };
 
+/// What the console's fraud page weighs of one player: where the account was made, its longest run of
+/// rewarded videos at the shortest interval, refused recordings and withdrawals made the moment a tier
+/// opened.
+struct PlayerSignals {
+    std::int64_t playerId = 0, createdMs = 0;
+    std::optional<std::string> nickName;
+    bool banned = false;
+    /// A digest of the client address's /24 (IPv4) or /64 (IPv6) prefix at the account's creation.
+    std::optional<std::string> address;
+    /// The longest run of videos each counted within the quick bound of the one before: its videos and
+    /// the time from its first to its last.
+    std::int64_t quickRunVideos = 0, quickRunMs = 0;
+    std::int64_t verifyFailures = 0;
+    /// Withdrawals asked for right after the video that opened their tier, and the shortest such gap.
+    std::int64_t quickWithdrawals = 0;
+    std::optional<std::int64_t> quickestWithdrawalMs;
+};
+
+/// One version of the configuration operators change in the console (the difficulty table, the tiers
+/// and the weekly brackets, as one JSON document in the configuration file's form).
+struct ConfigVersion {
+    std::int64_t version = 0;
+    std::string document, operatorName;
+    std::int64_t savedMs = 0;
+};
+
 /// One connection to the store, used by one thread at a time.
 class StoreConnection {
 public:
@@ -333,6 +359,32 @@ public:
     /// the balance once, revision + 1; nullopt when it is not in review (any more).
     virtual std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
                                                           std::int64_t nowMs) = 0;
+    // Fraud signals, kept beside the players (each call writes the player's own signal row only).
+    /// Notes the digest of the prefix the account was made from.
+    virtual void NoteAccountAddress(std::int64_t playerId, const std::string& address,
+                                    std::int64_t createdMs) = 0;
+    /// Notes a counted video: it extends the current quick run when it came less than `quickBelowMs`
+    /// after the one before, or starts a new run.
+    virtual void NoteVideoPace(std::int64_t playerId, std::int64_t nowMs, std::int64_t quickBelowMs) = 0;
+    /// When the player's last counted video was, as NoteVideoPace saw it.
+    virtual std::optional<std::int64_t> LastVideoMs(std::int64_t playerId) = 0;
+    /// Counts one recording of the player that verification refused.
+    virtual void NoteVerifyFailure(std::int64_t playerId) = 0;
+    /// Counts a withdrawal asked for `gapMs` after the video that opened its tier.
+    virtual void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) = 0;
+    /// Players made since `sinceMs` from a noted address, and players with a quick run of at least
+    /// `runMs`, at least `failures` refused recordings or a quick withdrawal; at most `limit`, newest
+    /// first.
+    virtual std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs,
+                                                   std::int64_t failures, std::int64_t limit) = 0;
+    /// Keeps `document` as the next configuration version; its number. Throws StoreConflict when another
+    /// instance took that number meanwhile.
+    virtual std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                           std::int64_t nowMs) = 0;
+    /// The newest configuration version's number; 0 when none was kept.
+    virtual std::int64_t LatestConfigNumber() = 0;
+    /// The newest configuration version, or nullopt.
+    virtual std::optional<ConfigVersion> LatestConfigVersion() = 0;
     // Issued game seeds and served difficulty tables.
     /// Issues `seed` (16 hex digits) to the player, then forgets the player's oldest unused seeds beyond
     /// `maxUnused`. Throws StoreConflict when the seed exists already.

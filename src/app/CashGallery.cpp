@@ -60,8 +60,10 @@ void FillSamples() {
     };
     RedPacketRecord::source() = {
         [tier](RedPacketRecord::TierAnswer answer, RedPacketRecord::Failure) {
+            WithdrawRecordData rejected = tier(300, 2, "2026-12-22 17:20:30");
+            rejected.reason = "视频观看记录异常，请正常游戏后再试";
             answer({tier(30, 4, "2026-12-18 20:15:42"), tier(100, 0, "2026-12-24 09:02:11"),
-                    tier(100, 5, "2026-12-20 13:40:05")});
+                    tier(100, 5, "2026-12-20 13:40:05"), rejected});
         },
         [weekly](RedPacketRecord::WeeklyAnswer answer, RedPacketRecord::Failure) {
             answer({weekly(500, 3, "2026-12-21 08:00:00")});

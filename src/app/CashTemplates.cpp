@@ -226,6 +226,8 @@ GameObject* BuildRecoderItem(Transform* parent) {
     item->txtCash = UiBuild::AddLabel(t, "txtCash", kCentre, {46, 0}, {170, 44}, "0.00元", 34, kCashRed);
     item->txtStatus = UiBuild::AddLabel(t, "txtStatus", {1, 0.5f}, {-96, 0}, {160, 40}, "", 24, kInk,
                                         TextAnchor::MiddleRight);
+    item->txtReason = UiBuild::AddLabel(t, "txtReason", {1, 0.5f}, {-146, -32}, {260, 28}, "", 18, kInk,
+                                        TextAnchor::MiddleRight);
     return &root->gameObject();
 }
 

@@ -7,6 +7,7 @@
 
 #include "server/GameServer.h"
 #include "server/GameService.h"
+#include "server/LiveConfig.h"
 #include "support/SessionBook.h"
 #include "support/TestStores.h"
 #include "support/WechatProof.h"
@@ -298,6 +299,225 @@ TEST_P(ConsoleTest, ABannedPlayerLeavesTheBoardsAtOnceWithdrawsNothingAndIsPasse
         303u);
     EXPECT_EQ(place(cheat, "bestScore"), 1) << "unbanned, the player ranks again";
     EXPECT_NE(Send("GET", "/audit", {}, later.cookie).body.find("banned: farm"), std::string::npos);
+}
+
+TEST_P(ConsoleTest, AScriptedFarmShowsAsClustersThatAReviewerBansTogether) {
+    _console.reset();
+    _service.reset();
+    ServerConfig config = ManualReviewConfig();
+    config.tiers = {{1, 30, 0, 5, 0, 5, 0}};  // opens at 5 videos
+    config.videoMinIntervalSeconds = 30;
+    _service = _store->Service(config, _clock);
+    ASSERT_TRUE(_service && _service->ok());
+    _console = std::make_unique<ConsoleServer>(*_service, nullptr, _clock);
+    auto loginFrom = [&](const std::string& peer) {
+        Json answer = _service->Handle(
+            {{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}}, {}, peer);
+        _sessions.Remember(answer);
+        return answer["playerid"].get<std::int64_t>();
+    };
+    auto video = [&](std::int64_t id) {
+        Call({{"action", "updatePlayerData"}, {"playerid", id}, {"event", "videonum"}});
+    };
+    auto withdraw = [&](std::int64_t id) {
+        const std::string openId = "wx-" + std::to_string(id);
+        EXPECT_EQ(Call(testsupport::BindRequest(id, openId))["ec"], 0);
+        Json info = {{"totalcash", 100}};
+        Call({{"action", "updatePlayerData"}, {"playerid", id}, {"info", json::Write(info)}});
+        return Call({{"action", "withdraw"},
+                     {"playerid", id},
+                     {"type", "cash"},
+                     {"openid", openId},
+                     {"packagename", "com.example.honeycomb"},
+                     {"degree", 1}})["status"];
+    };
+    // Six accounts from one /24 (one of them over IPv6-mapped IPv4), two from elsewhere.
+    std::vector<std::int64_t> farm;
+    for (const char* peer :
+         {"203.0.113.1", "203.0.113.9", "203.0.113.77", "::ffff:203.0.113.5", "203.0.113.200", "203.0.113.3"})
+        farm.push_back(loginFrom(peer));
+    const std::int64_t honest = loginFrom("198.51.100.7"), other = loginFrom("2001:db8::1");
+    // farm[0] sends a video every 31 s for 70 minutes; the honest player watches as often, but stops.
+    for (int i = 0; i < 136; ++i) {
+        video(farm[0]);
+        if (i < 20) video(honest);
+        _clock.Advance(31'000);
+    }
+    // farm[1] withdraws seconds after its fifth video; `other` ten minutes later.
+    for (int i = 0; i < 5; ++i) {
+        video(farm[1]);
+        video(other);
+        _clock.Advance(40'000);
+    }
+    _clock.Advance(-35'000);
+    EXPECT_EQ(withdraw(farm[1]), 0);
+    _clock.Advance(10 * kMinuteMs);
+    EXPECT_EQ(withdraw(other), 0);
+    // farm[2] uploads junk three times; another player's session cannot count against it.
+    for (int i = 0; i < 3; ++i)
+        Call({{"action", "verifyGame"}, {"playerid", farm[2]}, {"log", "junk"}, {"score", 10}});
+    _service->Handle({{"action", "verifyGame"}, {"playerid", honest}, {"log", "junk"}, {"score", 10}},
+                     _sessions.Of(farm[3]));
+
+    const SignedIn rita = SignIn("rita"), vic = SignIn("vic");
+    const std::string page = Send("GET", "/fraud", {}, vic.cookie).body;
+    auto section = [&](const std::string& kind) {
+        const size_t at = page.find("data-kind=\"" + kind + "\"");
+        if (at == std::string::npos) return std::string();
+        return page.substr(at, page.find("</section>", at) - at);
+    };
+    auto lists = [](const std::string& text, std::int64_t id) {
+        return text.find("/player?id=" + std::to_string(id) + "\"") != std::string::npos;
+    };
+    const std::string prefix = section("prefix"), videos = section("videos"), verify = section("verify"),
+                      quick = section("withdraw");
+    for (std::int64_t id : farm) EXPECT_TRUE(lists(prefix, id)) << id;
+    EXPECT_FALSE(lists(prefix, honest));
+    EXPECT_FALSE(lists(prefix, other));
+    EXPECT_TRUE(lists(videos, farm[0]));
+    EXPECT_FALSE(lists(videos, honest)) << "ten minutes of quick videos are no script";
+    EXPECT_TRUE(lists(verify, farm[2]));
+    EXPECT_FALSE(lists(verify, honest)) << "counted only with the player's own session";
+    EXPECT_TRUE(lists(quick, farm[1]));
+    EXPECT_FALSE(lists(quick, other));
+    EXPECT_EQ(page.find("action=\"/fraud/ban\""), std::string::npos) << "a viewer sees no ban form";
+
+    std::string ids;
+    for (std::int64_t id : farm) ids += (ids.empty() ? "" : "%2C") + std::to_string(id);
+    const std::string ban = "cluster=farm&reason=scripted&ids=" + ids + "&csrf=";
+    EXPECT_EQ(Send("POST", "/fraud/ban", ban + vic.csrf, vic.cookie).status, 403u);
+    EXPECT_EQ(Send("POST", "/fraud/ban", ban + std::string(64, '0'), rita.cookie).status, 403u);
+    EXPECT_EQ(
+        Send("POST", "/fraud/ban", "cluster=farm&reason=x&ids=1%2Cx&csrf=" + rita.csrf, rita.cookie).status,
+        400u);
+    EXPECT_NE(Send("GET", "/fraud", {}, rita.cookie).body.find("action=\"/fraud/ban\""), std::string::npos);
+    const ConsoleServer::Reply banned = Send("POST", "/fraud/ban", ban + rita.csrf, rita.cookie);
+    EXPECT_EQ(banned.status, 303u);
+    EXPECT_NE(Header(banned, "Location").find("banned+6+players"), std::string::npos);
+    std::vector<AuditEntry> audit;
+    ASSERT_TRUE(_service->RunConsoleTask([&](WriteContext& w) {
+        for (std::int64_t id : farm)
+            EXPECT_TRUE(w.store.LoadPlayer(id, StoreConnection::Lock::kNone)->banned);
+        EXPECT_FALSE(w.store.LoadPlayer(honest, StoreConnection::Lock::kNone)->banned);
+        audit = w.store.ListAudit(100);
+        return true;
+    }));
+    EXPECT_EQ(
+        std::count_if(audit.begin(), audit.end(), [](const AuditEntry& e) { return e.action == "ban"; }), 6);
+    EXPECT_NE(Send("GET", "/fraud", {}, rita.cookie).body.find("已封禁 6 / 6"), std::string::npos);
+    EXPECT_NE(Header(Send("POST", "/fraud/ban", ban + rita.csrf, rita.cookie), "Location").find("banned+0"),
+              std::string::npos)
+        << "banning again changes nobody";
+}
+
+TEST_P(ConsoleTest, AReviewerChangesTheConfigurationAsANewVersionCheckedAsTheFileIsAndAuditedBeforeAndAfter) {
+    const SignedIn rita = SignIn("rita"), vic = SignIn("vic");
+    const std::string page = Send("GET", "/config", {}, vic.cookie).body;
+    EXPECT_NE(page.find("启动时的配置文件"), std::string::npos);
+    EXPECT_EQ(page.find("<textarea"), std::string::npos) << "a viewer only reads";
+    auto form = [](const Json& document, const std::string& csrf) {
+        std::string text = json::Write(document), encoded;
+        for (unsigned char c : text) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+        return "document=" + encoded + "&csrf=" + csrf;
+    };
+    Json document = _service->LiveDocument();
+    document["gameConfig"] = {{"version", "spring"}};
+    document["tiers"][0]["cash"] = 50;
+    EXPECT_EQ(Send("POST", "/config", form(document, vic.csrf), vic.cookie).status, 403u);
+    EXPECT_EQ(Send("POST", "/config", form(document, std::string(64, 'a')), rita.cookie).status, 403u);
+    Json negative = document;
+    negative["tiers"][0]["cash"] = -1;
+    Json overlapping = document;
+    overlapping["weekRankBrackets"] =
+        Json::array({{{"startIndex", 1}, {"endIndex", 3}, {"cash", 100}}, {{"startIndex", 2}, {"cash", 50}}});
+    Json unknownKey = document;
+    unknownKey["payoutDelayMs"] = 0;
+    Json noVersion = document;
+    noVersion["gameConfig"] = Json::object();
+    Json oldVersionNewTable = document;
+    oldVersionNewTable["gameConfig"] = {{"version", "0.0.0"}, {"rows", 3}};
+    for (const auto& [what, bad] : {std::pair{"a negative amount", negative},
+                                    {"overlapping brackets", overlapping},
+                                    {"a key not changed here", unknownKey},
+                                    {"a table without a version", noVersion},
+                                    {"a changed table under a served version", oldVersionNewTable}}) {
+        SCOPED_TRACE(what);
+        const ConsoleServer::Reply reply = Send("POST", "/config", form(bad, rita.csrf), rita.cookie);
+        EXPECT_EQ(reply.status, 400u);
+        EXPECT_NE(reply.body.find("未保存"), std::string::npos);
+        EXPECT_EQ(_service->liveVersion(), 0);
+    }
+    EXPECT_EQ(Send("POST", "/config", "document=%7Bnot+json&csrf=" + rita.csrf, rita.cookie).status, 400u);
+
+    EXPECT_EQ(Send("POST", "/config", form(document, rita.csrf), rita.cookie).status, 303u);
+    EXPECT_EQ(_service->liveVersion(), 1);
+    EXPECT_EQ(Call({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+    EXPECT_EQ(Call({{"action", "getWithdrawConfig"}})["withdrawConfig"]["1"]["cash"], 50);
+    std::vector<AuditEntry> audit;
+    ASSERT_TRUE(_service->RunConsoleTask([&](WriteContext& w) {
+        audit = w.store.ListAudit(1);
+        return true;
+    }));
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0].action, "config");
+    EXPECT_NE(audit[0].before.find("\"0.0.0\""), std::string::npos);
+    EXPECT_NE(audit[0].after.find("\"spring\""), std::string::npos);
+    EXPECT_NE(Send("GET", "/config", {}, vic.cookie).body.find("第 1 版"), std::string::npos);
+
+    // Another instance over the same store serves the new version once it looks again.
+    if (GetParam() == "postgresql") {
+        std::unique_ptr<GameService> other = _store->Service(ManualReviewConfig(), _clock);
+        ASSERT_TRUE(other && other->ok());
+        EXPECT_EQ(other->liveVersion(), 1) << "read at its start";
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+        document["gameConfig"] = {{"version", "summer"}};
+        ASSERT_EQ(_service->ChangeLive(document, "rita"), "");
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "spring");
+        _clock.Advance(live::kRefreshMs);
+        EXPECT_EQ(other->Handle({{"action", "getGameConfig"}})["gameConfig"]["version"], "summer");
+    }
+}
+
+TEST_P(ConsoleTest, VersionsAppliedWhileRequestsFlowAreServedWholeAndInOrder) {
+    // Readers on the request threads see each version whole and in order: the tiers read after a table
+    // are of its version or a later one, and the versions served only move forward; nothing deadlocks
+    // with the writers' groups.
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, backwards{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            int last = 0;
+            while (!done) {
+                Json game = _service->Handle({{"action", "getGameConfig"}});
+                Json tiers = _service->Handle({{"action", "getWithdrawConfig"}});
+                const std::string name = game["gameConfig"].value("version", std::string());
+                const int served = name.rfind("v", 0) == 0 ? std::stoi(name.substr(1)) : 0;
+                if (served < last) ++backwards;
+                last = served;
+                const int cash = tiers["withdrawConfig"]["1"]["cash"].get<int>();
+                // Read after the table: its version or a later one.
+                if (cash - 30 < served || cash > 30 + 20) ++torn;
+                Call({{"action", "login"}, {"playerid", 0}, {"version", 105}, {"channel", "default"}});
+            }
+        });
+    }
+    Json document = _service->LiveDocument();
+    for (int v = 1; v <= 20; ++v) {
+        document["gameConfig"] = {{"version", "v" + std::to_string(v)}};
+        document["tiers"][0]["cash"] = 30 + v;
+        ASSERT_EQ(_service->ChangeLive(document, "rita"), "");
+    }
+    done = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(_service->liveVersion(), 20);
+    EXPECT_EQ(_service->Handle({{"action", "getWithdrawConfig"}})["withdrawConfig"]["1"]["cash"], 50);
 }
 
 TEST_P(ConsoleTest, MonitoringAnswersWithoutASession) {

@@ -500,6 +500,32 @@ TEST_P(ScoreVerificationTest, ATableChangeMidGameStillVerifies) {
     EXPECT_EQ(answer["ec"], 0) << json::Write(answer);
 }
 
+TEST_P(ScoreVerificationTest, AGamePlayedOnTheTableBeforeAConsoleChangeStillVerifiesAfterItAndARestart) {
+    // One player each: a player's later game verifies only when it beats the earlier.
+    const std::int64_t first = Player(), second = Player(), third = Player();
+    const Played before = PlayIssued(first);
+    const Played beforeRestart = PlayIssued(second);
+    const Played afterRestart = PlayIssued(third);
+    Json document = _service->LiveDocument();
+    document["gameConfig"] = {{"version", "console-1"}};
+    document["tiers"][0]["cash"] = 40;
+    ASSERT_EQ(_service->ChangeLive(document, "rita"), "");
+    EXPECT_EQ(Call({{"action", "getGameConfig"}})["gameConfig"]["version"], "console-1");
+    EXPECT_EQ(Call({{"action", "getWithdrawConfig"}})["withdrawConfig"]["1"]["cash"], 40);
+    EXPECT_EQ(Verify(first, before.log.Write(), before.score)["ec"], 0)
+        << "played on the table served before";
+
+    // A restart with the file's configuration serves the kept version, and still knows the old table.
+    Open(Config());
+    EXPECT_EQ(_service->liveVersion(), 1);
+    EXPECT_EQ(Call({{"action", "getGameConfig"}})["gameConfig"]["version"], "console-1");
+    EXPECT_EQ(Verify(second, beforeRestart.log.Write(), beforeRestart.score)["ec"], 0);
+    rules::MoveLog unknown = afterRestart.log;
+    unknown.tableVersion = "console-9";
+    EXPECT_EQ(Verify(third, unknown.Write(), afterRestart.score)["ec"], ScoreVerification::kLogRefused)
+        << "a table never served stays unknown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreVerificationTest, testing::ValuesIn(testsupport::StoreNames()),
                          testsupport::StoreTestName);
 INSTANTIATE_TEST_SUITE_P(Sqlite, ScoreVerificationTestSqlite, testing::Values(std::string("sqlite")),

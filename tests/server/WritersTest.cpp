@@ -223,6 +223,30 @@ public:
     std::optional<std::string> FindTable(const std::string& version) override {
         return _real->FindTable(version);
     }
+    void NoteAccountAddress(std::int64_t playerId, const std::string& address,
+                            std::int64_t createdMs) override {
+        _real->NoteAccountAddress(playerId, address, createdMs);
+    }
+    void NoteVideoPace(std::int64_t playerId, std::int64_t nowMs, std::int64_t quickBelowMs) override {
+        _real->NoteVideoPace(playerId, nowMs, quickBelowMs);
+    }
+    std::optional<std::int64_t> LastVideoMs(std::int64_t playerId) override {
+        return _real->LastVideoMs(playerId);
+    }
+    void NoteVerifyFailure(std::int64_t playerId) override { _real->NoteVerifyFailure(playerId); }
+    void NoteQuickWithdrawal(std::int64_t playerId, std::int64_t gapMs) override {
+        _real->NoteQuickWithdrawal(playerId, gapMs);
+    }
+    std::int64_t SaveConfigVersion(const std::string& document, const std::string& operatorName,
+                                   std::int64_t nowMs) override {
+        return _real->SaveConfigVersion(document, operatorName, nowMs);
+    }
+    std::int64_t LatestConfigNumber() override { return _real->LatestConfigNumber(); }
+    std::optional<ConfigVersion> LatestConfigVersion() override { return _real->LatestConfigVersion(); }
+    std::vector<PlayerSignals> ListSignals(std::int64_t sinceMs, std::int64_t runMs, std::int64_t failures,
+                                           std::int64_t limit) override {
+        return _real->ListSignals(sinceMs, runMs, failures, limit);
+    }
 
 private:
     std::unique_ptr<StoreConnection> _real;

@@ -24,4 +24,17 @@ void RecoderItem::Inits(const RecordData& line) {
         }
     }
     if (txtTime) txtTime->text = line.insertTime;
+    if (txtReason) {
+        // Cut between UTF-8 characters, never inside one.
+        size_t end = 0, chars = 0;
+        while (end < line.reason.size() && chars < kReasonChars) {
+            ++end;
+            while (end < line.reason.size() && (static_cast<unsigned char>(line.reason[end]) & 0xC0) == 0x80)
+                ++end;
+            ++chars;
+        }
+        const std::string shown = line.reason.substr(0, end) + (end < line.reason.size() ? "…" : "");
+        txtReason->text = shown.empty() ? std::string() : "原因：" + shown;
+        txtReason->color = failedColor;
+    }
 }

@@ -23,6 +23,10 @@ public:
     engine::Ref<engine::Text> txtStatus;
     /// The time text as the server sent it.
     engine::Ref<engine::Text> txtTime;
+    /// A rejected withdrawal's reason, under its status (optional).
+    engine::Ref<engine::Text> txtReason;
+    /// Characters of the reason shown; a longer one ends in "…".
+    static constexpr size_t kReasonChars = 14;
 
     /// Colours of the status text: still under way (0, 1, 3), paid (4), refused or failed (2, 5, 6).
     engine::Color pendingColor = engine::Color::Hex(0xE08A1E);

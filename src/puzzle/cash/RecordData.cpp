@@ -17,11 +17,16 @@ int64_t ParseTicks(const std::string& text) {
 }  // namespace
 
 RecordData RecordData::FromTier(const WithdrawRecordData& record) {
-    return {false, record.cash, record.status, record.insertTime, ParseTicks(record.insertTime)};
+    return {false,
+            record.cash,
+            record.status,
+            record.insertTime,
+            ParseTicks(record.insertTime),
+            record.status == 2 ? record.reason : std::string()};
 }
 
 RecordData RecordData::FromWeekly(const Puzzle::WeeklyWithdrawRecord& record) {
-    return {true, record.cash, record.status, record.insertTime, ParseTicks(record.insertTime)};
+    return {true, record.cash, record.status, record.insertTime, ParseTicks(record.insertTime), {}};
 }
 
 std::string RecordData::StatusText(int status) {

@@ -23,6 +23,8 @@ struct RecordData {
     std::string insertTime;
     /// `insertTime` as a date in ticks of 100 ns; kUnparsedTicks when it does not parse.
     int64_t timeTicks = kUnparsedTicks;
+    /// Why a reviewer rejected a tier withdrawal; empty otherwise.
+    std::string reason;
 
     static RecordData FromTier(const WithdrawRecordData& record);
     static RecordData FromWeekly(const Puzzle::WeeklyWithdrawRecord& record);

@@ -18,6 +18,8 @@ struct WithdrawRecordData {
     int degree = 0;
     /// Time of the request, as text from the server.
     std::string insertTime;
+    /// Why a reviewer rejected it (status 2); empty otherwise.
+    std::string reason;
 
-    HONEYCOMB_RECORD(WithdrawRecordData, orderId, status, type, cash, degree, insertTime)
+    HONEYCOMB_RECORD(WithdrawRecordData, orderId, status, type, cash, degree, insertTime, reason)
 };

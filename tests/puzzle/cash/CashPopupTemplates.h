@@ -64,6 +64,7 @@ inline void RegisterBareCashTemplates() {
         item->txtCash = TextChild(root, "txtCash");
         item->txtStatus = TextChild(root, "txtStatus");
         item->txtTime = TextChild(root, "txtTime");
+        item->txtReason = TextChild(root, "txtReason");
         return &root->gameObject();
     });
     table.RegisterTemplate("RedPacketRecord", [](engine::Transform* parent) {

@@ -150,6 +150,32 @@ TEST_F(RedPacketRecordTest, LinesAreNewestFirstWithTheirTextsInEitherAnswerOrder
     }
 }
 
+TEST_F(RedPacketRecordTest, ARejectedWithdrawalShowsTheReviewersReasonCutBetweenCharacters) {
+    RedPacketRecord* popup = Show();
+    ASSERT_NE(popup, nullptr);
+    WithdrawRecordData rejected = Tier(300, 2, "2026-03-04 18:30:00");
+    // As the server's answer carries it.
+    nlohmann::ordered_json::parse(R"({"status":2,"reason":"视频观看记录异常，请正常游戏后再试一次"})")
+        .get_to(rejected);
+    WithdrawRecordData paid = Tier(30, 4, "2026-03-02 09:00:00");
+    paid.reason = "never shown";
+    WithdrawRecordData shortReason = Tier(100, 2, "2026-03-01 09:00:00");
+    shortReason.reason = "重复账号";
+    lists.tier.back()({rejected, paid, shortReason});
+    lists.weekly.back()({});
+    world.Step(0.02f);
+    std::vector<std::string> reasons;
+    for (engine::GameObject* row : popup->content->rowObjects()) {
+        const int index = popup->content->IndexOf(*row);
+        if (index < 0) continue;
+        if (reasons.size() <= size_t(index)) reasons.resize(size_t(index) + 1);
+        reasons[size_t(index)] = row->GetComponent<RecoderItem>()->txtReason->text;
+    }
+    EXPECT_EQ(reasons,
+              (std::vector<std::string>{"原因：视频观看记录异常，请正常游戏…", "", "原因：重复账号"}));
+    Close(popup);
+}
+
 TEST_F(RedPacketRecordTest, AnswersOfAnEarlierShowingDoNotJoinTheCurrentList) {
     RedPacketRecord* popup = Show();
     Close(popup);
