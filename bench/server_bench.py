@@ -176,8 +176,10 @@ class SqliteServer:
     def start(self):
         port = free_port()
         with open(self.log, "a") as log:
-            self.process = subprocess.Popen([self.server_bin, "--port", str(port), "--db", self.db,
-                                             "--config", self.config],
+            # Started on its cores, so that it sizes its event threads to them.
+            command = (["taskset", "-c", core_list(self.cores)] if self.cores else []) + [
+                self.server_bin, "--port", str(port), "--db", self.db, "--config", self.config]
+            self.process = subprocess.Popen(command,
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_serving(self.log, port, self.process)
         if self.cores:

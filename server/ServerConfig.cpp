@@ -131,6 +131,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         config.payoutFailureRate = rate->get<double>();
     }
     if (!ReadSessionSettings(document, config.sessions, error)) return std::nullopt;
+    if (!ReadConnectionSettings(document, config.connections, error)) return std::nullopt;
     config.utcOffsetMinutes = static_cast<int>(offset);
     config.encryptKey = static_cast<std::int32_t>(encryptKey);
     config.decryptKey = static_cast<std::int32_t>(decryptKey);

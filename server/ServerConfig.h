@@ -5,6 +5,7 @@
 // the default documented in server/README.md, so an empty object (or no file at all) gives a server a player
 // can use locally.
 
+#include "server/Connections.h"
 #include "server/Json.h"
 #include "server/Sessions.h"
 
@@ -72,7 +73,8 @@ struct ServerConfig {
     /// The simulated payment provider: how long its answer takes, and the share of payments it refuses.
     std::int64_t payoutDelayMs = 1'000;
     double payoutFailureRate = 0;
-    SessionSettings sessions;  ///< player sessions (Sessions.h)
+    SessionSettings sessions;        ///< player sessions (Sessions.h)
+    ConnectionSettings connections;  ///< bounds on connections, trusted proxies (Connections.h)
 
     /// The configuration with every default.
     static ServerConfig Defaults();
