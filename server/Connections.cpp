@@ -221,25 +221,27 @@ ConnectionGuard::ConnectionGuard(const ConnectionSettings& settings, AddressRang
 
 ConnectionGuard::~ConnectionGuard() = default;
 
-bool ConnectionGuard::Admit(const sockaddr* socketAddress) {
-    auto address = IpAddress::FromSocket(socketAddress);
-    std::lock_guard lock(_mutex);
+bool ConnectionGuard::OverLimit(const std::array<std::uint8_t, 16>& key, bool trusted) {
     if (static_cast<std::int64_t>(_open) >= _max) {
         ++_refusedAtCap;
-        return false;
+        return true;
     }
-    if (!address || _trusted.Contains(*address)) return true;
-    const auto key = KeyOf(*address);
-    if (auto found = _perKey.find(key); found != _perKey.end() && found->second >= _perAddress) {
-        ++_refusedOverShare;
-        if (auto counted = _refusedPerKey.find(key); counted != _refusedPerKey.end()) {
-            ++counted->second;
-        } else if (_refusedPerKey.size() < kMaxRefusedKeys) {
-            _refusedPerKey.emplace(key, 1);
-        }
-        return false;
+    if (trusted) return false;
+    if (auto found = _perKey.find(key); found == _perKey.end() || found->second < _perAddress) return false;
+    ++_refusedOverShare;
+    if (auto counted = _refusedPerKey.find(key); counted != _refusedPerKey.end()) {
+        ++counted->second;
+    } else if (_refusedPerKey.size() < kMaxRefusedKeys) {
+        _refusedPerKey.emplace(key, 1);
     }
     return true;
+}
+
+bool ConnectionGuard::Admit(const sockaddr* socketAddress) {
+    auto address = IpAddress::FromSocket(socketAddress);
+    if (!address) return true;
+    std::lock_guard lock(_mutex);
+    return !OverLimit(KeyOf(*address), _trusted.Contains(*address));
 }
 
 ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, const sockaddr* socketAddress,
@@ -254,6 +256,14 @@ ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, const sockaddr* soc
     connection->key = KeyOf(connection->peer);
     connection->sinceMs.store(nowMs, std::memory_order_relaxed);
     std::lock_guard lock(_mutex);
+    // Admit() looked without counting, so two threads may both have let one in over the limit: the
+    // count under this lock decides, and one over it is shut down at once.
+    if (OverLimit(connection->key, connection->trusted)) {
+        if (fd >= 0) shutdown(fd, SHUT_RDWR);
+        connection->shutDown = true;
+        return connection;
+    }
+    connection->counted = true;
     ++_open;
     if (!connection->trusted) ++_perKey[connection->key];
     connection->next = _first;
@@ -264,7 +274,7 @@ ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, const sockaddr* soc
 
 void ConnectionGuard::Closed(Connection* connection) {
     if (connection == nullptr) return;
-    {
+    if (connection->counted) {
         std::lock_guard lock(_mutex);
         --_open;
         if (!connection->trusted) {

@@ -105,6 +105,7 @@ public:
         friend class ConnectionGuard;
         std::array<std::uint8_t, 16> key{};
         bool shutDown = false;
+        bool counted = false;  ///< in the counts and the list (not refused on opening)
         Connection* previous = nullptr;
         Connection* next = nullptr;
     };
@@ -117,7 +118,8 @@ public:
     /// Whether a connection just accepted from `address` may stay: false (counted) at the cap or over
     /// its address's share.
     bool Admit(const sockaddr* address);
-    /// Registers a connection that is open on `fd`; Closed() ends it.
+    /// Registers a connection that is open on `fd`, and counts it; one that turns out over a limit
+    /// after all is refused (counted) and its socket shut down. Closed() ends either.
     Connection* Opened(int fd, const sockaddr* address, std::int64_t nowMs);
     void Closed(Connection* connection);
     /// A request of `connection` has been answered; the next one's deadline runs from `nowMs`.
@@ -145,6 +147,9 @@ private:
     };
     /// The per-address share's key: the address, an IPv6 one cut to its /64.
     static std::array<std::uint8_t, 16> KeyOf(const IpAddress& address);
+    /// Whether one more connection of `key` goes over the cap or its share, counting the refusal;
+    /// under _mutex.
+    bool OverLimit(const std::array<std::uint8_t, 16>& key, bool trusted);
 
     const std::int64_t _max;
     const std::int64_t _perAddress;
