@@ -51,11 +51,20 @@ void MarkAnswering(MHD_Connection* connection) {
     if (auto* tracked = TrackedOf(connection)) tracked->answering.store(true, std::memory_order_release);
 }
 
-MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, const std::string& content,
+void FreeText(void* text) {
+    delete static_cast<std::string*>(text);
+}
+
+// Queues `content` as the answer; the response takes the text over rather than copying it.
+MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, std::string content,
                  const char* type, const char* cacheControl = nullptr) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        content.size(), const_cast<char*>(content.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr) return MHD_NO;
+    auto* text = new std::string(std::move(content));
+    MHD_Response* response =
+        MHD_create_response_from_buffer_with_free_callback_cls(text->size(), text->data(), &FreeText, text);
+    if (response == nullptr) {
+        delete text;
+        return MHD_NO;
+    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     if (cacheControl != nullptr)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
@@ -94,7 +103,8 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     }
     MarkAnswering(connection);
     if (post && std::strcmp(url, "/api") == 0) {
-        if (exchange->answered) return Reply(server, connection, MHD_HTTP_OK, exchange->answer, kJsonType);
+        if (exchange->answered)
+            return Reply(server, connection, MHD_HTTP_OK, std::move(exchange->answer), kJsonType);
         if (exchange->tooLarge)
             return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
         const char* authorization =
@@ -420,12 +430,12 @@ bool GameServer::Start(const std::string& host, int port) {
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_SUPPRESS_DATE_NO_CLOCK |
                            MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME |
                            (host.find(':') != std::string::npos ? MHD_USE_IPv6 : 0);
-    _daemon = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
-                               MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, limit,
-                               MHD_OPTION_CONNECTION_TIMEOUT,
-                               static_cast<unsigned>(_config.connections.idleTimeoutSeconds),
-                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
-                               &OnConnection, this, MHD_OPTION_END);
+    _daemon = MHD_start_daemon(
+        flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, limit,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(_config.connections.idleTimeoutSeconds),
+        MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
     if (_daemon == nullptr) {
         close(fd);
         _port = 0;
@@ -481,6 +491,19 @@ void GameServer::Stop() {
         _guard.reset();
     }
     _stopped.notify_all();
+}
+
+const std::string& GameServer::DateNow() const {
+    // The text changes once a second: each thread keeps the last one it wrote.
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const std::int64_t ms = _clock.NowMs();
+    const std::int64_t now = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (now != second) {
+        text = HttpDate(ms);
+        second = now;
+    }
+    return text;
 }
 
 std::string GameServer::HttpDate(std::int64_t ms) {

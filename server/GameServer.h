@@ -40,6 +40,10 @@ class GameServer {
 public:
     /// Largest request body that is read; larger ones get "ec" -100.
     static constexpr size_t kMaxBody = 64 * 1024;
+    /// Memory of one connection for its request's header and the answer's (a body streams through
+    /// it). MHD clears it after every request, so it is kept small: a header larger than about this is
+    /// refused.
+    static constexpr size_t kConnectionMemory = 8 * 1024;
     /// Pending connections the kernel keeps for accept.
     static constexpr int kListenBacklog = 1024;
     /// Raises the soft open-file limit to the hard one (enough for the connection cap when allowed); the
@@ -99,7 +103,7 @@ public:
     std::string TooLargeAnswer();
 
     /// The "Date" header value of an answer leaving now.
-    std::string DateNow() const { return HttpDate(_clock.NowMs()); }
+    const std::string& DateNow() const;
     /// Writes one request line to the log sink (to stderr's batch when no sink was set).
     void Log(const std::string& line);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --store ADDRESS, --boards ADDRESS,
 // --payment-ledger FILE, --rebuild-boards, --config FILE, --demo-players N, --clock-offset SECONDS,
-// --clock-at TIME, --help.
+// --clock-at TIME, --trusted-proxies LIST, --help.
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +30,9 @@ struct ServerOptions {
     /// The server's time at start-up, "yyyy-MM-dd HH:mm:ss" in the configured time zone; the clock runs
     /// on from there. Read once the configuration is known, so only its form is checked here.
     std::optional<std::string> clockAt;
+    /// Peers whose forwarding headers name the client (ConnectionSettings::trustedProxies), from a
+    /// comma-separated list; in place of the configuration's when given.
+    std::optional<std::vector<std::string>> trustedProxies;
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a
