@@ -403,7 +403,8 @@ def main():
             if instance_cores:
                 cluster_config = os.path.join(work, "cluster-config.json")
                 with open(cluster_config, "w") as f:
-                    json.dump(dict(CONFIG, eventThreads=args.instance_cores), f)
+                    # Over Redis the server runs 8 event threads a core (a page waits for Redis on one).
+                    json.dump(dict(CONFIG, eventThreads=args.instance_cores * 8), f)
             cluster = Cluster(server_bin, os.path.join(work, "cluster"), args.instances, cluster_config,
                               args.nginx_workers)
             cluster.start()

@@ -39,7 +39,8 @@ struct ConnectionSettings {
     std::int64_t requestTimeoutSeconds = 60;
     /// A connection with nothing received or sent for this long is closed.
     std::int64_t idleTimeoutSeconds = 10;
-    /// Event threads that read, parse and answer; 0: one for each core the process may run on.
+    /// Event threads that read, parse and answer; 0: one for each core the process may run on (more
+    /// over boards in Redis, GameServer::kEventThreadsPerCoreOverRedis).
     std::int64_t eventThreads = 0;
     /// Threads that run requests which wait for the store (the connection is suspended meanwhile, so
     /// no event thread waits). As many requests wait at once at most, so one commit serves up to this

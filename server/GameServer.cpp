@@ -324,7 +324,9 @@ bool GameServer::Waits(const Prepared& prepared) const {
     for (const char* action : kFromMemory) {
         if (prepared.action == action) return false;
     }
-    return !(prepared.action == "rankGet" && _boardsLocal);
+    // A page of shared boards waits for Redis for a round trip only: it stays on the event thread, of
+    // which there are more then (EventThreads).
+    return prepared.action != "rankGet";
 }
 
 bool GameServer::Defer(MHD_Connection* connection, Prepared prepared, std::string authorization,
@@ -370,7 +372,10 @@ unsigned GameServer::EventThreads() const {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    const auto count = static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    // Over shared boards a page waits for Redis on its event thread: several threads a core keep the
+    // cores busy meanwhile.
+    return _boardsLocal ? count : count * kEventThreadsPerCoreOverRedis;
 }
 
 void GameServer::GuardLoop() {

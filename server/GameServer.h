@@ -2,7 +2,8 @@
 // The HTTP face of the game server, on GNU libmicrohttpd: one event thread (epoll) per core serves every
 // connection, so idle or slow clients hold a socket and a little memory, never a thread. A request that
 // waits for the store (a write, a commit) is handed to a handler thread with its connection suspended,
-// so the event threads never wait; requests answered from memory are answered on the event thread.
+// so no event thread waits for a commit; pages, the configuration and the clock are answered on the
+// event thread (over boards in Redis a page waits there for a round trip, and there are more threads).
 // The connections are bounded by ConnectionSettings (server/Connections.h): a cap on open ones and a
 // share per client address (refused at accept, counted in a log line once a second while it happens),
 // a deadline for a whole request however slowly it drips in, and an idle time-out. The listening socket
@@ -44,6 +45,8 @@ public:
     /// it). MHD clears it after every request, so it is kept small: a header larger than about this is
     /// refused.
     static constexpr size_t kConnectionMemory = 8 * 1024;
+    /// Event threads for each core when the boards are shared (in Redis) and eventThreads is 0.
+    static constexpr unsigned kEventThreadsPerCoreOverRedis = 8;
     /// Pending connections the kernel keeps for accept.
     static constexpr int kListenBacklog = 1024;
     /// Raises the soft open-file limit to the hard one (enough for the connection cap when allowed); the
@@ -88,8 +91,7 @@ public:
     Prepared Prepare(const std::string& body) const;
     /// The answer to a prepared request, logged and scrambled as configured.
     std::string Finish(const Prepared& prepared, const std::string& authorization, const std::string& peer);
-    /// Whether answering `prepared` may wait for the store or another server (it then goes to a handler
-    /// thread).
+    /// Whether answering `prepared` may wait for the store (it then goes to a handler thread).
     bool Waits(const Prepared& prepared) const;
     /// Hands a request to the handler threads with `connection` suspended; the thread writes the answer
     /// into `*answer`, sets `*answered` and resumes the connection. False when the server is stopping
@@ -129,7 +131,7 @@ private:
 
     ServerConfig _config;
     const Clock& _clock;
-    bool _boardsLocal = true;  // the boards answer from memory, so a page needs no handler thread
+    bool _boardsLocal = true;  // the boards answer from memory, without waiting for Redis
     GameService _service;
     MHD_Daemon* _daemon = nullptr;
     std::mutex _stopMutex;
