@@ -315,18 +315,7 @@ std::string GameServer::Finish(const Prepared& prepared, const std::string& auth
 }
 
 bool GameServer::Waits(const Prepared& prepared) const {
-    if (!prepared.request) return false;
-    // These answer from the configuration, the clock or the boards in memory (GameService::Handle);
-    // every other action queues for a writer, and a page of shared boards asks Redis.
-    static const char* const kFromMemory[] = {"serverTimeStamp",   "getGameConfig",
-                                              "getLate",           "getAdId",
-                                              "getWithdrawConfig", "getWeekRankWithdrawConfig"};
-    for (const char* action : kFromMemory) {
-        if (prepared.action == action) return false;
-    }
-    // A page of shared boards waits for Redis for a round trip only: it stays on the event thread, of
-    // which there are more then (EventThreads).
-    return prepared.action != "rankGet";
+    return prepared.request && GameService::IsStored(prepared.action);
 }
 
 bool GameServer::Defer(MHD_Connection* connection, Prepared prepared, std::string authorization,

@@ -144,6 +144,23 @@ bool GameService::SettlePayout(const PayoutOrder& order, bool paid) {
     return answer.value("ec", ec::kServerError) == ec::kOk;
 }
 
+bool GameService::IsStored(std::string_view a) {
+    static const char* const kStored[] = {"login",
+                                          "getPlayerData",
+                                          "updatePlayerData",
+                                          "bindWxOpenid",
+                                          "withdraw",
+                                          "withdrawRecord",
+                                          "getWeekRankCanWithdrawData",
+                                          "weekRankWithdraw",
+                                          "weekRankWithdrawRecord",
+                                          "verifyGame"};
+    for (const char* name : kStored) {
+        if (a == name) return true;
+    }
+    return false;
+}
+
 Json GameService::Handle(const Json& request, std::string_view bearer, std::string_view peer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
     auto action = json::String(request, "action");
@@ -180,19 +197,7 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
         Warn(std::string("action failed: ") + error.what());
         return Answer(ec::kServerError);
     }
-    static const char* const kStored[] = {"login",
-                                          "getPlayerData",
-                                          "updatePlayerData",
-                                          "bindWxOpenid",
-                                          "withdraw",
-                                          "withdrawRecord",
-                                          "getWeekRankCanWithdrawData",
-                                          "weekRankWithdraw",
-                                          "weekRankWithdrawRecord",
-                                          "verifyGame"};
-    for (const char* name : kStored) {
-        if (a == name) return Submit(&request, bearer, {}, peer);
-    }
+    if (IsStored(a)) return Submit(&request, bearer, {}, peer);
     return Answer(ec::kUnknownAction);
 }
 

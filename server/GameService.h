@@ -83,6 +83,9 @@ public:
         std::optional<std::int64_t> status;
     };
     Written HandleWritten(const Json& request, std::string_view bearer = {}, std::string_view peer = {});
+    /// Whether `action` is run by a writer (Handle() then waits for its commit); every other action is
+    /// answered from the configuration, the clock or the boards.
+    static bool IsStored(std::string_view action);
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 
