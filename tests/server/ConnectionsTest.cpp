@@ -270,6 +270,29 @@ TEST_F(ConnectionsTest, ATrustedProxyHasNoShareAndAnyOtherPeerHasOne) {
     EXPECT_EQ(refused, 1u);
 }
 
+TEST_F(ConnectionsTest, StoppingWhileRequestsWaitForCommitsEndsEachOfThem) {
+    // Requests that wait for the store are suspended on handler threads; stopping must answer or close
+    // every one of them (MHD refuses to stop with a connection suspended) and return.
+    Start(Settings(100, 100));
+    std::atomic<bool> going{true};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> players;
+    for (int i = 0; i < 8; ++i) {
+        players.emplace_back([&, i] {
+            Client client("127.0.0." + std::to_string(2 + i), _server->port());
+            while (going && client.connected()) {
+                if (!Served(client.Post(kLogin))) break;
+                ++answered;
+            }
+        });
+    }
+    while (answered < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    _server->Stop();
+    going = false;
+    for (std::thread& player : players) player.join();
+    EXPECT_GE(answered, 50);
+}
+
 TEST(ClientAddressTest, ForwardingHeadersCountOnlyFromTrustedProxies) {
     std::string error;
     auto trusted = AddressRanges::Parse({"127.0.0.1", "10.0.0.0/8", "fd00::/8"}, error);
