@@ -67,9 +67,18 @@ std::string SessionOf(std::int64_t id) {
     return server::sessions::Hash("bench-session-" + std::to_string(id));
 }
 
-// An open loopback connection to `port`, or -1.
+// An open loopback connection to `port` from 127.0.0.2, or -1: the hostile clients come from an
+// address of their own, as an attacker's would, and the server holds that address to its share of
+// connections (it closes the rest as they come); the measured load comes from 127.0.0.1.
 int Dial(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+        close(fd);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

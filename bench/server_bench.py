@@ -10,8 +10,10 @@ total and a known session):
   pg-N      the cluster's N instances behind its nginx, with N times the connections: each instance is
             loaded as the single ones are, so that the figure is what N instances can serve
   pg-N/c    the same with the single ones' connections (rankGet only): one client's load spread over N
-Kinds: "rankGet" (a page of 50 of a random board for a random player) and "updatePlayerData" (a new
-weekly best for a random player, with its session: a durable write that also moves it on the board).
+Kinds: "rankGet" (the first page of 50 of a random board for a random player), "rankGet-cold" (a page
+of 50 from a random place: hardly ever one the server holds written, so it is written for the request)
+and "updatePlayerData" (a new weekly best for a random player, with its session: a durable write that
+also moves it on the board). Both rankGet kinds are held against the static answer.
 
 Each server instance runs on cores of its own, as on a machine of its own: with --instance-cores N
 (default 2; 0 for none) every instance of the cluster and the SQLite server are pinned (taskset) to N
@@ -48,7 +50,9 @@ import urllib.request
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UTC_OFFSET_MINUTES = 480  # the server's default time zone
-CONFIG = {"rankUnverifiedScores": True}  # uploaded bests move the boards, as verified ones would
+# Uploaded bests move the boards, as verified ones would; wrk's connections all come from one address
+# and stand for as many players, so the limit of connections per address does not apply to them.
+CONFIG = {"rankUnverifiedScores": True, "connectionsPerAddress": 1_000_000}
 
 
 def free_port():
@@ -176,8 +180,10 @@ class SqliteServer:
     def start(self):
         port = free_port()
         with open(self.log, "a") as log:
-            self.process = subprocess.Popen([self.server_bin, "--port", str(port), "--db", self.db,
-                                             "--config", self.config],
+            # Started on its cores, so that it sizes its event threads to them.
+            command = (["taskset", "-c", core_list(self.cores)] if self.cores else []) + [
+                self.server_bin, "--port", str(port), "--db", self.db, "--config", self.config]
+            self.process = subprocess.Popen(command,
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_serving(self.log, port, self.process)
         if self.cores:
@@ -392,7 +398,14 @@ def main():
         sqlite_server.start()
         targets = [("sqlite", sqlite_server.url)]
         if not args.no_cluster:
-            cluster = Cluster(server_bin, os.path.join(work, "cluster"), args.instances, config_path,
+            # The instances start before they are pinned, so they are told how many cores they get.
+            cluster_config = config_path
+            if instance_cores:
+                cluster_config = os.path.join(work, "cluster-config.json")
+                with open(cluster_config, "w") as f:
+                    # Over Redis the server runs 8 event threads a core (a page waits for Redis on one).
+                    json.dump(dict(CONFIG, eventThreads=args.instance_cores * 8), f)
+            cluster = Cluster(server_bin, os.path.join(work, "cluster"), args.instances, cluster_config,
                               args.nginx_workers)
             cluster.start()
             if instance_cores:
@@ -421,7 +434,7 @@ def main():
             static_one.start()
             targets.insert(1, ("static-1", static_one.url))
 
-        kinds = [("rankGet", "page"), ("updatePlayerData", "update")]
+        kinds = [("rankGet", "page"), ("rankGet-cold", "page-cold"), ("updatePlayerData", "update")]
         results = {}
         print("wrk: %d threads, %d connections, %g s a run, %d rounds; a rankGet page answer is %d bytes; "
               "%d cores, load average %.1f" % (args.threads, args.connections, args.seconds, args.rounds,
@@ -430,6 +443,8 @@ def main():
             for name, url in targets:
                 for label, kind in kinds:
                     if (name.startswith("static") or name == "pg-1-lb" or name.endswith("/c")) and kind != "page":
+                        continue
+                    if kind == "page-cold" and name not in ("sqlite", "pg-1"):
                         continue
                     scaled = name == "pg-%d" % args.instances
                     r = run_wrk(url, kind, args, client_cores, args.connections * args.instances if scaled else None)
@@ -449,19 +464,25 @@ def main():
                 sum(r["bad"] + r["errors"] for r in runs)))
         # The single servers against a static answer from the same cores when pinned.
         reference = median("static-1" if static_one else "static", "rankGet", "rate")
-        print("\nrankGet against nginx's static answer%s: sqlite %.2fx" % (
+        print("\nrankGet against nginx's static answer%s: sqlite %.2fx (a page not held %.2fx)" % (
             " on the same cores (static-1)" if static_one else "",
-            median("sqlite", "rankGet", "rate") / reference), end="")
+            median("sqlite", "rankGet", "rate") / reference, median("sqlite", "rankGet-cold", "rate") / reference),
+            end="")
         if not args.no_cluster:
             one = median("pg-1", "rankGet", "rate")
             many = median("pg-%d" % args.instances, "rankGet", "rate")
             balanced = median("pg-1-lb", "rankGet", "rate")
             spread = median("pg-%d/c" % args.instances, "rankGet", "rate")
-            print(", pg-1 %.2fx, pg-%d %.2fx; %d instances serve %.2fx the reads of one (%.2fx of one behind "
+            print(", pg-1 %.2fx (a page not held %.2fx), pg-%d %.2fx; %d instances serve %.2fx the reads of one (%.2fx of one behind "
                   "a balancer; %.2fx with %d connections in all)" % (
-                      one / reference, args.instances, many / reference, args.instances, many / one,
+                      one / reference, median("pg-1", "rankGet-cold", "rate") / reference, args.instances,
+                      many / reference, args.instances, many / one,
                       many / balanced, spread / one, args.connections), end="")
         print()
+        reference_p99 = median("static-1" if static_one else "static", "rankGet", "p99_us")
+        print("rankGet p99 against the static answer's (%.2f ms): sqlite %.1fx%s" % (
+            reference_p99 / 1000, median("sqlite", "rankGet", "p99_us") / reference_p99,
+            "" if args.no_cluster else ", pg-1 %.1fx" % (median("pg-1", "rankGet", "p99_us") / reference_p99)))
     finally:
         for reference_server in (static, static_one, balanced_one):
             if reference_server:

@@ -91,8 +91,10 @@ start_instance() {
     # The log goes on over restarts: only what this start writes counts.
     local from
     from=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
+    # nginx reaches the instances from 127.0.0.1: its forwarding headers name the clients, and the
+    # limit of connections per address does not apply to it (nginx holds each client to its own).
     PGPASSFILE="$dir/pgpass" "$server_bin" --host 127.0.0.1 --port "$port" --store "$store" --boards "$boards" \
-      --payment-ledger "$dir/payments.db" "$@" </dev/null >>"$log" 2>&1 &
+      --payment-ledger "$dir/payments.db" --trusted-proxies 127.0.0.1 "$@" </dev/null >>"$log" 2>&1 &
     pid=$!
     echo "$pid" >"$dir/server-$i.pid"
     # Ready once the port is bound; filling the boards of a large store can take a while.
@@ -155,6 +157,13 @@ http {
     scgi_temp_path $dir/nginx/tmp/scgi;
     # The instances close a connection idle for 10 s; nginx lets go of it first.
     keepalive_timeout 10s;
+    # A request's header and each pause in its body are bounded in time; one client address holds at
+    # most 256 connections (the instances trust nginx's forwarding headers and leave the limit to it).
+    client_header_timeout 60s;
+    client_body_timeout 60s;
+    limit_conn_zone \$binary_remote_addr zone=per_address:10m;
+    limit_conn per_address 256;
+    limit_conn_log_level warn;
     keepalive_requests 1000000;
     upstream honeycomb {
 $upstreams
@@ -173,6 +182,8 @@ $upstreams
             proxy_http_version 1.1;
             proxy_set_header Connection "";
             proxy_set_header Host \$host;
+            proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
+            proxy_set_header X-Real-IP \$remote_addr;
             # Headers (Authorization among them) and bodies pass as they came; nothing is cached. A
             # request is tried on another instance only when it could not be sent to the first one:
             # a POST that reached an instance is never sent twice.

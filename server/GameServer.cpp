@@ -2,16 +2,19 @@
 
 #include "server/DemoAvatar.h"
 #include "server/Scrambler.h"
+#include "server/boards/RankBoards.h"
 
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,31 +27,44 @@ namespace {
 
 constexpr const char* kJsonType = "application/json;charset=utf-8";
 
-// One request's body while it arrives.
+// One request's body while it arrives, and its answer when a handler thread wrote it.
 struct Exchange {
     std::string body;
     bool tooLarge = false;
+    bool answered = false;
+    std::string answer;
 };
 
-// The connection's client address as text ("" when the connection cannot say).
-std::string PeerAddress(MHD_Connection* connection) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (info == nullptr || info->client_addr == nullptr) return {};
-    char text[INET6_ADDRSTRLEN] = {};
-    const sockaddr* address = info->client_addr;
-    if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-    } else if (address->sa_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    }
-    return text;
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, const std::string& content,
+ConnectionGuard::Connection* TrackedOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info == nullptr ? nullptr : static_cast<ConnectionGuard::Connection*>(info->socket_context);
+}
+
+// The request is in: its deadline stops until it has been answered.
+void MarkAnswering(MHD_Connection* connection) {
+    if (auto* tracked = TrackedOf(connection)) tracked->answering.store(true, std::memory_order_release);
+}
+
+void FreeText(void* text) {
+    delete static_cast<std::string*>(text);
+}
+
+// Queues `content` as the answer; the response takes the text over rather than copying it.
+MHD_Result Reply(GameServer& server, MHD_Connection* connection, unsigned status, std::string content,
                  const char* type, const char* cacheControl = nullptr) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        content.size(), const_cast<char*>(content.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr) return MHD_NO;
+    auto* text = new std::string(std::move(content));
+    MHD_Response* response =
+        MHD_create_response_from_buffer_with_free_callback_cls(text->size(), text->data(), &FreeText, text);
+    if (response == nullptr) {
+        delete text;
+        return MHD_NO;
+    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     if (cacheControl != nullptr)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
@@ -68,6 +84,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
         if (post) {
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
             if (length != nullptr && std::strtoull(length, nullptr, 10) > GameServer::kMaxBody) {
+                MarkAnswering(connection);
                 return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
             }
         }
@@ -84,15 +101,25 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
         *uploadSize = 0;
         return MHD_YES;
     }
+    MarkAnswering(connection);
     if (post && std::strcmp(url, "/api") == 0) {
+        if (exchange->answered)
+            return Reply(server, connection, MHD_HTTP_OK, std::move(exchange->answer), kJsonType);
         if (exchange->tooLarge)
             return Reply(server, connection, MHD_HTTP_OK, server.TooLargeAnswer(), kJsonType);
         const char* authorization =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
-        return Reply(
-            server, connection, MHD_HTTP_OK,
-            server.Answer(exchange->body, authorization ? authorization : "", PeerAddress(connection)),
-            kJsonType);
+        std::string peer = server.ClientOf(connection);
+        GameServer::Prepared prepared = server.Prepare(exchange->body, peer);
+        if (server.Waits(prepared)) {
+            // Answered on a handler thread; MHD calls again once it resumes the connection.
+            if (server.Defer(connection, std::move(prepared), authorization ? authorization : "",
+                             std::move(peer), &exchange->answer, &exchange->answered)) {
+                return MHD_YES;
+            }
+        }
+        return Reply(server, connection, MHD_HTTP_OK,
+                     server.Finish(prepared, authorization ? authorization : "", peer), kJsonType);
     }
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
         // The demo players' pictures (DemoPlayers gives them these addresses); a path that names no
@@ -107,9 +134,31 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");
 }
 
-void OnCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** slot, MHD_RequestTerminationCode) {
+void OnCompleted(void* /*cls*/, MHD_Connection* connection, void** slot, MHD_RequestTerminationCode) {
     delete static_cast<Exchange*>(*slot);
     *slot = nullptr;
+    if (auto* tracked = TrackedOf(connection)) ConnectionGuard::Answered(*tracked, SteadyMs());
+}
+
+MHD_Result OnAccept(void* cls, const sockaddr* address, socklen_t /*length*/) {
+    ConnectionGuard* guard = static_cast<GameServer*>(cls)->guard();
+    return guard == nullptr || guard->Admit(address) ? MHD_YES : MHD_NO;
+}
+
+void OnConnection(void* cls, MHD_Connection* connection, void** context,
+                  MHD_ConnectionNotificationCode code) {
+    ConnectionGuard* guard = static_cast<GameServer*>(cls)->guard();
+    if (guard == nullptr) return;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo* address =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        *context =
+            guard->Opened(fd ? fd->connect_fd : -1, address ? address->client_addr : nullptr, SteadyMs());
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        guard->Closed(static_cast<ConnectionGuard::Connection*>(*context));
+        *context = nullptr;
+    }
 }
 
 // A listening TCP socket on `host`:`port`: SO_REUSEADDR (a restart may bind while old connections linger)
@@ -160,6 +209,7 @@ GameServer::GameServer(std::unique_ptr<Store> store, std::unique_ptr<Boards> boa
                        const std::string& storeName, ServerConfig config, const Clock& clock)
     : _config(config),
       _clock(clock),
+      _boardsLocal(dynamic_cast<RankBoards*>(boards.get()) != nullptr),
       _service(std::move(store), std::move(boards), std::move(config), clock) {
     _logWriter = std::thread([this] { WriteLogs(); });
     if (!_service.ok()) _error = "cannot open the store " + storeName + ": " + _service.error();
@@ -233,33 +283,130 @@ std::string GameServer::TooLargeAnswer() {
 
 std::string GameServer::Answer(const std::string& body, const std::string& authorization,
                                const std::string& peer) {
-    const auto started = std::chrono::steady_clock::now();
+    return Finish(Prepare(body, peer), authorization, peer);
+}
+
+GameServer::Prepared GameServer::Prepare(const std::string& body, const std::string& peer) {
+    Prepared prepared;
+    prepared.started = std::chrono::steady_clock::now();
+    if (body.size() > kMaxBody) return prepared;
+    // A large body (a recorded game) from an address with no verifications left is not even parsed.
+    if (!_service.AdmitsBody(body.size(), peer)) {
+        prepared.refusedUnread = true;
+        return prepared;
+    }
+    std::string text = _config.scramble ? scrambler::ScrambleRequest(body, _config.encryptKey) : body;
+    auto request = json::Parse(text);
+    if (!request || !request->is_object()) return prepared;
+    if (auto a = json::String(*request, "action")) prepared.action = a->substr(0, 40);
+    if (auto id = json::Int(*request, "playerid")) prepared.playerId = std::to_string(*id);
+    prepared.request = std::move(request);
+    return prepared;
+}
+
+std::string GameServer::Finish(const Prepared& prepared, const std::string& authorization,
+                               const std::string& peer) {
     GameService::Written answer;
-    std::string action = "-", playerId = "-";
-    auto refuse = [&] { answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt}; };
-    if (body.size() > kMaxBody) {
-        refuse();
-    } else if (!_service.AdmitsBody(body.size(), peer)) {
+    if (prepared.refusedUnread) {
         const Json refused = GameService::RefusedBody();
         answer = {json::Write(refused), refused.value("ec", 0), std::nullopt};
+    } else if (!prepared.request) {
+        answer = {json::Write(Json{{"ec", ec::kBadBody}}), ec::kBadBody, std::nullopt};
     } else {
-        std::string text = _config.scramble ? scrambler::ScrambleRequest(body, _config.encryptKey) : body;
-        auto request = json::Parse(text);
-        if (!request || !request->is_object()) {
-            refuse();
-        } else {
-            if (auto a = json::String(*request, "action")) action = a->substr(0, 40);
-            if (auto id = json::Int(*request, "playerid")) playerId = std::to_string(*id);
-            answer = _service.HandleWritten(*request, sessions::BearerToken(authorization), peer);
-        }
+        answer = _service.HandleWritten(*prepared.request, sessions::BearerToken(authorization), peer);
     }
-    _metrics.Record(action, answer.ec,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    std::string line = "action=" + action + " playerid=" + playerId + " ec=" + std::to_string(answer.ec);
+    _metrics.Record(
+        prepared.action, answer.ec,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - prepared.started).count());
+    std::string line =
+        "action=" + prepared.action + " playerid=" + prepared.playerId + " ec=" + std::to_string(answer.ec);
     if (answer.status) line += " status=" + std::to_string(*answer.status);
     Log(line);
     return _config.scramble ? scrambler::ScrambleAnswer(answer.text, _config.decryptKey)
                             : std::move(answer.text);
+}
+
+bool GameServer::Waits(const Prepared& prepared) const {
+    return prepared.request && GameService::IsStored(prepared.action);
+}
+
+bool GameServer::Defer(MHD_Connection* connection, Prepared prepared, std::string authorization,
+                       std::string peer, std::string* answer, bool* answered) {
+    {
+        std::lock_guard lock(_handlerMutex);
+        // Suspended under the lock, so that Stop() never finds a suspended connection it did not wait for.
+        if (_handlersClosed || _handlers.empty()) return false;
+        MHD_suspend_connection(connection);
+        _deferred.push_back(
+            {connection, std::move(prepared), std::move(authorization), std::move(peer), answer, answered});
+    }
+    _handlerWake.notify_one();
+    return true;
+}
+
+void GameServer::HandlerLoop() {
+    std::unique_lock lock(_handlerMutex);
+    for (;;) {
+        _handlerWake.wait(lock, [this] { return _handlersClosed || !_deferred.empty(); });
+        if (_deferred.empty()) return;  // closed, and nothing left to answer
+        Deferred job = std::move(_deferred.front());
+        _deferred.pop_front();
+        lock.unlock();
+        *job.answer = Finish(job.prepared, job.authorization, job.peer);
+        *job.answered = true;
+        MHD_resume_connection(job.connection);
+        lock.lock();
+    }
+}
+
+std::string GameServer::ClientOf(MHD_Connection* connection) const {
+    const ConnectionGuard::Connection* tracked = TrackedOf(connection);
+    if (tracked == nullptr) return {};
+    if (!tracked->trusted) return tracked->peerText;
+    return ClientAddress(tracked->peer, _guard->trusted(),
+                         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For"),
+                         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP"));
+}
+
+unsigned GameServer::EventThreads() const {
+    if (_config.connections.eventThreads > 0) return static_cast<unsigned>(_config.connections.eventThreads);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    const auto count = static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    // Over shared boards a page waits for Redis on its event thread: several threads a core keep the
+    // cores busy meanwhile.
+    return _boardsLocal ? count : count * kEventThreadsPerCoreOverRedis;
+}
+
+void GameServer::GuardLoop() {
+    const std::int64_t deadlineSeconds = _config.connections.requestTimeoutSeconds;
+    // Often enough that a connection outlives its deadline by a quarter of it at most (a second at most).
+    const auto interval =
+        std::chrono::milliseconds(std::clamp<std::int64_t>(deadlineSeconds * 250, 50, 1'000));
+    std::unique_lock lock(_guardMutex);
+    while (!_guardWake.wait_for(lock, interval, [this] { return _guardStopping; })) {
+        lock.unlock();
+        const size_t closed = _guard->CloseOverdue(SteadyMs());
+        const ConnectionGuard::Refusals refused = _guard->TakeRefusals();
+        if (closed > 0) {
+            Log("connections: closed " + std::to_string(closed) + " whose request ran past the " +
+                std::to_string(deadlineSeconds) + " s deadline; " + std::to_string(refused.open) + " open");
+        }
+        if (refused.atCap + refused.overShare > 0) {
+            std::string line = "connections: refused " + std::to_string(refused.atCap + refused.overShare) +
+                               " in the last " + std::to_string(interval.count()) +
+                               " ms: " + std::to_string(refused.atCap) + " at the cap of " +
+                               std::to_string(_config.connections.maxConnections) + " open, " +
+                               std::to_string(refused.overShare) + " over the share of " +
+                               std::to_string(_config.connections.connectionsPerAddress) + " per address";
+            if (refused.busiestCount > 0)
+                line += " (" + std::to_string(refused.busiestCount) + " from " + refused.busiest + ")";
+            line += "; " + std::to_string(refused.open) + " open";
+            Log(line);
+        }
+        lock.lock();
+    }
 }
 
 bool GameServer::Start(const std::string& host, int port) {
@@ -268,22 +415,58 @@ bool GameServer::Start(const std::string& host, int port) {
         return false;
     }
     if (!_service.ok()) return false;  // _error names the database
+    auto trusted = AddressRanges::Parse(_config.connections.trustedProxies, _error);
+    if (!trusted) {
+        _error = "bad trusted proxies: " + _error;
+        return false;
+    }
     const int fd = Listen(host, port, _error);
     if (fd < 0) return false;
     _port = BoundPort(fd);
+    _guard = std::make_unique<ConnectionGuard>(_config.connections, std::move(*trusted));
+    const unsigned threads = EventThreads();
+    const auto handlers = static_cast<size_t>(_config.connections.handlerThreads);
+    {
+        std::lock_guard lock(_handlerMutex);
+        _handlersClosed = false;
+        for (size_t i = 0; i < handlers; ++i) _handlers.emplace_back([this] { HandlerLoop(); });
+    }
+    // MHD's own cap sits above the guard's, which refuses first and counts what it refuses.
+    const auto limit = static_cast<unsigned>(_config.connections.maxConnections) + 16 * threads;
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_SUPPRESS_DATE_NO_CLOCK |
-                           MHD_USE_TURBO | (host.find(':') != std::string::npos ? MHD_USE_IPv6 : 0);
-    _daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
-                               MHD_OPTION_THREAD_POOL_SIZE, kWorkers, MHD_OPTION_CONNECTION_LIMIT,
-                               kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this, MHD_OPTION_END);
+                           MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME |
+                           (host.find(':') != std::string::npos ? MHD_USE_IPv6 : 0);
+    _daemon = MHD_start_daemon(
+        flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, limit,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(_config.connections.idleTimeoutSeconds),
+        MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
     if (_daemon == nullptr) {
         close(fd);
         _port = 0;
         _error = "cannot start serving on " + host + ":" + std::to_string(port);
+        StopHandlers();
+        _guard.reset();
         return false;
     }
+    {
+        std::lock_guard lock(_guardMutex);
+        _guardStopping = false;
+    }
+    _guardThread = std::thread([this] { GuardLoop(); });
     return true;
+}
+
+void GameServer::StopHandlers() {
+    std::vector<std::thread> handlers;
+    {
+        std::unique_lock lock(_handlerMutex);
+        _handlersClosed = true;
+        handlers.swap(_handlers);
+    }
+    _handlerWake.notify_all();
+    for (std::thread& handler : handlers) handler.join();
 }
 
 bool GameServer::Run(const std::string& host, int port) {
@@ -300,8 +483,33 @@ void GameServer::Stop() {
         daemon = _daemon;
         _daemon = nullptr;
     }
-    if (daemon != nullptr) MHD_stop_daemon(daemon);
+    if (daemon != nullptr) {
+        {
+            std::lock_guard lock(_guardMutex);
+            _guardStopping = true;
+        }
+        _guardWake.notify_all();
+        if (_guardThread.joinable()) _guardThread.join();
+        // No connection may stay suspended when MHD stops: the handler threads answer and resume every
+        // request they were given (none is given after this) before the daemon goes.
+        StopHandlers();
+        MHD_stop_daemon(daemon);
+        _guard.reset();
+    }
     _stopped.notify_all();
+}
+
+const std::string& GameServer::DateNow() const {
+    // The text changes once a second: each thread keeps the last one it wrote.
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const std::int64_t ms = _clock.NowMs();
+    const std::int64_t now = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (now != second) {
+        text = HttpDate(ms);
+        second = now;
+    }
+    return text;
 }
 
 std::string GameServer::HttpDate(std::int64_t ms) {

@@ -1,9 +1,14 @@
 #pragma once
-// The HTTP face of the game server, on GNU libmicrohttpd: a few event threads (epoll) serve every
-// connection, so idle or slow clients hold a socket and a little memory, never a thread. Connections idle
-// longer than kIdleSeconds are closed, at most kMaxConnections are open at once (more are refused at
-// accept), and the listening socket is bound without SO_REUSEPORT, so a second server on the same port
-// fails to start instead of sharing it. The HTTP side is in server/README.md ("Serving").
+// The HTTP face of the game server, on GNU libmicrohttpd: one event thread (epoll) per core serves every
+// connection, so idle or slow clients hold a socket and a little memory, never a thread. A request that
+// waits for the store (a write, a commit) is handed to a handler thread with its connection suspended,
+// so no event thread waits for a commit; pages, the configuration and the clock are answered on the
+// event thread (over boards in Redis a page waits there for a round trip, and there are more threads).
+// The connections are bounded by ConnectionSettings (server/Connections.h): a cap on open ones and a
+// share per client address (refused at accept, counted in a log line once a second while it happens),
+// a deadline for a whole request however slowly it drips in, and an idle time-out. The listening socket
+// is bound without SO_REUSEPORT, so a second server on the same port fails to start instead of sharing
+// it. The HTTP side is in server/README.md ("Serving").
 //
 // The protocol side: POST /api carries one JSON object per request and per answer
 // (scrambled both ways when the configuration says so); any GET answers 200 with a "Date" header, so the
@@ -13,18 +18,24 @@
 // kLogBatch bytes wait), so a request costs an append to a buffer rather than a write of its own.
 
 #include "server/Clock.h"
+#include "server/Connections.h"
 #include "server/GameService.h"
 #include "server/RequestMetrics.h"
 #include "server/ServerConfig.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace server {
 
@@ -32,17 +43,15 @@ class GameServer {
 public:
     /// Largest request body that is read; larger ones get "ec" -100.
     static constexpr size_t kMaxBody = 64 * 1024;
-    /// Event threads; each serves its share of the connections. A request that waits for the database
-    /// holds its thread for that time, so there are more than the cores.
-    static constexpr unsigned kWorkers = 32;
-    /// Open connections at most; more are closed as they are accepted. The process's open-file limit is
-    /// raised to fit (RaiseFileLimit), else it bounds them.
-    static constexpr unsigned kMaxConnections = 20'000;
-    /// A connection with nothing received or sent for this long is closed.
-    static constexpr unsigned kIdleSeconds = 10;
+    /// Memory of one connection for its request's header and the answer's (a body streams through
+    /// it). MHD clears it after every request, so it is kept small: a header larger than about this is
+    /// refused.
+    static constexpr size_t kConnectionMemory = 8 * 1024;
+    /// Event threads for each core when the boards are shared (in Redis) and eventThreads is 0.
+    static constexpr unsigned kEventThreadsPerCoreOverRedis = 8;
     /// Pending connections the kernel keeps for accept.
     static constexpr int kListenBacklog = 1024;
-    /// Raises the soft open-file limit to the hard one (enough for kMaxConnections when allowed); the
+    /// Raises the soft open-file limit to the hard one (enough for the connection cap when allowed); the
     /// limit in force afterwards.
     static std::uint64_t RaiseFileLimit();
 
@@ -77,11 +86,33 @@ public:
 
     /// The answer to one POST body (scrambled as configured) and the request's "Authorization" header.
     std::string Answer(const std::string& body, const std::string& authorization, const std::string& peer);
+    /// A POST body read: the request when it is one JSON object, and its action and player for the log.
+    struct Prepared {
+        std::optional<Json> request;
+        std::string action = "-";
+        std::string playerId = "-";
+        /// A large body refused before it was parsed (GameService::AdmitsBody).
+        bool refusedUnread = false;
+        std::chrono::steady_clock::time_point started;
+    };
+    Prepared Prepare(const std::string& body, const std::string& peer);
+    /// The answer to a prepared request, logged and scrambled as configured.
+    std::string Finish(const Prepared& prepared, const std::string& authorization, const std::string& peer);
+    /// Whether answering `prepared` may wait for the store (it then goes to a handler thread).
+    bool Waits(const Prepared& prepared) const;
+    /// Hands a request to the handler threads with `connection` suspended; the thread writes the answer
+    /// into `*answer`, sets `*answered` and resumes the connection. False when the server is stopping
+    /// (the caller answers itself).
+    bool Defer(MHD_Connection* connection, Prepared prepared, std::string authorization, std::string peer,
+               std::string* answer, bool* answered);
+    /// The address of the client behind `connection`: the peer, or the client a trusted proxy names.
+    std::string ClientOf(MHD_Connection* connection) const;
+    ConnectionGuard* guard() { return _guard.get(); }
     /// The answer to a body over kMaxBody.
     std::string TooLargeAnswer();
 
     /// The "Date" header value of an answer leaving now.
-    std::string DateNow() const { return HttpDate(_clock.NowMs()); }
+    const std::string& DateNow() const;
     /// Writes one request line to the log sink (to stderr's batch when no sink was set).
     void Log(const std::string& line);
 
@@ -91,8 +122,23 @@ public:
     static constexpr size_t kLogBatch = 64 * 1024;
 
 private:
+    struct Deferred {
+        MHD_Connection* connection = nullptr;
+        Prepared prepared;
+        std::string authorization;
+        std::string peer;
+        std::string* answer = nullptr;
+        bool* answered = nullptr;
+    };
+    void HandlerLoop();
+    /// Lets the handler threads answer what they were given, then joins them.
+    void StopHandlers();
+    void GuardLoop();
+    unsigned EventThreads() const;
+
     ServerConfig _config;
     const Clock& _clock;
+    bool _boardsLocal = true;  // the boards answer from memory, without waiting for Redis
     GameService _service;
     RequestMetrics _metrics;
     MHD_Daemon* _daemon = nullptr;
@@ -101,6 +147,18 @@ private:
     int _port = 0;
     std::string _error;
     void WriteLogs();
+
+    std::unique_ptr<ConnectionGuard> _guard;
+    std::mutex _guardMutex;
+    std::condition_variable _guardWake;
+    bool _guardStopping = false;
+    std::thread _guardThread;  // closes overdue connections and reports refusals
+
+    std::mutex _handlerMutex;
+    std::condition_variable _handlerWake;
+    std::deque<Deferred> _deferred;
+    bool _handlersClosed = false;
+    std::vector<std::thread> _handlers;
 
     std::mutex _logMutex;
     std::function<void(const std::string&)> _logSink;

@@ -302,6 +302,24 @@ void GameService::WakePayouts() {
     if (_context && _context->wakePayouts) _context->wakePayouts();
 }
 
+bool GameService::IsStored(std::string_view a) {
+    static const char* const kStored[] = {"login",
+                                          "getPlayerData",
+                                          "updatePlayerData",
+                                          "bindWxOpenid",
+                                          "withdraw",
+                                          "withdrawRecord",
+                                          "getWeekRankCanWithdrawData",
+                                          "weekRankWithdraw",
+                                          "weekRankWithdrawRecord",
+                                          "verifyGame",
+                                          "gameSeed"};
+    for (const char* name : kStored) {
+        if (a == name) return true;
+    }
+    return false;
+}
+
 Json GameService::Handle(const Json& request, std::string_view bearer, std::string_view peer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
     auto action = json::String(request, "action");
@@ -354,20 +372,8 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
         Warn(std::string("action failed: ") + error.what());
         return Answer(ec::kServerError);
     }
-    static const char* const kStored[] = {"login",
-                                          "getPlayerData",
-                                          "updatePlayerData",
-                                          "bindWxOpenid",
-                                          "withdraw",
-                                          "withdrawRecord",
-                                          "getWeekRankCanWithdrawData",
-                                          "weekRankWithdraw",
-                                          "weekRankWithdrawRecord",
-                                          "gameSeed"};
     if (a == "verifyGame") return VerifyGame(request, bearer, peer);
-    for (const char* name : kStored) {
-        if (a == name) return Submit(&request, bearer, {}, peer);
-    }
+    if (IsStored(a)) return Submit(&request, bearer, {}, peer);
     return Answer(ec::kUnknownAction);
 }
 

@@ -99,6 +99,9 @@ public:
     bool AdmitsBody(size_t size, std::string_view peer);
     /// The answer to a body AdmitsBody refused.
     static Json RefusedBody();
+    /// Whether `action` is run by a writer (Handle() then waits for its commit); every other action is
+    /// answered from the configuration, the clock or the boards.
+    static bool IsStored(std::string_view action);
     /// Where notes about suspicious requests (capped balance claims) go; stderr by default.
     void SetWarningSink(std::function<void(const std::string&)> sink);
 

@@ -57,7 +57,14 @@ constexpr std::string_view kTopKeys[] = {"utcOffsetMinutes",
                                          "manualReviewAboveFen",
                                          "newAccountsPerAddressHour",
                                          "newAccountsPerAddressDay",
-                                         "verification"};
+                                         "verification",
+                                         "maxConnections",
+                                         "connectionsPerAddress",
+                                         "requestTimeoutSeconds",
+                                         "idleTimeoutSeconds",
+                                         "eventThreads",
+                                         "handlerThreads",
+                                         "trustedProxies"};
 constexpr std::string_view kTierKeys[] = {"id",         "cash",       "logindaylimit",   "videonumlimit",
                                           "levellimit", "countlimit", "dailyamountlimit"};
 constexpr std::string_view kBracketKeys[] = {"degree", "startIndex", "endIndex", "cash", "title"};
@@ -259,6 +266,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const Json& document, std::st
         v.perAddressPerMinute = int(perAddress);
         v.maxUnusedSeeds = int(seeds);
     }
+    if (!ReadConnectionSettings(document, config.connections, error)) return std::nullopt;
     config.utcOffsetMinutes = static_cast<int>(offset);
     config.encryptKey = static_cast<std::int32_t>(encryptKey);
     config.decryptKey = static_cast<std::int32_t>(decryptKey);

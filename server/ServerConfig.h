@@ -5,6 +5,7 @@
 // the default documented in server/README.md, so an empty object (or no file at all) gives a server a player
 // can use locally.
 
+#include "server/Connections.h"
 #include "server/Json.h"
 #include "server/Sessions.h"
 
@@ -106,6 +107,7 @@ struct ServerConfig {
     /// (ec::kTooManyAccounts). Players the server makes itself (demo players) are not counted.
     std::int64_t newAccountsPerAddressHour = 30;
     std::int64_t newAccountsPerAddressDay = 200;
+    ConnectionSettings connections;  ///< bounds on connections, trusted proxies (Connections.h)
 
     /// The configuration with every default.
     static ServerConfig Defaults();

@@ -1,10 +1,12 @@
 #include "server/ServerOptions.h"
 
+#include "server/Connections.h"
 #include "server/DemoPlayers.h"
 #include "server/ShiftedClock.h"
 #include "server/boards/OpenBoards.h"
 #include "server/store/OpenStore.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace server {
@@ -24,7 +26,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
             flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at" &&
             flag != "--store" && flag != "--boards" && flag != "--payment-ledger" && flag != "--admin-port" &&
-            flag != "--admin-host") {
+            flag != "--admin-host" && flag != "--trusted-proxies") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -45,6 +47,20 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.boards = value;
         } else if (flag == "--payment-ledger") {
             options.paymentLedger = value;
+        } else if (flag == "--trusted-proxies") {
+            std::vector<std::string> items;
+            for (size_t start = 0; start <= value.size();) {
+                const size_t comma = std::min(value.find(',', start), value.size());
+                items.push_back(value.substr(start, comma - start));
+                start = comma + 1;
+            }
+            std::string why;
+            if (!AddressRanges::Parse(items, why)) {
+                error =
+                    "--trusted-proxies needs addresses or address/prefix ranges separated by commas: " + why;
+                return std::nullopt;
+            }
+            options.trustedProxies = std::move(items);
         } else if (flag == "--config") {
             options.configPath = value;
         } else if (flag == "--admin-host") {
@@ -112,6 +128,7 @@ std::string ServerOptions::Usage() {
            "       honeycomb-server operator add NAME [--role viewer|reviewer] [--db FILE | --store "
            "ADDRESS]\n"
            "       honeycomb-server operator remove|list [NAME] [--db FILE | --store ADDRESS]\n"
+           "                         [--trusted-proxies LIST]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
            "  --db FILE      SQLite database, created when missing (default honeycomb-server.db)\n"
@@ -140,6 +157,10 @@ std::string ServerOptions::Usage() {
            "  operator add NAME\n"
            "                 makes (or changes) an operator of the console; the password is read from\n"
            "                 the terminal or from standard input, never from the command line\n"
+           "  --trusted-proxies LIST\n"
+           "                 peers (addresses or ADDRESS/PREFIX, separated by commas) whose X-Forwarded-For\n"
+           "                 or X-Real-IP names the client, such as a load balancer; they have no limit of\n"
+           "                 connections per address. In place of the configuration's \"trustedProxies\"\n"
            "  --help         this text\n";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of honeycomb-server: --host ADDR, --port N, --db FILE, --store ADDRESS, --boards ADDRESS,
 // --payment-ledger FILE, --rebuild-boards, --config FILE, --demo-players N, --clock-offset SECONDS,
-// --clock-at TIME, --help.
+// --clock-at TIME, --trusted-proxies LIST, --help.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +33,9 @@ struct ServerOptions {
     /// The operators' console's listener (ConsoleServer): none unless a port is given.
     std::optional<int> adminPort;
     std::string adminHost = "127.0.0.1";
+    /// Peers whose forwarding headers name the client (ConnectionSettings::trustedProxies), from a
+    /// comma-separated list; in place of the configuration's when given.
+    std::optional<std::vector<std::string>> trustedProxies;
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "honeycomb-server: bad configuration: %s\n", error.c_str());
         return 2;
     }
+    if (options->trustedProxies) config->connections.trustedProxies = *options->trustedProxies;
     // SIGINT and SIGTERM are taken by sigwait below, never by a handler: stopping is not signal-safe.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -1,8 +1,10 @@
 -- wrk script of the server benchmark (bench/server_bench.py): builds each request of one kind for a
 -- random seeded player, with that player's session, and counts answers that are not "ec" 0.
 --   wrk ... -s load.lua URL -- KIND PLAYERS
--- KIND: "page" (rankGet, a page of 50 of a random board) or "update" (updatePlayerData with a new
--- weekly best, a durable write that also moves the player on the weekly board).
+-- KIND: "page" (rankGet, the first page of 50 of a random board), "page-cold" (a page of 50 from a
+-- random place of a random board: hardly ever one the server holds written) or "update"
+-- (updatePlayerData with a new weekly best, a durable write that also moves the player on the weekly
+-- board).
 -- A seeded player's session token is its id as 16 hex digits, four times (see server_bench.py).
 
 local threads = {}
@@ -39,8 +41,10 @@ function request()
     body = '{"action":"updatePlayerData","playerid":' .. id ..
       ',"rankInfo":"{\\"weeklyBestScore\\":' .. score .. '}"}'
   else
+    local begin = 1
+    if kind == "page-cold" then begin = math.random(1, math.max(1, players - 50)) end
     body = '{"action":"rankGet","rankName":"' .. boards[math.random(1, 3)] .. '","playerid":' .. id ..
-      ',"beginIndex":1,"length":50,"info":"[\\"nickname\\",\\"avatarurl\\"]"}'
+      ',"beginIndex":' .. begin .. ',"length":50,"info":"[\\"nickname\\",\\"avatarurl\\"]"}'
   end
   return wrk.format("POST", "/api", {
     ["Content-Type"] = "application/json",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace server {
@@ -9,22 +10,65 @@ namespace {
 
 constexpr int kWithNickName = 1, kWithAvatar = 2;
 
-Json EntryJson(const Boards::Entry& e, int members) {
-    Json item = Json::object();
-    item["playerid"] = e.playerId;
-    if (members & kWithNickName) item["nickname"] = e.nickName ? Json(*e.nickName) : Json(nullptr);
-    if (members & kWithAvatar) item["avatarurl"] = e.avatarUrl ? Json(*e.avatarUrl) : Json(nullptr);
-    item["rankIndex"] = e.index;
-    item["value"] = e.value;
-    return item;
+// Whether `text` is well-formed UTF-8 that JSON carries as it is: no control characters, quotes or
+// backslashes, which the writer escapes.
+bool PlainJsonText(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == '"' || c == '\\') return false;
+            ++i;
+            continue;
+        }
+        // A lead byte and its continuation bytes; overlong forms, surrogates and values past U+10FFFF
+        // are not well-formed.
+        size_t extra = 0;
+        unsigned min = 0;
+        unsigned value = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            min = 0x80;
+            value = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            min = 0x800;
+            value = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            min = 0x10000;
+            value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
-// A text member's value as the JSON writer writes it.
+// A text member's value as the JSON writer writes it: copied between quotes when nothing in it needs
+// escaping or repair, else through the writer.
 void AppendText(std::string& out, const std::optional<std::string>& text) {
-    out += text ? json::Write(Json(*text)) : "null";
+    if (!text) {
+        out += "null";
+    } else if (PlainJsonText(*text)) {
+        out += '"';
+        out += *text;
+        out += '"';
+    } else {
+        out += json::Write(Json(*text));
+    }
 }
 
-// EntryJson(e, members) written out, without building it.
+// One board entry as the JSON writer writes {"playerid", "nickname", "avatarurl", "rankIndex", "value"}
+// (the names as `members` asks), without building it.
 void AppendEntry(std::string& out, const Boards::Entry& e, int members) {
     out += "{\"playerid\":";
     out += std::to_string(e.playerId);
@@ -108,9 +152,15 @@ RankingActions::Written RankingActions::RankGetWritten(const Json& request) cons
     AppendEntry(answer.text, mine, members);
     if (wantsPage) {
         if (!held || held->stamp != stamp) {
-            Json page = Json::array();
-            for (const Boards::Entry& e : entries) page.push_back(EntryJson(e, members));
-            auto written = std::make_shared<const Page>(Page{stamp, json::Write(page)});
+            std::string text;
+            text.reserve(entries.size() * 96 + 2);
+            text += '[';
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (i > 0) text += ',';
+                AppendEntry(text, entries[i], members);
+            }
+            text += ']';
+            auto written = std::make_shared<const Page>(Page{stamp, std::move(text)});
             std::unique_lock lock(_pagesMutex);
             if (_pages.size() >= kHeldPages) _pages.clear();
             _pages[key] = written;

@@ -18,7 +18,7 @@ std::int64_t RankBoards::ValueOf(const BoardRow& row, Board board) const {
 void RankBoards::Insert(const BoardRow& row) {
     for (int b = 0; b < kBoardCount; ++b) {
         std::int64_t value = ValueOf(row, static_cast<Board>(b));
-        if (value > 0) _trees[b].insert({-value, row.id});
+        if (value > 0) _trees[b].insert({{-value, row.id}, &row});
     }
 }
 
@@ -36,8 +36,8 @@ void RankBoards::PutLocked(const BoardRow& row) {
         if (row.revision < found->second.revision) return;
         Erase(found->second);
     }
-    _rows[row.id] = row;
-    Insert(row);
+    const BoardRow& kept = _rows[row.id] = row;
+    Insert(kept);
     ++_changes;
 }
 
@@ -63,7 +63,7 @@ void RankBoards::SetWeek(std::int64_t week) {
     _trees[kWeekly].clear();
     for (const auto& [id, row] : _rows) {
         std::int64_t value = ValueOf(row, kWeekly);
-        if (value > 0) _trees[kWeekly].insert({-value, id});
+        if (value > 0) _trees[kWeekly].insert({{-value, id}, &row});
     }
 }
 
@@ -113,8 +113,8 @@ Boards::Found RankBoards::Query(Board board, std::int64_t playerId, std::int64_t
     std::int64_t index = begin;
     for (auto it = tree.find_by_order(static_cast<size_t>(begin - 1)); it != tree.end() && length > 0;
          ++it, --length) {
-        const BoardRow& other = _rows.at(it->second);
-        page->push_back(Entry{other.id, other.nickName, other.avatarUrl, index++, -it->first});
+        const BoardRow& other = *it->second;
+        page->push_back(Entry{other.id, other.nickName, other.avatarUrl, index++, -it->first.first});
     }
     return Found::kYes;
 }

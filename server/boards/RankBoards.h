@@ -37,9 +37,10 @@ public:
     bool Rebuild(const std::function<void(const std::function<void(const BoardRow&)>&)>& source) override;
 
 private:
-    // Ordered by value descending, then id ascending.
+    // Ordered by value descending, then id ascending; each entry points at its player's row in _rows
+    // (whose nodes stay where they are), so a page reads its rows without looking each one up.
     using Key = std::pair<std::int64_t, std::int64_t>;  // (-value, id)
-    using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
+    using Tree = __gnu_pbds::tree<Key, const BoardRow*, std::less<Key>, __gnu_pbds::rb_tree_tag,
                                   __gnu_pbds::tree_order_statistics_node_update>;
 
     std::int64_t ValueOf(const BoardRow& row, Board board) const;

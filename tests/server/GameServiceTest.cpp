@@ -316,6 +316,51 @@ TEST_P(GameServiceTest, ARewardEndsWithItsValidityPeriod) {
     EXPECT_TRUE(Rewards(id).empty());
 }
 
+TEST_P(GameServiceTest, PagesAreWrittenAsTheJsonWriterWritesThem) {
+    // Pages are written straight to text; every nickname must come out as the JSON writer writes it,
+    // escapes and all.
+    const std::vector<std::string> nickNames = {
+        "plain",
+        "玩家一号",
+        "quote \" and \\ backslash",
+        "line\nbreak\ttab\x01\x1f",
+        "\x7f del",
+        "emoji \xF0\x9F\x90\x9D",
+        "",
+        "/slash/ and <tags>",
+    };
+    std::vector<std::int64_t> ids;
+    for (size_t i = 0; i < nickNames.size(); ++i) {
+        const std::int64_t id = Player(1000 + static_cast<std::int64_t>(i));
+        Json values = {{"nickname", nickNames[i]}};
+        ASSERT_EQ(
+            Call({{"action", "updatePlayerData"}, {"playerid", id}, {"rankInfo", json::Write(values)}})["ec"],
+            0);
+        ids.push_back(id);
+    }
+    const Json request = {{"action", "rankGet"}, {"rankName", "bestScore"},
+                          {"playerid", ids[0]},  {"beginIndex", 1},
+                          {"length", 50},        {"info", R"(["nickname","avatarurl"])"}};
+    for (int read = 0; read < 2; ++read) {  // written, then from the pages kept
+        SCOPED_TRACE(read);
+        const std::string text = _service->HandleWritten(request).text;
+        auto parsed = json::Parse(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(json::Write(*parsed), text);
+        ASSERT_EQ((*parsed)["data"].size(), nickNames.size());
+        for (size_t i = 0; i < nickNames.size(); ++i) {
+            const Json& entry = (*parsed)["data"][nickNames.size() - 1 - i];  // higher scores first
+            EXPECT_EQ(entry["playerid"], ids[i]);
+            EXPECT_EQ(entry["nickname"], nickNames[i]);
+            EXPECT_EQ(json::Write(entry), R"({"playerid":)" + std::to_string(ids[i]) + R"(,"nickname":)" +
+                                              json::Write(Json(nickNames[i])) + R"(,"avatarurl":)" +
+                                              json::Write(entry["avatarurl"]) + R"(,"rankIndex":)" +
+                                              std::to_string(nickNames.size() - i) + R"(,"value":)" +
+                                              std::to_string(1000 + i) + "}");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, GameServiceTest, testing::ValuesIn(testsupport::StoreNames()),
                          testsupport::StoreTestName);
 

@@ -139,7 +139,8 @@ TEST(ServerConfigTest, UnknownKeysAreRefusedByName) {
         "weekRankValidityDays":7,"reviewMode":"manual","manualReviewAboveFen":1000,
         "newAccountsPerAddressHour":30,"newAccountsPerAddressDay":200,
         "verification":{"threads":2,"queue":16,"perPlayerPerMinute":6,"perAddressPerMinute":60,"maxUnusedSeeds":32,
-        "requireIssuedSeed":true}})");
+        "requireIssuedSeed":true},"maxConnections":20000,"connectionsPerAddress":256,"requestTimeoutSeconds":60,
+        "idleTimeoutSeconds":10,"eventThreads":0,"handlerThreads":64,"trustedProxies":["127.0.0.1"]})");
     ASSERT_TRUE(every);
     EXPECT_TRUE(ServerConfig::FromJson(*every, error)) << error;
     // What the game passes on to players as it is (gameConfig, adid) may hold any keys.

@@ -17,6 +17,7 @@ TEST(ServerOptionsTest, FlagsOverrideTheDefaults) {
     EXPECT_EQ(defaults->store, "sqlite");
     EXPECT_EQ(defaults->boards, "memory");
     EXPECT_FALSE(defaults->rebuildBoards);
+    EXPECT_FALSE(defaults->trustedProxies);
 
     auto options = ServerOptions::Parse(
         {"--port", "9000", "--host", "0.0.0.0", "--db", "/tmp/x.db", "--config", "c.json", "--help"}, error);
@@ -29,13 +30,14 @@ TEST(ServerOptionsTest, FlagsOverrideTheDefaults) {
 
     auto cluster = ServerOptions::Parse(
         {"--store", "postgresql://honeycomb@127.0.0.1:5432/honeycomb", "--boards", "redis://127.0.0.1:6379/2",
-         "--payment-ledger", "/tmp/ledger", "--rebuild-boards"},
+         "--payment-ledger", "/tmp/ledger", "--rebuild-boards", "--trusted-proxies", "127.0.0.1,10.0.0.0/8"},
         error);
     ASSERT_TRUE(cluster) << error;
     EXPECT_EQ(cluster->store, "postgresql://honeycomb@127.0.0.1:5432/honeycomb");
     EXPECT_EQ(cluster->boards, "redis://127.0.0.1:6379/2");
     EXPECT_EQ(cluster->paymentLedger, "/tmp/ledger");
     EXPECT_TRUE(cluster->rebuildBoards);
+    EXPECT_EQ(cluster->trustedProxies, (std::vector<std::string>{"127.0.0.1", "10.0.0.0/8"}));
 }
 
 TEST(ServerOptionsTest, MistakesAreRefusedWithAReason) {
@@ -57,6 +59,10 @@ TEST(ServerOptionsTest, MistakesAreRefusedWithAReason) {
         {"--payment-ledger"},
         // A PostgreSQL store has no SQLite file for the ledger to lie beside.
         {"--store", "postgresql://honeycomb@127.0.0.1:5432/honeycomb"},
+        {"--trusted-proxies"},
+        {"--trusted-proxies", "balancer"},
+        {"--trusted-proxies", "127.0.0.1,"},
+        {"--trusted-proxies", "127.0.0.1/33"},
         // A password in the address would show in the process list and the logs.
         {"--store", "postgresql://honeycomb:secret@127.0.0.1:5432/honeycomb"},
     };
