@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web edition's libraries for WebAssembly from Debian's source packages: SDL2, SDL2_image
-# (libpng, zlib), SDL2_ttf (freetype), SDL2_mixer (libogg, libvorbis) and SQLite. They are built once into
+# (libpng, zlib), SDL2_ttf (freetype), SDL2_mixer (libogg, libvorbis), SQLite and nettle (HMAC-SHA256). They are built once into
 # <build>/web-deps/<key>/, the key made of the source packages' versions and this script's hash, and
 # reused while neither changes. Prints the prefix on its last line.
 # Usage: scripts/web-deps.sh [build-dir]
@@ -10,7 +10,7 @@ root=$PWD
 base=$root/${1:-build}/web-deps
 jobs=${JOBS:-6}
 
-packages=(zlib libpng1.6 freetype libogg libvorbis sqlite3 libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
+packages=(zlib libpng1.6 freetype libogg libvorbis sqlite3 libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer nettle)
 
 # The versions apt would fetch, read from the package lists (no download).
 dscs=()
@@ -84,7 +84,9 @@ cmake_build "$d" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_BUILD_ZL
 
 step freetype
 d=$(unpack freetype "$(dsc_of 2)")
-cmake_build "$d" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+# With zlib from the prefix: freetype would otherwise build its own copy, whose symbols clash with it.
+cmake_build "$d" -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
   -DFT_DISABLE_BROTLI=ON
 
 # libogg: CMake's type-size checks do not run under emcc; wasm32's sizes are given.
@@ -138,6 +140,14 @@ cmake_build "$d" "${common_addon[@]}" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDOR
   -DVorbis_vorbisfile_INCLUDE_PATH="$prefix/include" -DVorbis_vorbisfile_LIBRARY="$prefix/lib/libvorbisfile.a" \
   -DVorbis_vorbis_LIBRARY="$prefix/lib/libvorbis.a" -DOgg_INCLUDE_PATH="$prefix/include" \
   -DOgg_LIBRARY="$prefix/lib/libogg.a"
+
+# nettle: its hashes and MACs only (no public-key part, which would need GMP), in portable C.
+step nettle
+d=$(unpack nettle "$(dsc_of 10)")
+(cd "$d" && emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$prefix" --disable-shared \
+  --disable-assembler --disable-public-key --disable-documentation --disable-openssl --disable-fat >/dev/null &&
+  emmake make -j "$jobs" libnettle.a >/dev/null && mkdir -p "$prefix/include/nettle" &&
+  cp ./*.h "$prefix/include/nettle/" && cp libnettle.a "$prefix/lib/")
 
 rm -rf "$work"
 touch "$prefix/.complete"

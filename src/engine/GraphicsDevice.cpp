@@ -256,6 +256,11 @@ bool Texture::RegionOpaque(int x, int y, int w, int h) const {
 }
 
 void GraphicsDevice::DecodeAhead(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the picture is decoded when it is loaded.
+    (void)path;
+    return;
+#endif
     if (DecodedAhead().count(path)) return;
     PrepareDecodingThreads();
     DecodedAhead()[path].surface = std::async(std::launch::async, [path]() -> SDL_Surface* {

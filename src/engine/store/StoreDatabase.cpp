@@ -194,8 +194,8 @@ StoreDatabase::OpenResult StoreDatabase::OpenReadWrite() {
     static const char* const kSchema[] = {
         "CREATE TABLE IF NOT EXISTS records (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS quarantine (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
-        "value TEXT, reason TEXT NOT NULL, at INTEGER NOT NULL)",
+        ("CREATE TABLE IF NOT EXISTS quarantine (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
+         "value TEXT, reason TEXT NOT NULL, at INTEGER NOT NULL)"),
     };
     for (const char* sql : kSchema) {
         if (int code = RunOnce(_db, sql); code != SQLITE_OK) return fail("create tables", code);
@@ -361,7 +361,8 @@ StoreDatabase::Read StoreDatabase::Exists(StoreTable table, std::string_view key
     return Read::Failed;
 }
 
-bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value, Durability durability) {
+bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view value,
+                        Durability durability) {
     if (!Writable("write")) return false;
     // In WAL mode synchronous=NORMAL commits without flushing the journal; the next FULL commit flushes
     // it together with every deferred commit before it.
