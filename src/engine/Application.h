@@ -105,6 +105,9 @@ public:
     static int targetFrameRate();
     /// Whether the desktop may blank the screen or start its screen saver while the game runs.
     static void SetScreenSleepAllowed(bool allowed);
+    /// In the browser: the page was hidden or shown again. The page tells it at once, since a hidden page
+    /// runs no frames; it goes as the desktop window's going to the background and coming back.
+    void PageVisible(bool visible);
     static bool screenSleepAllowed();
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/store/StoreDatabase.h"
 
 #include "engine/Log.h"
+#include "engine/store/StorageSync.h"
 
 #include <sqlite3.h>
 
@@ -383,7 +384,10 @@ bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view
     BindText(statement, 1, key);
     BindText(statement, 2, value);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("write", rc);
     return false;
 }
@@ -395,7 +399,10 @@ bool StoreDatabase::Remove(StoreTable table, std::string_view key) {
     StatementUse use(statement);
     BindText(statement, 1, key);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("delete", rc);
     return false;
 }
@@ -406,7 +413,10 @@ bool StoreDatabase::RemoveAll(StoreTable table) {
     if (!statement) return false;
     StatementUse use(statement);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("delete all", rc);
     return false;
 }

@@ -10,6 +10,9 @@
 namespace engine {
 
 namespace {
+struct BrowserLoop;
+BrowserLoop* gLoop = nullptr;
+
 struct BrowserLoop {
     Application* application = nullptr;
     double dueAt = 0;  // performance clock (ms) at which the next pass is due
@@ -21,6 +24,7 @@ int Application::Run(const Setup& setup) {
     if (!Begin(setup)) return 1;
     static BrowserLoop loop;
     loop.application = this;
+    gLoop = &loop;
     emscripten_set_main_loop_arg(
         [](void* arg) {
             auto& l = *static_cast<BrowserLoop*>(arg);
@@ -40,4 +44,29 @@ int Application::Run(const Setup& setup) {
     return 0;
 }
 
+void Application::PageVisible(bool visible) {
+    SDL_Event e{};
+    e.type = visible ? SDL_APP_DIDENTERFOREGROUND : SDL_APP_DIDENTERBACKGROUND;
+    HandleEvent(&e);
+}
+
 }  // namespace engine
+
+// Called by the page (index.html).
+extern "C" {
+/// The page was hidden (0) or shown again (1). Handled at once: a hidden page gets no more frames, and
+/// the game saves its unfinished round as it does when the desktop's window goes to the background.
+EMSCRIPTEN_KEEPALIVE void honeycomb_page_visible(int visible) {
+    if (engine::gLoop && engine::gLoop->application) engine::gLoop->application->PageVisible(visible != 0);
+}
+/// The back gesture: the game's back key, as Escape is.
+EMSCRIPTEN_KEEPALIVE void honeycomb_back_key() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+}
+}
