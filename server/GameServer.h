@@ -15,6 +15,7 @@
 #include "server/Clock.h"
 #include "server/GameService.h"
 #include "server/ServerConfig.h"
+#include "server/StaticFiles.h"
 
 #include <condition_variable>
 #include <functional>
@@ -68,6 +69,9 @@ public:
     /// Where the request lines go (one call per request); stderr by default, empty to drop them.
     void SetLogSink(std::function<void(const std::string&)> sink);
     GameService& service() { return _service; }
+    /// Serves these files for every GET outside /api and /avatar/ (the web edition's page); before Start.
+    void ServeFiles(std::unique_ptr<const StaticFiles> files) { _files = std::move(files); }
+    const StaticFiles* files() const { return _files.get(); }
 
     /// RFC 1123 form of a moment, as in HTTP's Date header ("Sun, 06 Nov 1994 08:49:37 GMT").
     static std::string HttpDate(std::int64_t ms);
@@ -90,6 +94,7 @@ public:
 private:
     ServerConfig _config;
     const Clock& _clock;
+    std::unique_ptr<const StaticFiles> _files;
     GameService _service;
     MHD_Daemon* _daemon = nullptr;
     std::mutex _stopMutex;

@@ -23,7 +23,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         }
         if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
             flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at" &&
-            flag != "--store" && flag != "--boards" && flag != "--payment-ledger") {
+            flag != "--store" && flag != "--boards" && flag != "--payment-ledger" && flag != "--web-root") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -44,6 +44,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.boards = value;
         } else if (flag == "--payment-ledger") {
             options.paymentLedger = value;
+        } else if (flag == "--web-root") {
+            options.webRoot = value;
         } else if (flag == "--config") {
             options.configPath = value;
         } else if (flag == "--demo-players") {
@@ -90,6 +92,7 @@ std::string ServerOptions::Usage() {
     return "usage: honeycomb-server [--host ADDR] [--port N] [--db FILE] [--config FILE]\n"
            "                         [--store ADDRESS] [--boards ADDRESS] [--payment-ledger FILE] "
            "[--rebuild-boards]\n"
+           "                         [--web-root DIR]\n"
            "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
            "  --host ADDR    address to listen on (default 127.0.0.1)\n"
            "  --port N       port to listen on (default 8765)\n"
@@ -112,6 +115,8 @@ std::string ServerOptions::Usage() {
            "  --clock-at TIME\n"
            "                 start the server's clock at TIME (\"yyyy-MM-dd HH:mm:ss\", server time zone);\n"
            "                 it runs on from there. Wins over --clock-offset\n"
+           "  --web-root DIR the web edition's page and files (build/web), served beside /api from\n"
+           "                 the same origin; read once at start\n"
            "  --help         this text\n";
 }
 

@@ -30,6 +30,8 @@ struct ServerOptions {
     /// The server's time at start-up, "yyyy-MM-dd HH:mm:ss" in the configured time zone; the clock runs
     /// on from there. Read once the configuration is known, so only its form is checked here.
     std::optional<std::string> clockAt;
+    /// The web edition's page and files to serve beside /api (--web-root); empty: none.
+    std::string webRoot;
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a
