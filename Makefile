@@ -1,7 +1,7 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run web shots rank-shots test setup bench bench-compare bench-server sanitize fuzz clean
+.PHONY: run web web-test shots rank-shots test setup bench bench-compare bench-server sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
@@ -12,6 +12,10 @@ run: setup
 # The web edition, built for WebAssembly and served with the reference server at one address (scripts/web.sh).
 web: setup
 	@scripts/web.sh $(BUILD)
+
+# The web edition's page tests in headless Chromium (scripts/web-test.sh).
+web-test: setup
+	@scripts/web-test.sh $(BUILD)
 
 # Screenshots of every game screen, from a self-driven headless game, and of the cash edition's withdraw
 # screens with sample values: out/shots/*.png.
