@@ -102,18 +102,20 @@ function nativeShot(build, work, name, flags, at) {
   return fs.readFileSync(out);
 }
 
-// Peak signal-to-noise ratio of two PNGs of one size over their RGB channels, in dB.
-function psnr(a, b) {
+// Peak signal-to-noise ratio of two PNGs of one size over their RGB channels, in dB; over the rows
+// from `top` to `bottom` only when given.
+function psnr(a, b, top = 0, bottom = Infinity) {
   const x = PNG.sync.read(a), y = PNG.sync.read(b);
   if (x.width !== y.width || x.height !== y.height)
     throw new Error(`pictures of different sizes: ${x.width}x${x.height} and ${y.width}x${y.height}`);
   let sum = 0;
-  for (let i = 0; i < x.data.length; i += 4)
+  const first = Math.max(0, top) * x.width * 4, last = Math.min(x.height, bottom) * x.width * 4;
+  for (let i = first; i < last; i += 4)
     for (let c = 0; c < 3; ++c) {
       const d = x.data[i + c] - y.data[i + c];
       sum += d * d;
     }
-  const mse = sum / (x.width * x.height * 3);
+  const mse = sum / ((last - first) / 4 * 3);
   return mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse);
 }
 

@@ -4,6 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
@@ -73,4 +74,51 @@ test('the game API answers from the page\'s own origin', async () => {
   const page = await h.openPage(browser, server.url + '?edition=cash&host=sim&seed=2');
   await h.waitForLog(page, /action:login, data:\{"ec":0/);
   await page.close();
+});
+
+async function touchDrag(page, from, to, steps = 30) {
+  const client = await page.target().createCDPSession();
+  await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from[0], y: from[1] }] });
+  for (let i = 1; i <= steps; ++i) {
+    const x = from[0] + ((to[0] - from[0]) * i) / steps, y = from[1] + ((to[1] - from[1]) * i) / steps;
+    await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await client.detach();
+}
+
+test('a game hidden mid-way and its tab killed resumes as it was left', async (t) => {
+  const url = server.url + '?scene=game&seed=3&server=none&time-host=none';
+  const page = await h.openPage(browser, url);
+  await h.waitForLog(page, /font:/);
+  await new Promise((r) => setTimeout(r, 2000));
+  const fresh = await pageShot(page);
+  // The tutorial's first step: the left piece onto the glowing cells, which fills their row.
+  await touchDrag(page, [120, 1000], [360, 680]);
+  await new Promise((r) => setTimeout(r, 2500));
+  const played = await pageShot(page);
+  assert.ok(h.psnr(played, fresh) < 30, 'the drag changed nothing on the board');
+  // Another tab in front hides this one; then it is closed without its unload handlers, as a killed tab.
+  const other = await browser.newPage();
+  await other.setViewport({ width: 720, height: 1280, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  await other.bringToFront();
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.strictEqual(await page.evaluate(() => document.visibilityState), 'hidden');
+  await page.close({ runBeforeUnload: false });
+  await other.goto(url, { waitUntil: 'load' });
+  other.log = [];
+  other.on('console', (m) => other.log.push(m.text()));
+  await h.waitForLog(other, /font:/);
+  await new Promise((r) => setTimeout(r, 2500));
+  const resumed = await pageShot(other);
+  // Kept in the work folder for a look when this fails.
+  fs.writeFileSync(path.join(work, 'played.png'), played);
+  fs.writeFileSync(path.join(work, 'resumed.png'), resumed);
+  // The board's upper part holds the pieces placed, and no animated hint: it must be as it was left.
+  const [top, bottom] = [240, 500];
+  const db = h.psnr(resumed, played, top, bottom), freshDb = h.psnr(fresh, played, top, bottom);
+  t.diagnostic(`resumed: ${db.toFixed(1)} dB against the board as left, a fresh board ${freshDb.toFixed(1)} dB`);
+  assert.ok(db >= 40 && freshDb < 30, `the resumed board is not the board left (${db.toFixed(1)} dB; see ${work})`);
+  await other.close();
 });
