@@ -10,7 +10,7 @@ jobs=${JOBS:-6}
 export NODE_PATH=/usr/share/nodejs  # emcc's JS tools use Debian's acorn
 
 prefix=$(JOBS=$jobs scripts/web-deps.sh "$build_dir" | tail -1)
-site=$PWD/$build_dir/web
+site=$(realpath -m "$build_dir")/web
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S . -B "$build_dir/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \

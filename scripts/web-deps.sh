@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-base=$root/${1:-build}/web-deps
+base=$(realpath -m "${1:-build}")/web-deps
 jobs=${JOBS:-6}
 
 packages=(zlib libpng1.6 freetype libogg libvorbis sqlite3 libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer nettle)

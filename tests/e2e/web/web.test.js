@@ -54,11 +54,8 @@ test('the agreement and the start button work by touch, and the agreement is kep
   assert.ok(h.psnr(board, start) < 20, 'the board did not replace the start screen');
   assert.ok(!page.log.some((l) => /pageerror/.test(l)), page.log.join('\n'));
 
-  // Hidden and reloaded: the save store came back from IndexedDB, so the agreement is ticked and the
-  // start button alone opens the board.
-  await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
-  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
-  await new Promise((r) => setTimeout(r, 500));
+  // Reloaded: the save store came back from IndexedDB (copied there when the agreement was written), so
+  // the agreement is ticked and the start button alone opens the board.
   page.log.length = 0;
   await page.reload({ waitUntil: 'load' });
   await h.waitForLog(page, /font:/);
