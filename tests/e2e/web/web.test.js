@@ -30,6 +30,19 @@ async function pageShot(page) {
   return Buffer.from(await page.screenshot({ type: 'png' }));
 }
 
+// The page's picture once `holds` says yes of it (looked at every 300 ms), or the last one after
+// `timeoutMs`: a loaded machine draws later, never differently.
+async function shotWhen(page, holds, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let shot;
+  do {
+    shot = await pageShot(page);
+    if (holds(shot)) return shot;
+    await new Promise((r) => setTimeout(r, 300));
+  } while (Date.now() < end);
+  return shot;
+}
+
 test('the start screen is drawn as the native game draws it', async (t) => {
   const at = 1.5;
   const native = h.nativeShot(build, work, 'start', deterministic.flatMap((f) => ['--' + f.split('=')[0], f.split('=')[1]]), at);
@@ -49,20 +62,25 @@ test('the agreement and the start button work by touch, and the agreement is kep
   await h.touchTap(page, ...kAgreement);
   await new Promise((r) => setTimeout(r, 400));
   await h.touchTap(page, ...kStart);
-  await new Promise((r) => setTimeout(r, 2500));
-  const board = await pageShot(page);
+  const board = await shotWhen(page, (shot) => h.psnr(shot, start) < 20);
   assert.ok(h.psnr(board, start) < 20, 'the board did not replace the start screen');
   assert.ok(!page.log.some((l) => /pageerror/.test(l)), page.log.join('\n'));
 
-  // Reloaded: the save store came back from IndexedDB (copied there when the agreement was written), so
-  // the agreement is ticked and the start button alone opens the board.
+  // Hidden behind another tab (the game saves as on a pause, and the page copies the store to
+  // IndexedDB), shown again and reloaded: the store came back, so the agreement is ticked and the start
+  // button alone opens the board.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.strictEqual(await page.evaluate(() => document.visibilityState), 'hidden');
+  await page.bringToFront();
+  await other.close();
   page.log.length = 0;
   await page.reload({ waitUntil: 'load' });
   await h.waitForLog(page, /font:/);
   await new Promise((r) => setTimeout(r, 1500));
   await h.touchTap(page, ...kStart);
-  await new Promise((r) => setTimeout(r, 2500));
-  const again = await pageShot(page);
+  const again = await shotWhen(page, (shot) => h.psnr(shot, start) < 20);
   assert.ok(h.psnr(again, start) < 20, 'after the reload the start button did not open the board:\n' + page.log.join('\n'));
   await page.close();
 });
@@ -93,8 +111,13 @@ test('a game hidden mid-way and its tab killed resumes as it was left', async (t
   const fresh = await pageShot(page);
   // The tutorial's first step: the left piece onto the glowing cells, which fills their row.
   await touchDrag(page, [120, 1000], [360, 680]);
-  await new Promise((r) => setTimeout(r, 2500));
-  const played = await pageShot(page);
+  // Settled: the upper board (where the piece and the cleared row are) holds still between two looks.
+  let last = fresh;
+  const played = await shotWhen(page, (shot) => {
+    const settled = h.psnr(shot, last, 240, 500) === Infinity && h.psnr(shot, fresh, 240, 500) < 30;
+    last = shot;
+    return settled;
+  });
   assert.ok(h.psnr(played, fresh) < 30, 'the drag changed nothing on the board');
   // Another tab in front hides this one; then it is closed without its unload handlers, as a killed tab.
   const other = await browser.newPage();
@@ -107,8 +130,7 @@ test('a game hidden mid-way and its tab killed resumes as it was left', async (t
   other.log = [];
   other.on('console', (m) => other.log.push(m.text()));
   await h.waitForLog(other, /font:/);
-  await new Promise((r) => setTimeout(r, 2500));
-  const resumed = await pageShot(other);
+  const resumed = await shotWhen(other, (shot) => h.psnr(shot, played, 240, 500) === Infinity);
   // Kept in the work folder for a look when this fails.
   fs.writeFileSync(path.join(work, 'played.png'), played);
   fs.writeFileSync(path.join(work, 'resumed.png'), resumed);
