@@ -1,13 +1,25 @@
 # The two commands of the README, plus a few conveniences for developers.
 BUILD ?= build
 
-.PHONY: run shots rank-shots test setup bench bench-compare bench-server sanitize fuzz clean
+.PHONY: run web web-test bench-web shots rank-shots test setup bench bench-compare bench-server sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh $(BUILD)
 
 run: setup
 	@scripts/run.sh $(BUILD)
+
+# The web edition, built for WebAssembly and served with the reference server at one address (scripts/web.sh).
+web: setup
+	@scripts/web.sh $(BUILD)
+
+# The web edition's page tests in headless Chromium (scripts/web-test.sh).
+web-test: setup
+	@scripts/web-test.sh $(BUILD)
+
+# The web edition's figures in headless Chromium (first frame, bytes, frame costs): bench/web_bench.js.
+bench-web: setup
+	@scripts/web-setup.sh && scripts/web-build.sh $(BUILD) && node bench/web_bench.js $(BUILD)
 
 # Screenshots of every game screen, from a self-driven headless game, and of the cash edition's withdraw
 # screens with sample values: out/shots/*.png.

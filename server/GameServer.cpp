@@ -2,6 +2,7 @@
 
 #include "server/DemoAvatar.h"
 #include "server/Scrambler.h"
+#include "server/StaticFiles.h"
 #include "server/boards/RankBoards.h"
 
 #include <microhttpd.h>
@@ -129,6 +130,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
             if (png.empty()) return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");
             return Reply(server, connection, MHD_HTTP_OK, png, "image/png", "max-age=86400");
         }
+        if (const StaticFiles* files = server.files())
+            return MHD_Result(files->Reply(connection, url, std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0,
+                                           server.DateNow()));
         return Reply(server, connection, MHD_HTTP_OK, "", "text/plain");
     }
     return Reply(server, connection, MHD_HTTP_NOT_FOUND, "", "text/plain");

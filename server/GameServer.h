@@ -22,6 +22,7 @@
 #include "server/GameService.h"
 #include "server/RequestMetrics.h"
 #include "server/ServerConfig.h"
+#include "server/StaticFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +81,9 @@ public:
     GameService& service() { return _service; }
     /// The answered requests, for the operators' console's /metrics.
     const RequestMetrics& metrics() const { return _metrics; }
+    /// Serves these files for every GET outside /api and /avatar/ (the web edition's page); before Start.
+    void ServeFiles(std::unique_ptr<const StaticFiles> files) { _files = std::move(files); }
+    const StaticFiles* files() const { return _files.get(); }
 
     /// RFC 1123 form of a moment, as in HTTP's Date header ("Sun, 06 Nov 1994 08:49:37 GMT").
     static std::string HttpDate(std::int64_t ms);
@@ -139,6 +143,7 @@ private:
     ServerConfig _config;
     const Clock& _clock;
     bool _boardsLocal = true;  // the boards answer from memory, without waiting for Redis
+    std::unique_ptr<const StaticFiles> _files;
     GameService _service;
     RequestMetrics _metrics;
     MHD_Daemon* _daemon = nullptr;

@@ -26,7 +26,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         if (flag != "--host" && flag != "--port" && flag != "--db" && flag != "--config" &&
             flag != "--demo-players" && flag != "--clock-offset" && flag != "--clock-at" &&
             flag != "--store" && flag != "--boards" && flag != "--payment-ledger" && flag != "--admin-port" &&
-            flag != "--admin-host" && flag != "--trusted-proxies") {
+            flag != "--admin-host" && flag != "--trusted-proxies" && flag != "--web-root") {
             error = "unknown flag " + flag;
             return std::nullopt;
         }
@@ -61,6 +61,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.trustedProxies = std::move(items);
+        } else if (flag == "--web-root") {
+            options.webRoot = value;
         } else if (flag == "--config") {
             options.configPath = value;
         } else if (flag == "--admin-host") {
@@ -123,6 +125,7 @@ std::string ServerOptions::Usage() {
     return "usage: honeycomb-server [--host ADDR] [--port N] [--db FILE] [--config FILE]\n"
            "                         [--store ADDRESS] [--boards ADDRESS] [--payment-ledger FILE] "
            "[--rebuild-boards]\n"
+           "                         [--web-root DIR]\n"
            "                         [--demo-players N] [--clock-offset SECONDS] [--clock-at TIME]\n"
            "                         [--admin-port N] [--admin-host ADDR]\n"
            "       honeycomb-server operator add NAME [--role viewer|reviewer] [--db FILE | --store "
@@ -161,6 +164,8 @@ std::string ServerOptions::Usage() {
            "                 peers (addresses or ADDRESS/PREFIX, separated by commas) whose X-Forwarded-For\n"
            "                 or X-Real-IP names the client, such as a load balancer; they have no limit of\n"
            "                 connections per address. In place of the configuration's \"trustedProxies\"\n"
+           "  --web-root DIR the web edition's page and files (build/web), served beside /api from\n"
+           "                 the same origin; read once at start\n"
            "  --help         this text\n";
 }
 

@@ -36,6 +36,8 @@ struct ServerOptions {
     /// Peers whose forwarding headers name the client (ConnectionSettings::trustedProxies), from a
     /// comma-separated list; in place of the configuration's when given.
     std::optional<std::vector<std::string>> trustedProxies;
+    /// The web edition's page and files to serve beside /api (--web-root); empty: none.
+    std::string webRoot;
     bool help = false;
 
     /// Reads the arguments after the program name; nullopt with `error` set on an unknown flag, a

@@ -126,6 +126,17 @@ int main(int argc, char** argv) {
                      storeName.c_str(), gameServer.service().error().c_str());
         return 3;
     }
+    if (!options->webRoot.empty()) {
+        std::string problem;
+        auto files = server::StaticFiles::Load(options->webRoot, problem);
+        if (!files) {
+            std::fprintf(stderr, "honeycomb-server: %s\n", problem.c_str());
+            return 2;
+        }
+        std::fprintf(stderr, "honeycomb-server: serving %zu files of %s at /\n", files->count(),
+                     options->webRoot.c_str());
+        gameServer.ServeFiles(std::move(files));
+    }
     // A file-size limit makes a write fail with an error (answered -4) instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     if (!gameServer.Start(options->host, options->port)) {

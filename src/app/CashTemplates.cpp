@@ -46,7 +46,6 @@ const Color kMuted = Color::Hex(UiBuild::kInkMuted);
 const Color kCashRed = Color::Hex(0xE0303A);
 const Color kGold = Color::Hex(0xFFE27A);
 const Color kOnGold = Color::Hex(0x8A3A00);
-const Color kLinkRed = Color::Hex(0xD8452F);
 
 /// A vertical scroll view of `size` at `position` under the panel; returns the view (its content is
 /// `content`).

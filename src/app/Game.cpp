@@ -228,6 +228,13 @@ int RunGame(const LaunchOptions& options) {
             pictures.push_back(engine::ResourceTable::Instance().AssetPath(picture));
         engine::GraphicsDevice::DecodeAhead(pictures);
     }
+    if constexpr (engine::Application::kRunReturnsAtStart) {
+        // In the browser Run returns while the game goes on in the page's frames: the application and
+        // the options the game reads stay for the page's life.
+        static const LaunchOptions kept = options;
+        auto* application = new engine::Application(kept.ToRunOptions());
+        return application->Run([](engine::World& world) { BuildGame(kept, world); });
+    }
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) { BuildGame(options, world); });
 }

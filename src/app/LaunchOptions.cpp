@@ -1,7 +1,6 @@
 #include "app/LaunchOptions.h"
 
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Application.h"
+#include "engine/CharConv.h"
 #include "engine/Log.h"
 #include "rules/MoveLog.h"
 
@@ -26,13 +26,13 @@ using engine::Format;
 
 bool ToDouble(std::string_view text, double& value) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    auto [ptr, ec] = engine::FromChars(text.data(), end, value);
     return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
 bool ToUnsigned(std::string_view text, uint64_t& value) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    auto [ptr, ec] = engine::FromChars(text.data(), end, value);
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 

@@ -178,19 +178,19 @@ void Application::Shutdown() {
     _sdlStarted = false;
 }
 
-int Application::Run(const Setup& setup) {
+bool Application::Begin(const Setup& setup) {
     assert(!_world && "Application::Run is called once");
-    if (_world) return 1;
+    if (_world) return false;
     if (!Init()) {
         Shutdown();
-        return 1;
+        return false;
     }
     _world = std::make_unique<World>();
     _colliderRouter = std::make_unique<ColliderRouter>();
     Input::AddRouter(_colliderRouter.get());
-    const bool realTime = _options.fixedDt <= 0;
-    const bool mayWait = !_options.headless && realTime;  // scripted and headless runs never wait
-    if (mayWait) {
+    _realTime = _options.fixedDt <= 0;
+    _mayWait = !_options.headless && _realTime;  // scripted and headless runs never wait
+    if (_mayWait) {
         // A message or completion posted from another thread ends a sleep on a still screen.
         _world->SetWakeHandler([] {
             SDL_Event wake{};
@@ -199,38 +199,35 @@ int Application::Run(const Setup& setup) {
         });
     }
     if (setup) setup(*_world);
-    const double frequency = double(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    PaceDecision pace;
-    while (!_quit) {
-        if (mayWait && _suspended) {
-            SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
-            PollEvents();
-            continue;
-        }
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = realTime ? double(now - last) / frequency : _options.fixedDt;
-        last = now;
-        _device->SetMotionTolerance(pace.tolerance);
-        bool shown = Frame(dt);
-        if (_world->quitRequested()) _quit = true;
-        if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
-        if (!mayWait || _quit) continue;  // scripted and headless runs go as fast as they can
-        PaceState state = PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency);
-        if (state.busy || state.input || state.scripted || _returned) _livelyAt = _loopTime;
-        _returned = false;
-        state.quiet = _loopTime - _livelyAt;
-        pace = DecidePace(state);
-        _world->tweens().SetHintsResting(pace.restHints);
-        // Without working vsync a window would spin as fast as it can draw: the wait holds it to the rate.
-        // The slower paces end at the first event.
-        if (pace.wait <= 0) continue;
-        int ms = std::max(1, int(pace.wait * 1000));
-        if (pace.wakeOnEvent)
-            SDL_WaitEventTimeout(nullptr, ms);
-        else
-            SDL_Delay(Uint32(ms));
+    _last = SDL_GetPerformanceCounter();
+    return true;
+}
+
+Application::LoopTurn Application::Turn() {
+    if (_mayWait && _suspended) {
+        PollEvents();
+        return {false, kIdleWaitMs / 1000.0, true};
     }
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = _realTime ? double(now - _last) / frequency : _options.fixedDt;
+    _last = now;
+    _device->SetMotionTolerance(_pace.tolerance);
+    bool shown = Frame(dt);
+    if (_world->quitRequested()) _quit = true;
+    if (_options.quitAfter && _loopTime + kTimeEpsilon >= *_options.quitAfter) _quit = true;
+    if (_quit) return {true, 0, false};
+    if (!_mayWait) return {};  // scripted and headless runs go as fast as they can
+    PaceState state = PaceNow(shown, double(SDL_GetPerformanceCounter() - now) / frequency);
+    if (state.busy || state.input || state.scripted || _returned) _livelyAt = _loopTime;
+    _returned = false;
+    state.quiet = _loopTime - _livelyAt;
+    _pace = DecidePace(state);
+    _world->tweens().SetHintsResting(_pace.restHints);
+    return {false, std::max(0.0, _pace.wait), _pace.wakeOnEvent};
+}
+
+int Application::End() {
     for (size_t i = _nextScreenshot; i < _options.screenshots.size(); ++i)
         log::Warn("screenshot {0} at {1} s not taken: the run ended at {2} s", _options.screenshots[i].path,
                   _options.screenshots[i].time, _loopTime);

@@ -70,12 +70,27 @@ public:
     /// quit, World::RequestQuit, or `quitAfter` is reached; then sends World::Quit and tears down (world,
     /// device, SDL). Returns the process exit code: 0, or 1 when start-up failed or a screenshot could not
     /// be written (both logged). Call once.
+    ///
+    /// In the browser (kRunReturnsAtStart) Run returns 0 once start-up is done and the page's animation
+    /// frames drive the loop from then on: the Application must outlive the call (made on the heap and
+    /// kept), and the exit code of a failed start-up is all it returns.
     int Run(const Setup& setup);
+#ifdef __EMSCRIPTEN__
+    static constexpr bool kRunReturnsAtStart = true;
+#else
+    static constexpr bool kRunReturnsAtStart = false;
+#endif
 
-    const RunOptions& options() const { return _options; }
+    const RunOptions& options() const {
+        return _options;
+    }
     /// Loop seconds so far: the sum of frame deltas (with a fixed dt exactly frames × dt).
-    double loopTime() const { return _loopTime; }
-    long frames() const { return _frames; }
+    double loopTime() const {
+        return _loopTime;
+    }
+    long frames() const {
+        return _frames;
+    }
 
     /// True when a desktop display is reachable: DISPLAY or WAYLAND_DISPLAY is set and SDL's video
     /// starts with a real (not dummy or off-screen) driver.
@@ -90,9 +105,24 @@ public:
     static int targetFrameRate();
     /// Whether the desktop may blank the screen or start its screen saver while the game runs.
     static void SetScreenSleepAllowed(bool allowed);
+    /// In the browser: the page was hidden or shown again. The page tells it at once, since a hidden page
+    /// runs no frames; it goes as the desktop window's going to the background and coming back.
+    void PageVisible(bool visible);
     static bool screenSleepAllowed();
 
 private:
+    /// One pass of the loop: a frame (or, suspended, a look at the events), then how long the loop may
+    /// wait before the next pass and whether an event ends that wait early.
+    struct LoopTurn {
+        bool quit = false;
+        double wait = 0;
+        bool wakeOnEvent = false;
+    };
+    // Run is Begin, Turn until it says quit (with its waits between), End. The desktop loop and the
+    // browser's animation frames (ApplicationLoop*.cpp) both drive these.
+    bool Begin(const Setup& setup);
+    LoopTurn Turn();
+    int End();
     bool Init();
     void Shutdown();
     /// Runs one frame; returns whether it was shown (see GraphicsDevice::Present).
@@ -120,6 +150,10 @@ private:
     double _livelyAt = 0;    // loop time of the last frame with input, something busy or a script to play
     bool _returned = false;  // the window came back (shown, restored, focused): hints wake
     bool _quit = false;
+    bool _realTime = true;  // the clock is real time (no fixed dt)
+    bool _mayWait = false;  // the loop may wait between frames (a real-time window)
+    uint64_t _last = 0;     // SDL performance counter at the previous frame
+    PaceDecision _pace;
     bool _screenshotFailed = false;
     bool _paused = false;     // the world was told the app is in the background
     bool _suspended = false;  // minimised or in the background: no frames are run

@@ -264,6 +264,11 @@ void GraphicsDevice::DecodeAhead(const std::string& path) {
 }
 
 void GraphicsDevice::DecodeAhead(const std::vector<std::string>& paths) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the pictures are decoded when they are loaded.
+    (void)paths;
+    return;
+#else
     std::vector<std::string> todo;
     for (const std::string& path : paths)
         if (!DecodedAhead().count(path) && std::find(todo.begin(), todo.end(), path) == todo.end())
@@ -274,12 +279,12 @@ void GraphicsDevice::DecodeAhead(const std::vector<std::string>& paths) {
     // caller lists them), so that the pictures are ready at about the same time.
     const size_t threads =
         std::min(todo.size(), size_t(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
-    static std::vector<std::future<void>> workers;  // finished before the pictures' futures are dropped
+    static std::vector<std::future<void> > workers;  // finished before the pictures' futures are dropped
     std::erase_if(workers, [](std::future<void>& w) {
         return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     for (size_t t = 0; t < threads; ++t) {
-        auto share = std::make_shared<std::vector<std::pair<std::string, std::promise<SDL_Surface*>>>>();
+        auto share = std::make_shared<std::vector<std::pair<std::string, std::promise<SDL_Surface*> > > >();
         for (size_t i = t; i < todo.size(); i += threads) {
             share->emplace_back(todo[i], std::promise<SDL_Surface*>());
             DecodedAhead()[todo[i]].surface = share->back().second.get_future();
@@ -292,6 +297,7 @@ void GraphicsDevice::DecodeAhead(const std::vector<std::string>& paths) {
             ReleaseDecodingThreadState();  // a failed load leaves SDL's error text in this thread's storage
         }));
     }
+#endif
 }
 
 std::shared_ptr<Texture> GraphicsDevice::LoadTexture(const std::string& path, float pictureScale) {

@@ -1,11 +1,11 @@
 #include "engine/InputScript.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "engine/CharConv.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 
@@ -30,7 +30,7 @@ std::vector<std::string_view> Tokens(std::string_view line) {
 
 bool ToNumber(std::string_view token, double& value) {
     const char* end = token.data() + token.size();
-    auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    auto [ptr, ec] = engine::FromChars(token.data(), end, value);
     return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 

@@ -18,11 +18,13 @@ Routine::~Routine() {
     if (_handle) _handle.destroy();
 }
 
-std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
+void Routine::await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
     auto& child = _handle.promise();
     child.continuation = parent;
     child.state = parent.promise().state;
-    return _handle;
+    if (!child.state) return;
+    child.state->resumePoint = _handle;
+    child.state->handOver = true;
 }
 
 namespace detail {
@@ -92,7 +94,11 @@ void RoutineScheduler::Resume(Entry& e) {
     auto& s = *e.state;
     s.wait = {};
     s.running = true;
-    s.resumePoint.resume();
+    // Runs on through routines started or finished inside, up to the innermost one's next wait.
+    do {
+        s.handOver = false;
+        s.resumePoint.resume();
+    } while (s.handOver);
     s.running = false;
     // A timed wait carries a duration; anchor it on the clock it measures.
     if (s.wait.kind == detail::RoutineWait::Kind::GameTime) s.wait.until += _gameTime;

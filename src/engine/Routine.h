@@ -12,12 +12,18 @@
 // A routine may await another routine (`co_await Child();`), which runs inside it.
 // Waits: `WaitSeconds` (game time, frozen at time scale 0), `WaitRealtime` (real time),
 // `NextFrame` (the next frame's routine phase) and `WaitUntil(pred)` (checked every frame).
+//
+// Control passes between a routine and the routine it awaits through the scheduler, never by one
+// coroutine resuming the other from its suspension (symmetric transfer): that needs guaranteed tail
+// calls, which WebAssembly has only in recent browsers. An awaiter records the coroutine to run next in
+// the routine's state and suspends; the scheduler's resume loop runs it.
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "engine/Coroutine.h"
 
 namespace engine {
 
@@ -33,6 +39,7 @@ struct RoutineWait {
 struct RoutineState {
     RoutineWait wait;
     std::coroutine_handle<> resumePoint;  // innermost suspended coroutine
+    bool handOver = false;  // resumePoint was set by a routine starting or finishing another: run it now
     bool done = false;
     bool stopped = false;
     bool running = false;  // inside resume; destruction is deferred until it returns
@@ -53,11 +60,15 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
                 auto& p = h.promise();
-                if (p.continuation) return p.continuation;
-                if (p.state) p.state->done = true;
-                return std::noop_coroutine();
+                if (!p.state) return;
+                if (p.continuation) {
+                    p.state->resumePoint = p.continuation;
+                    p.state->handOver = true;
+                } else {
+                    p.state->done = true;
+                }
             }
             void await_resume() noexcept {}
         };
@@ -73,7 +84,7 @@ public:
 
     // Awaiting a routine from another routine runs it inside the caller.
     bool await_ready() const noexcept { return !_handle || _handle.done(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept;
+    void await_suspend(std::coroutine_handle<promise_type> parent) noexcept;
     void await_resume() const noexcept {}
 
     bool valid() const { return bool(_handle); }

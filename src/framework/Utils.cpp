@@ -1,8 +1,8 @@
 #include "framework/Utils.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "engine/CharConv.h"
 #include "engine/Log.h"
 #include "engine/ui/Canvas.h"
 
@@ -30,7 +30,7 @@ std::string General(double value) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0) return "0";  // also for -0, which a person would not write
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = engine::ToChars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 }  // namespace

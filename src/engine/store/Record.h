@@ -24,10 +24,10 @@
 // value and is reported in `issues`. A list element of the wrong type becomes a default element, so the
 // positions of the others hold.
 
+#include "engine/CharConv.h"
 #include "engine/json/Json.h"
 
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -219,7 +219,7 @@ OrderedJson Encode(const T& value) {
     } else if constexpr (std::is_floating_point_v<V>) {
         // Through the shortest decimal of the narrow type, so 0.1f is written "0.1", not 0.100000001490116.
         char text[64];
-        auto result = std::to_chars(text, text + sizeof(text) - 1, value);
+        auto result = engine::ToChars(text, text + sizeof(text) - 1, value);
         *result.ptr = '\0';
         return OrderedJson(std::strtod(text, nullptr));
     } else if constexpr (std::is_enum_v<V>) {

@@ -1,6 +1,7 @@
 #include "engine/store/StoreDatabase.h"
 
 #include "engine/Log.h"
+#include "engine/store/StorageSync.h"
 
 #include <sqlite3.h>
 
@@ -224,8 +225,8 @@ StoreDatabase::OpenResult StoreDatabase::OpenReadWrite() {
     static const char* const kSchema[] = {
         "CREATE TABLE IF NOT EXISTS records (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS quarantine (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
-        "value TEXT, reason TEXT NOT NULL, at INTEGER NOT NULL)",
+        ("CREATE TABLE IF NOT EXISTS quarantine (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
+         "value TEXT, reason TEXT NOT NULL, at INTEGER NOT NULL)"),
     };
     for (const char* sql : kSchema) {
         if (int code = RunOnce(_db, sql); code != SQLITE_OK) return fail("create tables", code);
@@ -419,7 +420,10 @@ bool StoreDatabase::Put(StoreTable table, std::string_view key, std::string_view
     BindText(statement, 1, key);
     BindText(statement, 2, value);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("write", rc);
     return false;
 }
@@ -431,7 +435,10 @@ bool StoreDatabase::Remove(StoreTable table, std::string_view key) {
     StatementUse use(statement);
     BindText(statement, 1, key);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("delete", rc);
     return false;
 }
@@ -442,7 +449,10 @@ bool StoreDatabase::RemoveAll(StoreTable table) {
     if (!statement) return false;
     StatementUse use(statement);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        StorageWritten();
+        return true;
+    }
     LogFailure("delete all", rc);
     return false;
 }

@@ -109,7 +109,6 @@ private:
     Mode _mode = Mode::Closed;
     bool _fileExisted = false;
     bool _hasTables = false;
-    int _lastOpenCode = 0;
     std::unordered_map<std::string, sqlite3_stmt*> _statements;
 };
 

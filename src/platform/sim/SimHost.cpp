@@ -11,8 +11,12 @@
 #include "platform/sim/SimQuestion.h"
 #include "platform/sim/SimWebPage.h"
 
+#ifdef __EMSCRIPTEN__
+#include <nettle/hmac.h>
+#else
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -275,12 +279,22 @@ std::string SimHost::WechatCode() {
     if (_settings.wechatProofKey.empty()) return {};
     const std::string openId = OpenId();
     const std::string& key = _settings.wechatProofKey;
+#ifdef __EMSCRIPTEN__
+    // The web edition's libraries have nettle for it (web-deps.sh) in place of OpenSSL.
+    unsigned char digest[SHA256_DIGEST_SIZE];
+    const unsigned int length = SHA256_DIGEST_SIZE;
+    hmac_sha256_ctx context;
+    hmac_sha256_set_key(&context, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+    hmac_sha256_update(&context, openId.size(), reinterpret_cast<const uint8_t*>(openId.data()));
+    hmac_sha256_digest(&context, length, digest);
+#else
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
              reinterpret_cast<const unsigned char*>(openId.data()), openId.size(), digest,
              &length) == nullptr)
         return {};
+#endif
     static const char kDigits[] = "0123456789abcdef";
     std::string code;
     for (unsigned int i = 0; i < length; ++i) {

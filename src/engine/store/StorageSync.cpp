@@ -1,0 +1,7 @@
+#include "engine/store/StorageSync.h"
+
+namespace engine {
+
+void StorageWritten() {}
+
+}  // namespace engine
