@@ -79,7 +79,7 @@ Json CashActions::Withdraw(WriteContext& w, const Json& request) {
     const std::int64_t due = DueMs(w, player.id, tier->cash);
     if (!w.store.PayOut(player.id, tier->cash)) return Answer(ec::kServerError);
     const std::int64_t orderId =
-        w.store.InsertWithdrawal({player.id, tier->id, tier->cash, kRecordInReview, today, now, due});
+        w.store.InsertWithdrawal({player.id, tier->id, tier->cash, OrderStatus::kInReview, today, now, due});
     w.afterCommit.push_back(_s.wakePayouts);
     player.totalCash -= tier->cash;
     player.totalPay += tier->cash;
@@ -98,7 +98,7 @@ Json CashActions::WithdrawRecord(WriteContext& w, const Json& request) {
     for (const WithdrawalRecord& r : w.store.WithdrawalRecords(*playerId, kMaxRecords)) {
         Json item = Json::object();
         item["orderid"] = r.orderId;
-        item["status"] = r.status;
+        item["status"] = Stored(r.status);
         item["cash"] = r.cash;
         item["insertTime"] = _s.calendar.FormatTime(r.insertMs);
         if (!r.reason.empty()) item["reason"] = r.reason;
