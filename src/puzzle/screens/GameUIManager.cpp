@@ -100,8 +100,16 @@ void GameUIManager::RedrawTopScore() {
     if (topScore) topScore->text = std::to_string(std::max(Player().bestScore, SaveData().curScore));
 }
 
+void GameUIManager::OnEnable() {
+    _backHandler = Input::AddBackHandler(engine::BackLayer::kScene, &BackKey::AskToQuit);
+}
+
+void GameUIManager::OnDisable() {
+    Input::RemoveBackHandler(_backHandler);
+    _backHandler = -1;
+}
+
 void GameUIManager::Update() {
-    if (Input::GetKeyDown(Key::Back)) BackKey::Press();
     refreshTime += world().time().deltaTime;
     if (refreshTime >= 1) {
         refreshTime = 0;

@@ -174,6 +174,8 @@ public:
 
 protected:
     void OnStart() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
@@ -196,6 +198,7 @@ private:
     void HideAllTips();
 
     engine::Tween _pulse;
+    int _backHandler = -1;
     /// The running count-ups of the two scores; a new placement replaces them.
     engine::RoutineHandle _curCount;
     engine::RoutineHandle _topCount;

@@ -48,15 +48,14 @@ void MainUIManager::RefreshLoginButtons() {
 void MainUIManager::OnEnable() {
     _loginListener =
         PlatformManager::LoginEvent().AddListener([this](const std::string& id) { OnLogin(id); });
+    _backHandler = engine::Input::AddBackHandler(engine::BackLayer::kScene, &BackKey::AskToQuit);
 }
 
 void MainUIManager::OnDisable() {
     if (_loginListener >= 0) PlatformManager::LoginEvent().RemoveListener(_loginListener);
     _loginListener = -1;
-}
-
-void MainUIManager::Update() {
-    if (engine::Input::GetKeyDown(engine::Key::Back)) BackKey::Press();
+    engine::Input::RemoveBackHandler(_backHandler);
+    _backHandler = -1;
 }
 
 void MainUIManager::OnLogin(const std::string& id) {
