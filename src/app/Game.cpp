@@ -84,7 +84,7 @@ protected:
         if (_done || world().time().realtimeSinceStartup < at) return;
         _done = true;
         engine::log::Info("debug video: requested");
-        AdManager::Instance()->ShowVideo("Debug", [] { engine::log::Info("debug video: reward granted"); });
+        AdManager::Instance().ShowVideo("Debug", [] { engine::log::Info("debug video: reward granted"); });
     }
 
 private:
@@ -97,7 +97,7 @@ private:
 class FirstFrameReporter : public engine::Component {
 protected:
     void Update() override {
-        if (_drawn || !MainUIManager::Instance()) return;
+        if (_drawn || !MainUIManager::TryInstance()) return;
         _drawn = true;  // this frame draws the start screen for the first time
         world().RequestQuit();
     }
@@ -195,7 +195,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
 int ExportBestGame(const LaunchOptions& options) {
     PrepareGame(options);
     engine::World world;
-    const Puzzle::RecordedGameData& games = Puzzle::RecordedGameManager::Instance()->data;
+    const Puzzle::RecordedGameData& games = Puzzle::RecordedGameManager::Instance().data;
     if (games.bestLog.empty()) {
         std::fprintf(stderr, "honeycomb: no recorded best game in %s\n", options.dataDir.c_str());
         return 1;

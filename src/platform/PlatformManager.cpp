@@ -56,7 +56,7 @@ const std::string& PlatformManager::ANDROID_CLASS() {
 void PlatformManager::Initialize() {
     engine::Application::SetTargetFrameRate(kTargetFrameRate);
     engine::Application::SetScreenSleepAllowed(false);  // the screen never sleeps during play
-    Instance()->Init();
+    Instance().Init();
 }
 
 void PlatformManager::HideLoadingView() {

@@ -19,7 +19,7 @@ namespace {
 OrvoFramework::RunLocal<bool> s_isGet;
 
 void Play(SoundType type) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(type);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(type);
 }
 }  // namespace
 
@@ -63,7 +63,7 @@ void RedEnvelopeBorder::GetRedEnvelope() {
     Play(SoundType::btn);
     if (isClosing() || isGet()) return;
     _cashCount = RedEnvelopeConfigService::Instance().GetRedValue();
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = AdManager::TryInstance();
     if (!ads) return;
     engine::Ref<RedEnvelopeBorder> self = this;
     const int opening = _opening;
@@ -81,7 +81,7 @@ void RedEnvelopeBorder::OnVideoRewarded() {
     Play(SoundType::getRed);
     isGet() = true;
     TrackHelper::GetRedPacket(float(_cashCount) / 100.0f, "game");
-    UserGameDataManager* holder = UserGameDataManager::Instance();
+    UserGameDataManager* holder = UserGameDataManager::TryInstance();
     UserGameData& player = holder->data;
     ++player.videoNum;
     RedPackManager::CountCreditedToday();
@@ -90,8 +90,8 @@ void RedEnvelopeBorder::OnVideoRewarded() {
     holder->Save();
     engine::log::Info("red envelope: credited {0} fen ({1}), balance {2} fen", _cashCount,
                       IsStart ? "start" : "online", player.totalCash);
-    if (RedPackManager* rules = RedPackManager::Instance()) rules->UploadBalanceLater();
-    if (UIPublicManager* overlay = UIPublicManager::Instance())
+    if (RedPackManager* rules = RedPackManager::TryInstance()) rules->UploadBalanceLater();
+    if (UIPublicManager* overlay = UIPublicManager::TryInstance())
         overlay->ShowRedPackEffect(transform().parent(), _cashCount);
     RqServerHelper::UploadVideoEvent();
     Close();
@@ -100,7 +100,7 @@ void RedEnvelopeBorder::OnVideoRewarded() {
 void RedEnvelopeBorder::OnClose() {
     if (isGet() && !IsStart) {
         RedPackManager::StartOnlineCoolDown();
-        UserGameDataManager::Instance()->Save();
+        UserGameDataManager::Instance().Save();
     }
     PopupBase::OnClose();
 }

@@ -48,7 +48,7 @@ void RedPacketRecord::OnEnableProc() {
 }
 
 void RedPacketRecord::RefreshPlayer() {
-    const UserGameData& record = UserGameDataManager::Instance()->data;
+    const UserGameData& record = UserGameDataManager::Instance().data;
     if (nickName) nickName->text = record.nickName.value_or("");
     if (pid) pid->text = PlatformManager::GetPid().value_or("-");
     if (playerId) playerId->text = std::to_string(record.playerId);
@@ -153,5 +153,5 @@ void RedPacketRecord::ShowLines() {
                           RecordData::StatusText(line.status));
     }
     if (_failed)
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kNetworkTip);
 }

@@ -40,7 +40,7 @@ void LeaderboardBase::Start() {
 }
 
 void LeaderboardBase::OnEnable() {
-    if (RankManager* ranks = RankManager::Instance(); ranks && ranks->playerEpoch() != _epoch) {
+    if (RankManager* ranks = RankManager::TryInstance(); ranks && ranks->playerEpoch() != _epoch) {
         // Another player since the page came: nothing of it is theirs.
         _epoch = ranks->playerEpoch();
         _time = 0;

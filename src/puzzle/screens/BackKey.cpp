@@ -7,7 +7,7 @@
 bool BackKey::AskToQuit() {
     if (PlatformManager::IsMobile()) {
         PlatformManager::OnBackPressed();
-    } else if (OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance()) {
+    } else if (OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance()) {
         popups->ShowDialog<QuitConfirmBorder>();
     }
     return true;

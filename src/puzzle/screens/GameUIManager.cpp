@@ -37,19 +37,19 @@ namespace {
 constexpr float kCanvasUnitsPerWorldUnit = 100;
 
 Puzzle::GameSaveData& SaveData() {
-    return Puzzle::GameSaveDataManager::Instance()->data;
+    return Puzzle::GameSaveDataManager::Instance().data;
 }
 
 UserGameData& Player() {
-    return UserGameDataManager::Instance()->data;
+    return UserGameDataManager::Instance().data;
 }
 
 void PlaySound(SoundType type) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(type);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(type);
 }
 
 void PopTips(const char* text) {
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(text);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(text);
 }
 
 void SetShown(Component* component, bool shown) {
@@ -455,10 +455,10 @@ void GameUIManager::CloseRefreshHint() {
 // ---- counters ---------------------------------------------------------------------------------------
 
 void GameUIManager::RefreshItem() {
-    const int count = UserGameDataManager::Instance()->RefreshItemCount();
+    const int count = UserGameDataManager::Instance().RefreshItemCount();
     // The plus offers a video for an item: only while this game may still use one.
     const bool usable =
-        SaveData().refreshItem < Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+        SaveData().refreshItem < Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame;
     SetShown(refreshImgAdd.Get(), count == 0 && usable);
     if (rotateItem) rotateItem->text = std::to_string(count);
 }
@@ -506,7 +506,7 @@ void GameUIManager::OnSetting() {
         PopTips(kTutorialRefusal);
         return;
     }
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<SettingBorderUI>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<SettingBorderUI>();
 }
 
 void GameUIManager::GetCash() {
@@ -515,7 +515,7 @@ void GameUIManager::GetCash() {
         PopTips(kTutorialRefusal);
         return;
     }
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketBorderUI>();
 }
 
 void GameUIManager::RedEnvelope() {
@@ -532,19 +532,19 @@ void GameUIManager::RefreshBlock() {
     }
     // At the game's limit no refresh can be used, so none is offered for a video either.
     Puzzle::GameSaveData& save = SaveData();
-    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
+    if (save.refreshItem >= Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame) {
         PopTips(kItemLimitRefusal);
         return;
     }
-    UserGameDataManager* player = UserGameDataManager::Instance();
+    UserGameDataManager* player = UserGameDataManager::TryInstance();
     if (player->RefreshItemCount() <= 0) {
         Ref<GameUIManager> self(this);
-        AdManager::Instance()->ShowVideo("RefreshBlock", [self] {
+        AdManager::Instance().ShowVideo("RefreshBlock", [self] {
             if (!self) return;
             PlaySound(SoundType::common_getItem);
-            UserGameDataManager* holder = UserGameDataManager::Instance();
+            UserGameDataManager* holder = UserGameDataManager::TryInstance();
             holder->SetRefreshItemCount(holder->RefreshItemCount() +
-                                        Puzzle::GameConfigManager::Instance()->data.videoForItemNum);
+                                        Puzzle::GameConfigManager::Instance().data.videoForItemNum);
             self->RefreshItem();
             self->FlyRefreshIcon();
         });

@@ -51,7 +51,7 @@ public:
     static constexpr engine::Vec3 kBadgeOffset{-0.7f, -0.2f, 0};
 
     /// The screen of the loaded game scene, or null.
-    static GameUIManager* inst() { return Instance(); }
+    static GameUIManager* inst() { return TryInstance(); }
 
     // Scene references ------------------------------------------------------------------------------
     /// Played once ("animation") when a game starts, then hidden.

@@ -41,7 +41,7 @@ void UIPublicManager::ShowRedPackEffect(Transform* parent, int amount) {
     if (!PlatformManager::IsRedPackVersion()) return;
     // A video's reward arrives while the video still covers the screen: the award waits for its close,
     // so the player sees it whole.
-    if (AdManager* ads = AdManager::Instance(); ads && ads->isVideoShowing() && parent) {
+    if (AdManager* ads = AdManager::TryInstance(); ads && ads->isVideoShowing() && parent) {
         StartRoutine(AfterVideo(&parent->gameObject(), amount, this));
         return;
     }
@@ -52,7 +52,7 @@ Routine UIPublicManager::AfterVideo(GameObject* parentObject, int amount, UIPubl
     Ref<GameObject> parent(parentObject);
     Ref<UIPublicManager> overlay(self);
     for (;;) {
-        AdManager* ads = AdManager::Instance();
+        AdManager* ads = AdManager::TryInstance();
         if (!ads || !ads->isVideoShowing()) break;
         co_await NextFrame();
     }
@@ -92,7 +92,7 @@ Routine UIPublicManager::AwaitEnvelope(GameObject* envelopeObject, SkeletonAnima
 
 Routine UIPublicManager::FlyToCash(UIPublicManager* self, int cash) {
     Ref<UIPublicManager> overlay(self);
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::redFly);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::redFly);
     for (int i = 0; i < kRedPackCount && overlay; ++i) {
         GameUIManager* screen = GameUIManager::inst();
         Transform* landing =
@@ -122,5 +122,5 @@ Routine UIPublicManager::FlyToCash(UIPublicManager* self, int cash) {
         }
         co_await WaitSeconds(kRedPackInterval);
     }
-    if (SgHint* hint = SgHint::Instance()) hint->ShowAddCash(cash);
+    if (SgHint* hint = SgHint::TryInstance()) hint->ShowAddCash(cash);
 }

@@ -54,11 +54,11 @@ bool& NoServer() {
 }
 
 UserGameData& Record() {
-    return UserGameDataManager::Instance()->data;
+    return UserGameDataManager::Instance().data;
 }
 
 RqServerManager* Transport() {
-    RqServerManager* transport = RqServerManager::Instance();
+    RqServerManager* transport = RqServerManager::TryInstance();
     if (!transport) engine::log::Error("RqServerHelper: the request transport is gone");
     return transport;
 }
@@ -200,7 +200,7 @@ void RqServerHelper::OnDisable() {
 }
 
 void RqServerHelper::ShowTip(const std::string& text) {
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(text);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(text);
 }
 
 // ---- log-in sequence --------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ void RqServerHelper::Login() {
     HelperState& state = g_helper.Get();
     state.now = engine::DateTime::Now();
     state.hasServerTime = false;
-    RqServerHelper* helper = Instance();
+    RqServerHelper* helper = TryInstance();
     RqServerManager::Configure(PlatformSetup());
     RqServerManager* transport = Transport();
     if (!helper || !transport) return;
@@ -259,7 +259,7 @@ void RqServerHelper::RequestGameConfig() {
     Send(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* config = json::Find(answer, "gameConfig");
         if (!config) return;
-        if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::Instance())
+        if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::TryInstance())
             holder->OnReceiveRemoteConfig(json::Write(*config));
     });
 }
@@ -502,7 +502,7 @@ void RqServerHelper::GetWithdrawConfig() {
             config.totalScoreLimit = json::Int(tier, "levellimit");
             configs.push_back(std::move(config));
         }
-        if (RedPackManager* cash = RedPackManager::Instance()) cash->SetConfigs(std::move(configs));
+        if (RedPackManager* cash = RedPackManager::TryInstance()) cash->SetConfigs(std::move(configs));
     });
 }
 
@@ -517,7 +517,7 @@ bool RqServerHelper::WithdrawCash(int id, Callback successCallback) {
     g_helper->withdrawing = true;
     // An answer the transport does not pass on (an unexpected "ec") would leave the flag set for good:
     // it lapses a little after the exchange's own time-out.
-    if (RqServerHelper* self = Instance()) {
+    if (RqServerHelper* self = TryInstance()) {
         self->_withdrawGuard.Stop();
         self->_withdrawGuard = self->StartRoutine(self->WithdrawGuard(transport->timeoutSeconds() + 1));
     }
@@ -575,8 +575,8 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
     UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     // Copied first: the callback may start the next withdrawal, which replaces it.
     if (Callback success = g_helper->withdrawSuccessCallback) success();
-    TrackHelper::GetCash(RedPackManager::curGetLv, TrackHelper::kCashNormal);
-    TrackHelper::CurrentCrushLv(RedPackManager::curGetLv + 1);
+    TrackHelper::GetCash(RedPackManager::curGetLv(), TrackHelper::kCashNormal);
+    TrackHelper::CurrentCrushLv(RedPackManager::curGetLv() + 1);
     if (!Record().isComment) StartRoutine(CommentLater());
 }
 
@@ -670,7 +670,7 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
     Send(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
         const OrderedJson* boards = json::Find(answer, "withdrawConfig");
         if (!boards || !boards->is_object()) return;
-        Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+        Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
         if (!ranks) return;
         for (const auto& [rankName, brackets] : boards->items()) {
             ranks->weeklyRankConfigs[rankName] =
@@ -690,7 +690,7 @@ void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
                                                         std::move(listener)](const OrderedJson& answer) {
         const OrderedJson* rewards = json::Find(answer, "data");
         if (!rewards || !rewards->is_array()) return;
-        Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+        Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
         if (!ranks) return;
         ranks->myRewards = ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
             r.rankName = json::String(e, "rankName");
@@ -758,14 +758,14 @@ std::optional<std::string> RqServerHelper::WeeklyWithdrawTip(int ec) {
 }
 
 bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
-    Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+    Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
     const Puzzle::WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr;
     if (!reward) {
         ShowTip("奖励不存在");
         return false;
     }
     // The reward is paid to WeChat: without a bound account there is no one to pay.
-    if (!UserGameDataManager::Instance()->IsLogin()) {
+    if (!UserGameDataManager::Instance().IsLogin()) {
         ShowTip("请先登录微信");
         return false;
     }
@@ -801,7 +801,7 @@ bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
                 UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
             }
             if (successCall) successCall();
-            RqServerHelper* helper = Instance();
+            RqServerHelper* helper = TryInstance();
             if (helper && !Record().isComment) helper->StartRoutine(helper->CommentLater());
         },
         [done](const std::string& error) {
@@ -820,7 +820,7 @@ engine::Routine RqServerHelper::CommentLater() {
 }
 
 void RqServerHelper::GoComment() {
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance();
     if (!popups || !popups->ShowDialog<CommentBorderUI>())
         engine::log::Warn("RqServerHelper: the comment dialog could not be shown");
 }

@@ -71,7 +71,7 @@ TEST_F(SimHostTest, LoginAnswersWithTheSameOpenIdAcrossRunsOnOneDataFolder) {
         PlatformManager::Initialize();
         PlatformManager::LoginEvent().AddListener([&](const std::string& id) { logins.push_back(id); });
 
-        PlatformManager::Instance()->Login();
+        PlatformManager::Instance().Login();
         SimLoginDialog* dialog = host->loginDialog();
         ASSERT_NE(dialog, nullptr);
         auto* canvas = dialog->gameObject().GetComponent<engine::Canvas>();
@@ -96,7 +96,7 @@ TEST_F(SimHostTest, DenyingTheLoginSendsNothing) {
     std::vector<std::string> logins;
     engine::World world;
     SimHost host(_settings);
-    PlatformManager::Instance();
+    PlatformManager::TryInstance();
     PlatformManager::LoginEvent().AddListener([&](const std::string& id) { logins.push_back(id); });
     host.Call(ConstantSetting::Instance().ANDROID_CLASS_PLUGIN, "Login", {});
     ASSERT_NE(host.loginDialog(), nullptr);

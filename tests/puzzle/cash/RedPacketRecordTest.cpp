@@ -84,7 +84,7 @@ protected:
     ~RedPacketRecordTest() override { RedPacketRecord::ResetSource(); }
 
     RedPacketRecord* Show() {
-        RedPacketRecord* popup = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+        RedPacketRecord* popup = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketRecord>();
         world.Step(0.02f);
         return popup;
     }
@@ -111,7 +111,7 @@ protected:
         return texts;
     }
     static std::string Tip() {
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (!tips || !tips->tipText() || !tips->tipText()->tipText) return "";
         return tips->tipText()->tipText->text;
     }
@@ -200,7 +200,7 @@ TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought)
     };
     for (const Case c : {Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 0}}) {
         SCOPED_TRACE(std::to_string(c.tierFails) + std::to_string(c.weeklyFails));
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
         RedPacketRecord* popup = Show();
         if (c.tierFails)
@@ -242,7 +242,7 @@ TEST_F(RedPacketRecordTest, NoWithdrawalGivesAnEmptyListAndItsTip) {
 }
 
 TEST_F(RedPacketRecordTest, TheNicknameAndIdsAreTakenAtEveryShowing) {
-    UserGameData& record = UserGameDataManager::Instance()->data;
+    UserGameData& record = UserGameDataManager::Instance().data;
     record.nickName = "小蜜蜂";
     record.playerId = 41;
     RedPacketRecord* popup = Show();

@@ -64,7 +64,7 @@ private:
 
 TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryFieldInOrder) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     const UserGameData& data = manager->data;
     EXPECT_EQ(data.refreshItemCount, 2);
     EXPECT_EQ(data.tutorialStep, -1);
@@ -118,7 +118,7 @@ TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryF
 
 TEST_F(UserGameDataManagerTest, CoolDownsCountWholeSecondsToTheirEndWithinTheConfiguredLimit) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     const DateTime now = OrvoFramework::TimeManager::Now();
     struct Case {
         double endInSeconds;
@@ -142,7 +142,7 @@ TEST_F(UserGameDataManagerTest, CoolDownsCountWholeSecondsToTheirEndWithinTheCon
 
 TEST_F(UserGameDataManagerTest, DayCountersRestartOnEachNewNetworkDay) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     Config().dailyMax = 10;
     Config().refreshLimitDefault = 2;
     Config().refreshLimitMax = 5;
@@ -187,7 +187,7 @@ TEST_F(UserGameDataManagerTest, DayCountersRestartOnEachNewNetworkDay) {
 
 TEST_F(UserGameDataManagerTest, LoginAndTierFlags) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     struct LoginCase {
         std::optional<std::string> openId;
         bool expected;
