@@ -20,6 +20,7 @@
 #include "engine/device/Localization.h"
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
+#include "framework/ResManager.h"
 #include "framework/RqServerManager.h"
 #include "framework/TimeManager.h"
 #include "platform/AdHelper.h"
@@ -122,7 +123,7 @@ void PrepareGame(const LaunchOptions& options) {
     engine::SetRandomSeed(seed);
     engine::SetTweenSeed(seed);
     engine::SetParticleSeed(seed);
-    engine::ResourceTable::Instance().SetAssetDir(AssetDir());
+    OrvoFramework::ResManager::Instance().table().SetAssetDir(AssetDir());
     OrvoFramework::SetDataDir(options.dataDir);
     OrvoFramework::SetDataDirWritable(options.dataDirWritable);
     // Every screen is written in Chinese, so terms read in Chinese whatever the desktop's language is.
@@ -145,10 +146,10 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         RqServerHelper::SetServerUrl(options.server);
     RegisterMainScene(world);
     RegisterGameScene(world);
-    RegisterEndGameTemplates(engine::ResourceTable::Instance());
-    RegisterEnvelopeTemplates(engine::ResourceTable::Instance());
-    RegisterCashTemplates(engine::ResourceTable::Instance());
-    Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
+    RegisterEndGameTemplates(OrvoFramework::ResManager::Instance().table());
+    RegisterEnvelopeTemplates(OrvoFramework::ResManager::Instance().table());
+    RegisterCashTemplates(OrvoFramework::ResManager::Instance().table());
+    Puzzle::RegisterSessionTemplates(OrvoFramework::ResManager::Instance().table());
     world.RegisterScene(kLaunchScene, BuildLaunchScene);
     if (options.revivalLimits) {
         GameSettings::Instance().reliveLimit.score = options.revivalLimits->first;
@@ -217,7 +218,8 @@ int RunGame(const LaunchOptions& options) {
     if (options.startScene != StartScene::Game) {
         // The start screen's large pictures decode while the window and its renderer are made.
         for (const char* picture : {"art/ui/bg_main.png", "art/ui/title_logo.png"})
-            engine::GraphicsDevice::DecodeAhead(engine::ResourceTable::Instance().AssetPath(picture));
+            engine::GraphicsDevice::DecodeAhead(
+                OrvoFramework::ResManager::Instance().table().AssetPath(picture));
     }
     engine::Application application(options.ToRunOptions());
     return application.Run([&options](engine::World& world) { BuildGame(options, world); });

@@ -7,6 +7,7 @@
 #include "engine/ResourceTable.h"
 #include "engine/TypeName.h"
 #include "engine/World.h"
+#include "framework/ResManager.h"
 #include "framework/RunLocal.h"
 #include "framework/ServiceAccess.h"
 
@@ -23,7 +24,7 @@ public:
         if (s.inst || s.tried) return s.inst.Get();
         s.tried = true;
         const std::string& name = engine::SimpleTypeName<T>();
-        engine::ResourceTable& table = engine::ResourceTable::Instance();
+        engine::ResourceTable& table = OrvoFramework::ResManager::Instance().table();
         engine::GameObject* object = table.HasTemplate(name) ? table.Instantiate(name) : nullptr;
         if (!object) object = engine::World::Current().CreateObject(name);
         // A template without T gets one on its root, so the service exists either way.

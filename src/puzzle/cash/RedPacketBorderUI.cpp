@@ -1,4 +1,5 @@
 #include "puzzle/cash/RedPacketBorderUI.h"
+#include "framework/ResManager.h"
 
 #include "engine/Log.h"
 #include "engine/ResourceTable.h"
@@ -119,7 +120,7 @@ void RedPacketBorderUI::RebuildRows() {
 void RedPacketBorderUI::AddItem(int id) {
     if (!content) return;
     engine::GameObject* object =
-        engine::ResourceTable::Instance().Instantiate(packetItem, &content->transform());
+        OrvoFramework::ResManager::Instance().table().Instantiate(packetItem, &content->transform());
     auto* item = object ? object->GetComponent<RedPacketItem>() : nullptr;
     if (!item) {
         engine::log::Warn("withdraw panel: the row template \"{0}\" has no RedPacketItem", packetItem);

@@ -1,4 +1,5 @@
 #include "puzzle/cash/RedPacketRecord.h"
+#include "framework/ResManager.h"
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -124,7 +125,7 @@ void RedPacketRecord::EnsureList() {
     if (_listReady || !content) return;
     _listReady = true;
     content->rowFactory = [name = recoderItem](engine::Transform& parent) {
-        return engine::ResourceTable::Instance().Instantiate(name, &parent);
+        return OrvoFramework::ResManager::Instance().table().Instantiate(name, &parent);
     };
     engine::Ref<RedPacketRecord> self(this);
     content->bindRow = [self](engine::GameObject& row, int index) {

@@ -1,4 +1,5 @@
 #include "puzzle/screens/GameUIManager.h"
+#include "framework/ResManager.h"
 
 #include <algorithm>
 #include <string>
@@ -232,7 +233,7 @@ void GameUIManager::SetCurScore(int score, int addScore) {
 
 SkeletonAnimation* GameUIManager::PlayCelebration(Ref<SkeletonAnimation>& slot, const std::string& prefab) {
     if (!slot) {
-        GameObject* made = ResourceTable::Instance().Instantiate(prefab, &transform());
+        GameObject* made = OrvoFramework::ResManager::Instance().table().Instantiate(prefab, &transform());
         if (!made) return nullptr;
         made->transform().SetLocalPosition(kCelebrationPosition);
         made->transform().SetLocalScale(1);
@@ -325,7 +326,7 @@ void GameUIManager::ShowScore(int score, int crushCount, Vec3 putPos, Puzzle::Bl
         return;
     }
 
-    GameObject* popup = ResourceTable::Instance().Instantiate(crushCombo, &transform());
+    GameObject* popup = OrvoFramework::ResManager::Instance().table().Instantiate(crushCombo, &transform());
     if (!popup) {
         if (!guiding) ShowCrushScore(score, crushCount, position, color);
         return;
@@ -360,7 +361,7 @@ void GameUIManager::ShowScore(int score, int crushCount, Vec3 putPos, Puzzle::Bl
 }
 
 void GameUIManager::ShowCrushScore(int score, int crushCount, Vec3 position, Puzzle::BlockColorType color) {
-    GameObject* popup = ResourceTable::Instance().Instantiate(crushScore, &transform());
+    GameObject* popup = OrvoFramework::ResManager::Instance().table().Instantiate(crushScore, &transform());
     if (!popup) return;
     ++_scorePopupCount;
     popup->transform().SetLocalPosition({0, 0, 0});
@@ -583,7 +584,7 @@ void GameUIManager::PopInPieces(Puzzle::HexField& field) {
 }
 
 void GameUIManager::FlyRefreshIcon() {
-    GameObject* icon = ResourceTable::Instance().Instantiate(refreshIcon, &transform());
+    GameObject* icon = OrvoFramework::ResManager::Instance().table().Instantiate(refreshIcon, &transform());
     if (!icon) return;
     Transform& t = icon->transform();
     t.SetLocalPosition({0, -170, 0});

@@ -1,4 +1,5 @@
 #include "puzzle/screens/UIPublicManager.h"
+#include "framework/ResManager.h"
 
 #include <algorithm>
 
@@ -61,7 +62,8 @@ Routine UIPublicManager::AfterVideo(GameObject* parentObject, int amount, UIPubl
 
 void UIPublicManager::PlayRedPackEffect(Transform* parent, int amount) {
     cashCount = amount;
-    GameObject* envelope = ResourceTable::Instance().Instantiate(kEnvelopeTemplate, parent);
+    GameObject* envelope =
+        OrvoFramework::ResManager::Instance().table().Instantiate(kEnvelopeTemplate, parent);
     if (!envelope) return;
     envelope->transform().SetLocalPosition({0, 0, 0});
     envelope->transform().SetLocalScale(1);
@@ -98,8 +100,8 @@ Routine UIPublicManager::FlyToCash(UIPublicManager* self, int cash) {
         Transform* landing =
             screen && screen->cash ? screen->cash->transform().Find("imgRedPacket") : nullptr;
         auto* landingRt = landing ? landing->gameObject().GetComponent<RectTransform>() : nullptr;
-        GameObject* pack =
-            ResourceTable::Instance().Instantiate(kRedPackTemplate, overlay->transform().parent());
+        GameObject* pack = OrvoFramework::ResManager::Instance().table().Instantiate(
+            kRedPackTemplate, overlay->transform().parent());
         if (pack && landingRt) {
             pack->transform().SetLocalPosition({0, 0, 0});
             auto* rt = pack->GetComponent<RectTransform>();
