@@ -81,7 +81,7 @@ public:
     void OnLogin(const std::string& id);
     void OnLoginCancel();
     void OnSetCustomData(const std::string& jsonStr);
-    void OnLaunchFromGameCenter(const std::string& msg);
+    void OnLaunchFromGameCenter();
 
 protected:
     void OnAwake() override;

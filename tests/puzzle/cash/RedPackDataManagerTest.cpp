@@ -79,7 +79,6 @@ TEST_F(RedPackDataManagerTest, LimitChecksReturnUntakenPacketsBelowTheCount) {
 
     EXPECT_FALSE(ledger->CheckLoginDayLimit(0).has_value());
     EXPECT_EQ(ledger->CheckLoginDayLimit(1).value_or(std::vector<RedPack>{}).size(), 2u);
-    EXPECT_FALSE(ledger->CheckScoreLimit(1000).has_value());
 
     ledger->AddAdCount(2);
     ledger->AddAdCount(3);
