@@ -198,7 +198,7 @@ void BuildInterface(World& world) {
     UiBuild::AddText(UiBuild::Rect("Label", &buttonRect->transform(), {0.5f, 0.5f}, {0, 4}, {280, 80}),
                      "显示提示", 40, Color::Hex(0x6b3a00));
 
-    button->onClick.AddListener([] { OrvoFramework::GameTips::Instance()->PopTips("你好，蜂巢！提示来了"); });
+    button->onClick.AddListener([] { OrvoFramework::GameTips::Instance().PopTips("你好，蜂巢！提示来了"); });
 }
 
 }  // namespace

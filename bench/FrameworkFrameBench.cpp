@@ -25,12 +25,12 @@ void BM_TickAndPoolFrame(benchmark::State& state) {
         object->AddComponent<PoolObject>()->poolName = "Bench";
         return object;
     });
-    PoolManager* pool = PoolManager::Instance();
+    PoolManager* pool = PoolManager::TryInstance();
     std::vector<engine::GameObject*> inUse;
     for (int i = 0; i < 500; ++i) inUse.push_back(pool->CreateObject("BenchPooled"));
     for (int i = 0; i < 250; ++i) pool->Recycle(inUse[size_t(i)]->GetComponent<PoolObject>());
     long counter = 0;
-    for (int i = 0; i < 30; ++i) UpdateManager::Instance()->AddEvent([&counter] { ++counter; });
+    for (int i = 0; i < 30; ++i) UpdateManager::Instance().AddEvent([&counter] { ++counter; });
     world->Step(kFrame);
 
     for (auto _ : state) world->Step(kFrame);

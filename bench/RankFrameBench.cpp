@@ -138,20 +138,20 @@ void BM_RankPanelFrame(benchmark::State& state) {
         // The start screen alone, for comparison.
         for (int i = 0; i < 120; ++i) before.push_back(frame());
         phase = 1;
-        UserGameData& record = UserGameDataManager::Instance()->data;
+        UserGameData& record = UserGameDataManager::Instance().data;
         record.tutorialStep = 4;
         // The first opening: the rules show (and no advert over the panel); they are closed at once.
         record.isOpenRank = false;
         record.rankHistory.isShowSettlement = true;
 
-        auto* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<Puzzle::RankPanel>();
+        auto* panel = OrvoFramework::PopupManager::Instance().ShowDialog<Puzzle::RankPanel>();
         // The panel slides in, then the rules open over it; after a second they are closed.
         for (int i = 0; i < 90; ++i) {
             phase = i < 17 ? 1 : 2;
             (i < 17 ? opening : rules).push_back(frame());
         }
         phase = 1;
-        OrvoFramework::PopupManager::Instance()->CloseDialog("RankExplainBorder");
+        OrvoFramework::PopupManager::Instance().CloseDialog("RankExplainBorder");
         // Opening: two seconds from the tap, page and pictures arriving meanwhile.
         for (int i = 0; i < 60; ++i) opening.push_back(frame());
         phase = 3;
@@ -179,7 +179,7 @@ void BM_RankPanelFrame(benchmark::State& state) {
             break;
         }
         for (int id = 1; id <= 300; ++id)
-            if (Puzzle::AvatarCache::Instance()->Find(id)) ++pictures;
+            if (Puzzle::AvatarCache::Instance().Find(id)) ++pictures;
         world->Quit();
         world.reset();
         engine::Input::RemoveRouter(router.get());

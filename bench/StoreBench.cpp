@@ -90,7 +90,8 @@ bool Withdraw(StoreConnection& c, std::int64_t playerId) {
             c.CountTierWithdrawals(playerId, 1);
             c.LockTierDay(1, 20'000);
             c.EverPaid(playerId);
-            if (c.PayOut(playerId, 1)) c.InsertWithdrawal({playerId, 1, 1, 0, 20'000, kNowMs, kNowMs});
+            if (c.PayOut(playerId, 1))
+                c.InsertWithdrawal({playerId, 1, 1, server::OrderStatus::kInReview, 20'000, kNowMs, kNowMs});
         } catch (const server::StoreConflict&) {
             c.Undo();
             continue;

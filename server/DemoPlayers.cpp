@@ -143,7 +143,7 @@ int DemoPlayers::Seed(const std::string& dbPath, const ServerConfig& config, con
         Statement binding(db, "INSERT INTO wx_bindings (openid, player_id) VALUES (?1, ?2)");
         Statement withdrawal(db,
                              "INSERT INTO withdrawals (player_id, degree, cash, status, day, insert_ms) "
-                             "VALUES (?1, ?2, ?3, 1, ?4, ?5)");
+                             "VALUES (?1, ?2, ?3, ?6, ?4, ?5)");
         for (int n = 0; n < options.count; ++n) {
             // Scores spread like a real board's: a few strong players, a long tail of casual ones.
             const double skill = std::pow(random.Unit(), 2.2);
@@ -198,6 +198,7 @@ int DemoPlayers::Seed(const std::string& dbPath, const ServerConfig& config, con
                          .Bind(3, config.tiers[size_t(t)].cash)
                          .Bind(4, (at + std::int64_t(config.utcOffsetMinutes) * 60'000) / kMsPerDay)
                          .Bind(5, at)
+                         .Bind(6, OrderStatus::kPaidAtOnce)
                          .Run()) {
                     error = sqlite3_errmsg(db);
                     return -1;

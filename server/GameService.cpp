@@ -302,30 +302,99 @@ void GameService::WakePayouts() {
     if (_context && _context->wakePayouts) _context->wakePayouts();
 }
 
-bool GameService::IsStored(std::string_view a) {
-    static const char* const kStored[] = {"login",
-                                          "getPlayerData",
-                                          "updatePlayerData",
-                                          "bindWxOpenid",
-                                          "withdraw",
-                                          "withdrawRecord",
-                                          "getWeekRankCanWithdrawData",
-                                          "weekRankWithdraw",
-                                          "weekRankWithdrawRecord",
-                                          "verifyGame",
-                                          "gameSeed"};
-    for (const char* name : kStored) {
-        if (a == name) return true;
+// The game's protocol. Each row says where its action runs and whether it needs the named player's
+// session; Handle() routes by it and RefusedSession() gates by it.
+const GameService::Action GameService::kActions[] = {
+    // Answers from the configuration, the clock and the boards: no store.
+    {"serverTimeStamp", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall&) {
+         Json answer = Answer(ec::kOk);
+         answer["timestamp"] = s._clock.NowMs();
+         return answer;
+     }},
+    {"getGameConfig", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall&) {
+         const auto live = s.ReadLive();
+         Json answer = Answer(ec::kOk);
+         answer["gameConfig"] = s._config.gameConfig;
+         return answer;
+     }},
+    {"getLate", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall&) {
+         Json answer = Answer(ec::kOk);
+         answer["late"] = s._config.late;
+         answer["realname"] = s._config.realName;
+         return answer;
+     }},
+    {"getAdId", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall&) {
+         Json answer = Answer(ec::kOk);
+         answer["adid"] = s._config.adId;
+         return answer;
+     }},
+    {"getWithdrawConfig", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall&) {
+         const auto live = s.ReadLive();
+         return s._cash->GetWithdrawConfig();
+     }},
+    {"getWeekRankWithdrawConfig", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall& c) {
+         const auto live = s.ReadLive();
+         return s._weeks->GetWeekRankWithdrawConfig(c.request);
+     }},
+    {"rankGet", ActionStore::kNone, false,
+     [](GameService& s, const ActionCall& c) { return s._rankings->RankGet(c.request); }},
+    // Logins issue sessions.
+    {"login", ActionStore::kWriter, false,
+     [](GameService& s, const ActionCall& c) {
+         return s._accounts->Login(*c.w, c.request, std::string(c.bearer));
+     }},
+    // Actions on one player's stored values.
+    {"getPlayerData", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._accounts->GetPlayerData(*c.w, c.request); }},
+    {"updatePlayerData", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._accounts->UpdatePlayerData(*c.w, c.request); }},
+    {"bindWxOpenid", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._accounts->BindWxOpenid(*c.w, c.request); }},
+    {"gameSeed", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._accounts->GameSeed(*c.w, c.request); }},
+    {"withdraw", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._cash->Withdraw(*c.w, c.request); }},
+    {"withdrawRecord", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._cash->WithdrawRecord(*c.w, c.request); }},
+    {"getWeekRankCanWithdrawData", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) {
+         return s._weeks->GetWeekRankCanWithdrawData(*c.w, c.request);
+     }},
+    {"weekRankWithdraw", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._weeks->WeekRankWithdraw(*c.w, c.request); }},
+    {"weekRankWithdrawRecord", ActionStore::kWriter, true,
+     [](GameService& s, const ActionCall& c) { return s._weeks->WeekRankWithdrawRecord(*c.w, c.request); }},
+    {"verifyGame", ActionStore::kWriterSteps, true,
+     [](GameService& s, const ActionCall& c) { return s.VerifyGame(c); }},
+};
+
+std::span<const GameService::Action> GameService::Actions() {
+    return kActions;
+}
+
+const GameService::Action* GameService::FindAction(std::string_view name) {
+    for (const Action& action : kActions) {
+        if (action.name == name) return &action;
     }
-    return false;
+    return nullptr;
+}
+
+bool GameService::IsStored(std::string_view name) {
+    const Action* action = FindAction(name);
+    return action != nullptr && action->store != ActionStore::kNone;
 }
 
 Json GameService::Handle(const Json& request, std::string_view bearer, std::string_view peer) {
     if (!request.is_object()) return Answer(ec::kBadBody);
-    auto action = json::String(request, "action");
-    if (!action) return Answer(ec::kMissing);
+    auto name = json::String(request, "action");
+    if (!name) return Answer(ec::kMissing);
     if (!_ok) return Answer(ec::kServerError);
-    const std::string& a = *action;
     {
         std::unique_lock check(_liveCheckMutex, std::try_to_lock);
         const std::int64_t now = _clock.NowMs();
@@ -335,45 +404,21 @@ Json GameService::Handle(const Json& request, std::string_view bearer, std::stri
             RefreshLive();
         }
     }
-    try {
-        // Answers from the configuration, the clock and the boards need no store.
-        if (a == "serverTimeStamp") {
-            Json answer = Answer(ec::kOk);
-            answer["timestamp"] = _clock.NowMs();
-            return answer;
-        }
-        if (a == "getGameConfig") {
-            const auto live = ReadLive();
-            Json answer = Answer(ec::kOk);
-            answer["gameConfig"] = _config.gameConfig;
-            return answer;
-        }
-        if (a == "getLate") {
-            Json answer = Answer(ec::kOk);
-            answer["late"] = _config.late;
-            answer["realname"] = _config.realName;
-            return answer;
-        }
-        if (a == "getAdId") {
-            Json answer = Answer(ec::kOk);
-            answer["adid"] = _config.adId;
-            return answer;
-        }
-        if (a == "getWithdrawConfig") {
-            const auto live = ReadLive();
-            return _cash->GetWithdrawConfig();
-        }
-        if (a == "getWeekRankWithdrawConfig") {
-            const auto live = ReadLive();
-            return _weeks->GetWeekRankWithdrawConfig(request);
-        }
-        if (a == "rankGet") return _rankings->RankGet(request);
-    } catch (const std::exception& error) {
-        Warn(std::string("action failed: ") + error.what());
-        return Answer(ec::kServerError);
+    const Action* action = FindAction(*name);
+    if (action == nullptr) return Answer(ec::kUnknownAction);
+    switch (action->store) {
+        case ActionStore::kNone:
+            try {
+                return action->handler(*this, {*action, request, bearer, peer});
+            } catch (const std::exception& error) {
+                Warn(std::string("action failed: ") + error.what());
+                return Answer(ec::kServerError);
+            }
+        case ActionStore::kWriter:
+            return Submit(&request, bearer, {}, peer, action);
+        case ActionStore::kWriterSteps:
+            return action->handler(*this, {*action, request, bearer, peer});
     }
-    if (a == "verifyGame") return VerifyGame(request, bearer, peer);
-    if (IsStored(a)) return Submit(&request, bearer, {}, peer);
     return Answer(ec::kUnknownAction);
 }
 
@@ -396,9 +441,11 @@ GameService::Written GameService::HandleWritten(const Json& request, std::string
 }
 
 Json GameService::Submit(const Json* request, std::string_view bearer,
-                         std::function<Json(WriteContext&)> task, std::string_view peer) {
+                         std::function<Json(WriteContext&)> task, std::string_view peer,
+                         const Action* action) {
     Job job;
     job.request = request;
+    job.action = action;
     job.bearer = std::string(bearer);
     job.peer = std::string(peer);
     job.task = std::move(task);
@@ -495,9 +542,7 @@ Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>&
             kept = w.afterCommit.size();
             w.store.Mark();
             marked = true;
-            answer = job.task                 ? job.task(w)
-                     : job.request != nullptr ? Dispatch(w, *job.request, job.bearer)
-                                              : Answer(ec::kOk);
+            answer = job.task ? job.task(w) : job.request != nullptr ? Dispatch(w, job) : Answer(ec::kOk);
         } catch (const StoreConflict& conflict) {
             undo();
             if (attempt < kConflictRetries) continue;
@@ -519,11 +564,10 @@ Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>&
     }
 }
 
-std::optional<Json> GameService::RefusedSession(WriteContext& w, const Json& request,
-                                                const std::string& bearer) {
-    const std::string a = json::String(request, "action").value_or("");
+std::optional<Json> GameService::RefusedSession(WriteContext& w, const Action& action, const Json& request,
+                                                std::string_view bearer) {
     // The one gate of every action on a player's stored values: the player's own live session.
-    if (sessions::NeedsSession(a) && !(bearer.empty() && _config.sessions.allowSessionless)) {
+    if (action.needsSession && !(bearer.empty() && _config.sessions.allowSessionless)) {
         auto playerId = json::Int(request, "playerid");
         if (!playerId) return Answer(ec::kMissing);
         if (SessionStore(w.store).Check(*playerId, bearer, w.now) != SessionStore::Match::kLive) {
@@ -544,7 +588,9 @@ Json GameService::RefusedBody() {
     return answer;
 }
 
-Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::string_view peer) {
+Json GameService::VerifyGame(const ActionCall& call) {
+    const Json& request = call.request;
+    const std::string_view peer = call.peer;
     auto playerId = json::Int(request, "playerid");
     auto log = json::String(request, "log");
     auto score = json::Int(request, "score");
@@ -560,11 +606,10 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
     }
     if (!peer.empty() && !_verification->AllowAddress(std::string(peer), _clock.NowMs()))
         return refuse(ScoreVerification::kTooMany, "too many verifications from this address; try later");
-    const std::string token(bearer);
     Json checked = Submit(
         nullptr, {},
         [&](WriteContext& w) {
-            if (auto refused = RefusedSession(w, request, token)) return *refused;
+            if (auto refused = RefusedSession(w, call.action, request, call.bearer)) return *refused;
             return _accounts->CheckVerification(w, request);
         },
         peer);
@@ -606,20 +651,9 @@ Json GameService::VerifyGame(const Json& request, std::string_view bearer, std::
         peer);
 }
 
-Json GameService::Dispatch(WriteContext& w, const Json& request, const std::string& bearer) {
-    const std::string a = json::String(request, "action").value_or("");
-    if (auto refused = RefusedSession(w, request, bearer)) return *refused;
-    if (a == "login") return _accounts->Login(w, request, bearer);
-    if (a == "getPlayerData") return _accounts->GetPlayerData(w, request);
-    if (a == "updatePlayerData") return _accounts->UpdatePlayerData(w, request);
-    if (a == "bindWxOpenid") return _accounts->BindWxOpenid(w, request);
-    if (a == "gameSeed") return _accounts->GameSeed(w, request);
-    if (a == "withdraw") return _cash->Withdraw(w, request);
-    if (a == "withdrawRecord") return _cash->WithdrawRecord(w, request);
-    if (a == "getWeekRankCanWithdrawData") return _weeks->GetWeekRankCanWithdrawData(w, request);
-    if (a == "weekRankWithdraw") return _weeks->WeekRankWithdraw(w, request);
-    if (a == "weekRankWithdrawRecord") return _weeks->WeekRankWithdrawRecord(w, request);
-    return Answer(ec::kUnknownAction);
+Json GameService::Dispatch(WriteContext& w, const Job& job) {
+    if (auto refused = RefusedSession(w, *job.action, *job.request, job.bearer)) return *refused;
+    return job.action->handler(*this, {*job.action, *job.request, job.bearer, job.peer, &w});
 }
 
 void GameService::CatchUpWeek(WriteContext& w, std::optional<std::int64_t>& settledWeek) {

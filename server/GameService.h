@@ -51,7 +51,9 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -153,9 +155,40 @@ public:
     /// Where the payout worker's provider keeps its ledger, for a SQLite database at `dbPath`.
     static std::string PaymentLedgerPath(const std::string& dbPath);
 
+    /// Where an action runs.
+    enum class ActionStore {
+        kNone,         ///< on the caller's thread, from the configuration, the clock and the boards
+        kWriter,       ///< on a writer, in the request's savepoint, past the session gate
+        kWriterSteps,  ///< in steps of its own on writers and elsewhere; its first step passes the gate
+    };
+    struct Action;
+    /// One request on its way to its action's handler.
+    struct ActionCall {
+        const Action& action;
+        const Json& request;
+        std::string_view bearer;
+        std::string_view peer;
+        /// The writer's context of a kWriter action; null otherwise.
+        WriteContext* w = nullptr;
+    };
+    /// One action of the game's protocol. The one list of them (Actions()) is what Handle() routes by
+    /// and what the session gate reads.
+    struct Action {
+        std::string_view name;
+        ActionStore store;
+        /// It reads or changes the stored values of the player it names ("playerid"), so it needs that
+        /// player's live session (Sessions.h).
+        bool needsSession;
+        Json (*handler)(GameService& service, const ActionCall& call);
+    };
+    static std::span<const Action> Actions();
+    /// The action called `name`; null for none.
+    static const Action* FindAction(std::string_view name);
+
 private:
     struct Job {
         const Json* request = nullptr;            // nullptr (and no task): only bring the week up to date
+        const Action* action = nullptr;           // the request's action
         std::string bearer;                       // the session token the request carried
         std::string peer;                         // the client's address, empty when unknown
         std::function<Json(WriteContext&)> task;  // the server's own work, run on a writer
@@ -166,17 +199,22 @@ private:
     /// Takes the store's WeChat proof key (made at its first start) when none is configured.
     bool KeepWechatProofKey(StoreConnection& connection);
     Json Submit(const Json* request, std::string_view bearer = {},
-                std::function<Json(WriteContext&)> task = {}, std::string_view peer = {});
+                std::function<Json(WriteContext&)> task = {}, std::string_view peer = {},
+                const Action* action = nullptr);
     void StartPayouts();
     void WriterLoop(StoreConnection& connection);
     void RunGroup(StoreConnection& connection, std::vector<Job*>& group);
     /// One request in its savepoint, run again after a lost race.
     Json RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek);
-    Json Dispatch(WriteContext& w, const Json& request, const std::string& bearer);
-    /// The session gate of an action on a player's values; nullopt when it may run.
-    std::optional<Json> RefusedSession(WriteContext& w, const Json& request, const std::string& bearer);
+    /// A kWriter action's request, on its writer.
+    Json Dispatch(WriteContext& w, const Job& job);
+    /// The session gate; nullopt when the action may run.
+    std::optional<Json> RefusedSession(WriteContext& w, const Action& action, const Json& request,
+                                       std::string_view bearer);
     /// "verifyGame": checked on a writer, replayed on the verification pool, written on a writer.
-    Json VerifyGame(const Json& request, std::string_view bearer, std::string_view peer);
+    Json VerifyGame(const ActionCall& call);
+
+    static const Action kActions[];
     /// Settles every week before the current one that has not been settled, in a savepoint of its own;
     /// `settledWeek` is the week up to which this writer's group has done so.
     void CatchUpWeek(WriteContext& w, std::optional<std::int64_t>& settledWeek);

@@ -1,10 +1,11 @@
 #pragma once
-// The payout pipeline's moving part. A withdrawal is recorded in review (status 0); once it is due
-// (at once, or after the first-withdrawal hold) the worker marks it paying (3) in a committed
-// transaction, asks the payment provider to pay it by its order key, and records the answer: paid (4),
-// or failed (5) with the amount returned to the player. Each step is durable before the next starts,
+// The payout pipeline's moving part (the order states are OrderStatus). A withdrawal is recorded in
+// review; once it is due (at once, or after the first-withdrawal hold) the worker marks it paying in a
+// committed transaction, asks the payment provider to pay it by its order key, and records the answer:
+// paid, or failed with the amount returned to the player. Each step is durable before the next starts,
 // so after a crash the orders still paying are simply asked of the provider again: the provider pays an
-// order key once, and the step from 3 to 4 or 5 happens once, so nothing is paid or refunded twice.
+// order key once, and the step from paying to paid or failed happens once, so nothing is paid or
+// refunded twice.
 
 #include "server/PaymentProvider.h"
 

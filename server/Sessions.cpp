@@ -100,21 +100,6 @@ std::string BearerToken(std::string_view header) {
     return std::string(token);
 }
 
-bool NeedsSession(std::string_view action) {
-    // Actions on one player's stored values. Logins issue sessions; configuration, the clock and the
-    // public leaderboards need none.
-    static constexpr std::string_view kActions[] = {
-        "getPlayerData",    "updatePlayerData",       "bindWxOpenid",
-        "withdraw",         "withdrawRecord",         "getWeekRankCanWithdrawData",
-        "weekRankWithdraw", "weekRankWithdrawRecord", "verifyGame",
-        "gameSeed",
-    };
-    for (std::string_view a : kActions) {
-        if (a == action) return true;
-    }
-    return false;
-}
-
 std::string WechatProof(std::string_view key, std::string_view openId) {
     if (key.empty()) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];

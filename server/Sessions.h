@@ -1,8 +1,9 @@
 #pragma once
 // Player sessions. A login hands the game a random token (256 bits from the kernel's CSPRNG); the server
 // keeps only its SHA-256 with the player and an expiry, one session per player, replaced by every login.
-// Every action that reads or changes one player's data carries the token as "Authorization: Bearer …"
-// and is refused with ec::kNoSession unless it is that player's live session.
+// Every action that reads or changes one player's data (GameService::Actions() marks them) carries the
+// token as "Authorization: Bearer …" and is refused with ec::kNoSession unless it is that player's live
+// session.
 //
 // Who may receive a player's session:
 // - a login that shows the player's current token (also shortly after its expiry: the renewal window);
@@ -53,8 +54,6 @@ std::optional<std::string> NewToken();
 std::string Hash(std::string_view token);
 /// The token of an "Authorization" header value "Bearer <token>"; empty for anything else.
 std::string BearerToken(std::string_view header);
-/// Whether `action` reads or changes the data of the player it names, so it needs that player's session.
-bool NeedsSession(std::string_view action);
 /// The WeChat proof of `openId` under `key` (lowercase hex HMAC-SHA256); empty when `key` is empty.
 std::string WechatProof(std::string_view key, std::string_view openId);
 /// Whether `proof` is the WeChat proof of `openId`; compared in constant time; false for an empty key.

@@ -2,6 +2,8 @@
 // One prepared SQLite statement. Owns its sqlite3_stmt; Reset() makes it ready for the next use with
 // new bindings. Parameters are numbered from 1, result columns from 0, as in SQLite.
 
+#include "server/store/OrderStatus.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ public:
     Statement& Reset();
     Statement& Bind(int index, std::int64_t value);
     Statement& Bind(int index, std::string_view value);
+    Statement& Bind(int index, OrderStatus status) { return Bind(index, Stored(status)); }
     Statement& BindNull(int index);
     /// Runs one step: true while a row is available, false when done or on error (see failed()).
     bool Step();

@@ -51,11 +51,6 @@ inline constexpr size_t kMaxTextMember = 1024;
 /// The one board that is settled weekly.
 inline constexpr const char* kWeeklyBoard = "weeklyBestScore";
 
-// Statuses of a withdrawal record, as the game shows them: in review, paying, paid, failed.
-inline constexpr std::int64_t kRecordInReview = 0;
-inline constexpr std::int64_t kRecordPaid = 4;
-inline constexpr std::int64_t kRecordFailed = 5;
-
 /// The service's parts every action may use; they outlive the actions and are safe across threads.
 struct ServiceContext {
     const ServerConfig& config;

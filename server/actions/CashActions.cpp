@@ -81,7 +81,7 @@ Json CashActions::Withdraw(WriteContext& w, const Json& request) {
     const std::int64_t due = DueMs(w, player.id, tier->cash);
     if (!w.store.PayOut(player.id, tier->cash)) return Answer(ec::kServerError);
     const std::int64_t orderId =
-        w.store.InsertWithdrawal({player.id, tier->id, tier->cash, kRecordInReview, today, now, due});
+        w.store.InsertWithdrawal({player.id, tier->id, tier->cash, OrderStatus::kInReview, today, now, due});
     // The video that opened the tier was the last one counted: the gap since it is at least as long as
     // the one since the tier opened, so a short gap is never a false alarm.
     if (tier->videoNumLimit > 0 && player.videoNum == tier->videoNumLimit) {
@@ -107,7 +107,7 @@ Json CashActions::WithdrawRecord(WriteContext& w, const Json& request) {
     for (const WithdrawalRecord& r : w.store.WithdrawalRecords(*playerId, kMaxRecords)) {
         Json item = Json::object();
         item["orderid"] = r.orderId;
-        item["status"] = r.status;
+        item["status"] = Stored(r.status);
         item["cash"] = r.cash;
         item["insertTime"] = _s.calendar.FormatTime(r.insertMs);
         if (!r.reason.empty()) item["reason"] = r.reason;

@@ -96,7 +96,7 @@ Json WeekActions::WeekRankWithdraw(WriteContext& w, const Json& request) {
     // record's unique reward id keeps a second payment out even if the checks above were wrong (a
     // conflict, after which the request runs again and finds the reward taken).
     const std::int64_t orderId =
-        w.store.InsertWeekWithdrawal(reward->rewardId, player.id, kRecordInReview, w.now);
+        w.store.InsertWeekWithdrawal(reward->rewardId, player.id, OrderStatus::kInReview, w.now);
     w.store.PayReward(player.id, reward->cash);
     w.afterCommit.push_back(_s.wakePayouts);
     player.totalPay += reward->cash;
@@ -117,7 +117,7 @@ Json WeekActions::WeekRankWithdrawRecord(WriteContext& w, const Json& request) {
     for (const WeekWithdrawalRecord& r : w.store.WeekWithdrawalRecords(*playerId, kMaxRecords)) {
         Json item = Json::object();
         item["orderid"] = r.orderId;
-        item["status"] = r.status;
+        item["status"] = Stored(r.status);
         item["rankName"] = r.rankName;
         item["rankIndex"] = r.rankIndex;
         item["cash"] = r.cash;

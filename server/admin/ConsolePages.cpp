@@ -146,7 +146,9 @@ std::string OverviewBody(const Overview& overview) {
         std::int64_t paid = 0, pending = 0, returned = 0;
         for (const TodayFigures::Withdrawals& w : t.withdrawals) {
             if (w.degree != tier.id) continue;
-            (w.status == 4 ? paid : (w.status == 2 || w.status == 5) ? returned : pending) += w.cash;
+            (w.status == OrderStatus::kPaid                                             ? paid
+             : (w.status == OrderStatus::kRejected || w.status == OrderStatus::kFailed) ? returned
+                                                                                        : pending) += w.cash;
         }
         const std::int64_t scale = std::max<std::int64_t>({tier.dayBudget, paid + pending + returned, 1});
         auto width = [&](std::int64_t fen) {
@@ -302,7 +304,7 @@ std::string PlayerBody(const PlayerRow& p, const std::vector<WithdrawalRecord>& 
     out += "<table><tr><th>订单</th><th>金额</th><th>状态</th><th>时间</th><th>拒绝原因</th></tr>";
     for (const WithdrawalRecord& r : withdrawals) {
         out += "<tr><td>" + std::to_string(r.orderId) + "</td><td>" + Yuan(r.cash) + "</td><td>" +
-               StatusText(r.status) + "</td><td>" + Escape(formatTime(r.insertMs)) + "</td><td>" +
+               StatusText(Stored(r.status)) + "</td><td>" + Escape(formatTime(r.insertMs)) + "</td><td>" +
                Escape(r.reason) + "</td></tr>";
     }
     return out + "</table>";

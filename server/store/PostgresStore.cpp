@@ -14,14 +14,6 @@ namespace server {
 
 namespace {
 
-// Statuses of a payout order: in review, paying, paid, failed. A failed one has had its amount
-// returned; every other one counts against its tier's limits, or holds its reward.
-constexpr std::int64_t kInReview = 0;
-constexpr std::int64_t kPaying = 3;
-constexpr std::int64_t kPaid = 4;
-constexpr std::int64_t kFailed = 5;
-constexpr std::int64_t kRejected = 2;
-
 // The tables, as the SQLite store has them, with 64-bit identities. Created under an advisory lock so
 // that instances starting together do not race each other's CREATE.
 const char* const kSchema = R"sql(
@@ -179,6 +171,10 @@ CREATE TABLE IF NOT EXISTS served_tables (
     first_served_ms BIGINT NOT NULL
 );
 )sql";
+// The index names failed payments by their stored number, and so do the statements that must match it:
+// the ON CONFLICT clause that infers it, and the reward joins that use it (a generic plan with a bound
+// status cannot prove the index's predicate and scans every payment instead).
+static_assert(Stored(OrderStatus::kFailed) == 5, "week_withdrawals_once names kFailed as 5");
 
 // Payment keys, accounts per address, the board change log and the server's secrets; run after kSchema
 // in the same locked transaction.
@@ -331,18 +327,18 @@ const char* const kPlayerColumns =
 
 // The claim of one kind of payout order: the due orders in review, and the paying ones that are this
 // claimer's own or whose lease has run out, skipping every row another worker has locked meanwhile.
-// $1 now, $2 limit, $3 the lease's end, $4 the claimer.
-#define HONEYCOMB_CLAIM(table, cashJoin, cashColumn)                                                 \
-    "WITH due AS (SELECT orderid FROM " table                                                        \
-    " WHERE status = 0 AND due_ms <= $1 ORDER BY due_ms, orderid LIMIT $2 FOR UPDATE SKIP LOCKED), " \
-    "left_paying AS (SELECT orderid FROM " table                                                     \
-    " WHERE status = 3 AND (claimed_by = $4 OR claimed_until_ms IS NULL OR claimed_until_ms <= $1) " \
-    "ORDER BY orderid LIMIT $2 FOR UPDATE SKIP LOCKED), "                                            \
-    "taken AS (UPDATE " table                                                                        \
-    " w SET status = 3, claimed_by = $4, claimed_until_ms = $3 WHERE w.orderid IN "                  \
-    "(SELECT orderid FROM due UNION ALL SELECT orderid FROM left_paying) RETURNING w.*) "            \
-    "SELECT t.orderid, " cashColumn                                                                  \
-    ", COALESCE(p.openid, ''), COALESCE(t.order_nonce, '') "                                         \
+// $1 now, $2 limit, $3 the lease's end, $4 the claimer, $5 in review, $6 paying.
+#define HONEYCOMB_CLAIM(table, cashJoin, cashColumn)                                                  \
+    "WITH due AS (SELECT orderid FROM " table                                                         \
+    " WHERE status = $5 AND due_ms <= $1 ORDER BY due_ms, orderid LIMIT $2 FOR UPDATE SKIP LOCKED), " \
+    "left_paying AS (SELECT orderid FROM " table                                                      \
+    " WHERE status = $6 AND (claimed_by = $4 OR claimed_until_ms IS NULL OR claimed_until_ms <= $1) " \
+    "ORDER BY orderid LIMIT $2 FOR UPDATE SKIP LOCKED), "                                             \
+    "taken AS (UPDATE " table                                                                         \
+    " w SET status = $6, claimed_by = $4, claimed_until_ms = $3 WHERE w.orderid IN "                  \
+    "(SELECT orderid FROM due UNION ALL SELECT orderid FROM left_paying) RETURNING w.*) "             \
+    "SELECT t.orderid, " cashColumn                                                                   \
+    ", COALESCE(p.openid, ''), COALESCE(t.order_nonce, '') "                                          \
     "FROM taken t " cashJoin " JOIN players p ON p.id = t.player_id ORDER BY t.orderid"
 
 constexpr std::array<QueryText, kQueryCount> kQueries = {{
@@ -381,16 +377,18 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "issued_ms = excluded.issued_ms, expires_ms = excluded.expires_ms",
      true},
     {kCountTier,
-     "SELECT COUNT(*) FROM withdrawals WHERE player_id = $1 AND degree = $2 AND status NOT IN (5, 2)", false},
+     "SELECT COUNT(*) FROM withdrawals WHERE player_id = $1 AND degree = $2 AND status NOT IN ($3, $4)",
+     false},
     // Advisory locks are per database: the schema's name keeps apart the stores sharing one.
     {kLockTierDay,
      "SELECT pg_advisory_xact_lock(hashtextextended(current_schema() || ':tier-day:' || $1::text || ':' "
      "|| $2::text, 0))",
      false},
     {kSumTierDay,
-     "SELECT COALESCE(SUM(cash), 0) FROM withdrawals WHERE degree = $1 AND day = $2 AND status NOT IN (5, 2)",
+     "SELECT COALESCE(SUM(cash), 0) FROM withdrawals WHERE degree = $1 AND day = $2 AND status NOT IN ($3, "
+     "$4)",
      false},
-    {kEverPaid, "SELECT 1 FROM withdrawals WHERE player_id = $1 AND status = 4 LIMIT 1", false},
+    {kEverPaid, "SELECT 1 FROM withdrawals WHERE player_id = $1 AND status = $2 LIMIT 1", false},
     {kPayOut,
      "UPDATE players SET totalcash = totalcash - $2, totalpay = totalpay + $2, refund_unseen = 0, "
      "revision = revision + 1 WHERE id = $1 AND totalcash >= $2",
@@ -405,7 +403,7 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "ORDER BY orderid DESC LIMIT $2",
      false},
     {kTiersTaken,
-     "SELECT DISTINCT degree FROM withdrawals WHERE player_id = $1 AND status NOT IN (5, 2) ORDER BY 1",
+     "SELECT DISTINCT degree FROM withdrawals WHERE player_id = $1 AND status NOT IN ($2, $3) ORDER BY 1",
      false},
     {kLockSettlement, "SELECT pg_advisory_xact_lock(hashtextextended(current_schema() || ':settlement', 0))",
      false},
@@ -462,11 +460,11 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      false},
     {kSettleTier,
      "UPDATE withdrawals SET status = $2, settled_ms = $3, claimed_by = NULL, claimed_until_ms = NULL "
-     "WHERE orderid = $1 AND status = 3 RETURNING player_id, cash",
+     "WHERE orderid = $1 AND status = $4 RETURNING player_id, cash",
      false},
     {kSettleWeekly,
      "UPDATE week_withdrawals w SET status = $2, settled_ms = $3, claimed_by = NULL, claimed_until_ms = NULL "
-     "FROM week_rewards r WHERE w.orderid = $1 AND w.status = 3 AND r.id = w.reward_id "
+     "FROM week_rewards r WHERE w.orderid = $1 AND w.status = $4 AND r.id = w.reward_id "
      "RETURNING w.player_id, r.cash",
      false},
     {kRefundTier,
@@ -643,6 +641,9 @@ using Param = std::optional<std::string>;
 
 Param P(std::int64_t value) {
     return std::to_string(value);
+}
+Param P(OrderStatus status) {
+    return std::to_string(Stored(status));
 }
 Param P(const std::string& value) {
     return value;
@@ -866,15 +867,19 @@ public:
     }
 
     std::int64_t CountTierWithdrawals(std::int64_t playerId, std::int64_t degree) override {
-        return Run(kCountTier, {P(playerId), P(degree)}).Int(0, 0);
+        return Run(kCountTier, {P(playerId), P(degree), P(OrderStatus::kFailed), P(OrderStatus::kRejected)})
+            .Int(0, 0);
     }
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
         // Two statements: the sum's snapshot is taken after the lock is held, so it sees what the
         // lock's previous holder committed.
         Run(kLockTierDay, {P(degree), P(day)});
-        return Run(kSumTierDay, {P(degree), P(day)}).Int(0, 0);
+        return Run(kSumTierDay, {P(degree), P(day), P(OrderStatus::kFailed), P(OrderStatus::kRejected)})
+            .Int(0, 0);
     }
-    bool EverPaid(std::int64_t playerId) override { return Run(kEverPaid, {P(playerId)}).rows() > 0; }
+    bool EverPaid(std::int64_t playerId) override {
+        return Run(kEverPaid, {P(playerId), P(OrderStatus::kPaid)}).rows() > 0;
+    }
     bool PayOut(std::int64_t playerId, std::int64_t cash) override {
         return Run(kPayOut, {P(playerId), P(cash)}).changed() == 1;
     }
@@ -887,12 +892,13 @@ public:
         Result r = Run(kWithdrawalRecords, {P(playerId), P(limit)});
         std::vector<WithdrawalRecord> records;
         for (int i = 0; i < r.rows(); ++i) {
-            records.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), r.Int(i, 3), r.Text(i, 4)});
+            records.push_back(
+                {r.Int(i, 0), OrderStatusOf(r.Int(i, 1)), r.Int(i, 2), r.Int(i, 3), r.Text(i, 4)});
         }
         return records;
     }
     std::vector<std::int64_t> TiersTaken(std::int64_t playerId) override {
-        Result r = Run(kTiersTaken, {P(playerId)});
+        Result r = Run(kTiersTaken, {P(playerId), P(OrderStatus::kFailed), P(OrderStatus::kRejected)});
         std::vector<std::int64_t> tiers;
         for (int i = 0; i < r.rows(); ++i) tiers.push_back(r.Int(i, 0));
         return tiers;
@@ -938,7 +944,7 @@ public:
         if (r.rows() == 0) return std::nullopt;
         return RewardClaim{r.Int(0, 0), r.Int(0, 1), r.Int(0, 2), r.Int(0, 3), r.Bool(0, 4)};
     }
-    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, std::int64_t status,
+    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, OrderStatus status,
                                       std::int64_t nowMs) override {
         Result r = Run(kInsertWeekWithdrawal, {P(rewardId), P(playerId), P(status), P(nowMs)});
         if (r.rows() == 0) throw StoreConflict("the reward " + std::to_string(rewardId) + " is paid already");
@@ -954,8 +960,8 @@ public:
         Result r = Run(kWeekWithdrawalRecords, {P(playerId), P(limit)});
         std::vector<WeekWithdrawalRecord> records;
         for (int i = 0; i < r.rows(); ++i) {
-            records.push_back({r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Int(i, 3), r.Int(i, 4), r.Text(i, 5),
-                               r.Int(i, 6)});
+            records.push_back({r.Int(i, 0), OrderStatusOf(r.Int(i, 1)), r.Text(i, 2), r.Int(i, 3),
+                               r.Int(i, 4), r.Text(i, 5), r.Int(i, 6)});
         }
         return records;
     }
@@ -964,7 +970,8 @@ public:
         std::vector<PayoutOrder> orders;
         for (auto kind : {PayoutOrder::Kind::Tier, PayoutOrder::Kind::Weekly}) {
             Result r = Run(kind == PayoutOrder::Kind::Tier ? kClaimTier : kClaimWeekly,
-                           {P(nowMs), P(limit), P(nowMs + _leaseMs), P(_claimer)});
+                           {P(nowMs), P(limit), P(nowMs + _leaseMs), P(_claimer), P(OrderStatus::kInReview),
+                            P(OrderStatus::kPaying)});
             for (int i = 0; i < r.rows(); ++i)
                 orders.push_back({kind, r.Int(i, 0), r.Text(i, 2), r.Int(i, 1), r.Text(i, 3)});
         }
@@ -973,8 +980,9 @@ public:
     std::optional<SettledPayout> SettlePayout(const PayoutOrder& order, bool paid,
                                               std::int64_t nowMs) override {
         const bool tier = order.kind == PayoutOrder::Kind::Tier;
-        Result r =
-            Run(tier ? kSettleTier : kSettleWeekly, {P(order.orderId), P(paid ? kPaid : kFailed), P(nowMs)});
+        Result r = Run(tier ? kSettleTier : kSettleWeekly,
+                       {P(order.orderId), P(paid ? OrderStatus::kPaid : OrderStatus::kFailed), P(nowMs),
+                        P(OrderStatus::kPaying)});
         if (r.rows() == 0) return std::nullopt;  // not paying any more: settled before
         SettledPayout settled{r.Int(0, 0), r.Int(0, 1)};
         // A failed payment returns its amount in this same step, so it is returned exactly once.
@@ -1060,7 +1068,8 @@ public:
         return rows;
     }
     std::vector<ReviewItem> ListReview(std::int64_t limit) override {
-        Result r = Run(kListReview, {P(kInReview), P(limit), P(kFailed), P(kRejected)});
+        Result r = Run(kListReview, {P(OrderStatus::kInReview), P(limit), P(OrderStatus::kFailed),
+                                     P(OrderStatus::kRejected)});
         std::vector<ReviewItem> rows;
         for (int i = 0; i < r.rows(); ++i) {
             ReviewItem item;
@@ -1136,7 +1145,8 @@ public:
         figures.newToday = Run(kNewPlayers, {P(dayStartMs), P(dayEndMs)}).Int(0, 0);
         Result r = Run(kDayWithdrawals, {P(day)});
         for (int i = 0; i < r.rows(); ++i)
-            figures.withdrawals.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), r.Int(i, 3)});
+            figures.withdrawals.push_back(
+                {r.Int(i, 0), OrderStatusOf(r.Int(i, 1)), r.Int(i, 2), r.Int(i, 3)});
         return figures;
     }
     std::vector<PlayerRow> FindPlayers(const std::string& text, std::int64_t limit) override {
@@ -1153,11 +1163,12 @@ public:
         return players;
     }
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
-        return Run(kApprove, {P(orderId), P(nowMs), P(kInReview)}).changed() == 1;
+        return Run(kApprove, {P(orderId), P(nowMs), P(OrderStatus::kInReview)}).changed() == 1;
     }
     std::optional<SettledPayout> RejectWithdrawal(std::int64_t orderId, const std::string& reason,
                                                   std::int64_t nowMs) override {
-        Result r = Run(kReject, {P(orderId), P(kRejected), P(nowMs), P(kInReview), P(reason)});
+        Result r = Run(
+            kReject, {P(orderId), P(OrderStatus::kRejected), P(nowMs), P(OrderStatus::kInReview), P(reason)});
         if (r.rows() == 0) return std::nullopt;
         const SettledPayout settled{r.Int(0, 0), r.Int(0, 1)};
         if (Run(kRefundTier, {P(settled.playerId), P(settled.cash)}).changed() != 1) {

@@ -140,10 +140,10 @@ const char* const kLaterSchema = R"sql(
 CREATE UNIQUE INDEX IF NOT EXISTS week_withdrawals_once ON week_withdrawals (reward_id) WHERE status != 5;
 CREATE INDEX IF NOT EXISTS withdrawals_by_status ON withdrawals (status, due_ms);
 CREATE INDEX IF NOT EXISTS week_withdrawals_by_status ON week_withdrawals (status, due_ms);
--- Earlier servers paid at once and wrote status 1; those payments were made.
-UPDATE withdrawals SET status = 4, settled_ms = insert_ms WHERE status = 1;
-UPDATE week_withdrawals SET status = 4, settled_ms = insert_ms WHERE status = 1;
 )sql";
+// The index on disk names failed payments by their stored number, and so do the reward joins that use
+// it (a bound status would make SQLite prepare them again at every run to match the index).
+static_assert(Stored(OrderStatus::kFailed) == 5, "week_withdrawals_once names kFailed as 5");
 
 // Verified games, and the uploaded bests kept as claims.
 const char* const kScoreSchema = R"sql(
@@ -261,14 +261,6 @@ CREATE TRIGGER IF NOT EXISTS audit_log_kept BEFORE UPDATE ON audit_log
 CREATE TRIGGER IF NOT EXISTS audit_log_never_deleted BEFORE DELETE ON audit_log
     BEGIN SELECT RAISE(ABORT, 'the audit log is append-only'); END;
 )sql";
-
-// Statuses of a withdrawal record: in review, rejected by a reviewer, paying, paid, failed. A rejected or
-// failed one has had its amount returned; every other one counts against the tier's limits.
-constexpr std::int64_t kInReview = 0;
-constexpr std::int64_t kPaying = 3;
-constexpr std::int64_t kPaid = 4;
-constexpr std::int64_t kFailed = 5;
-constexpr std::int64_t kRejected = 2;
 
 // The write-ahead log is copied back into the database every 200 ms, every 20 ms while it holds more
 // than kBusyWalPages; past SqliteStore::kTruncateWalPages (a writer that never pauses) the writer
@@ -754,16 +746,20 @@ public:
         return One(_countTierWithdrawals.Reset()
                        .Bind(1, playerId)
                        .Bind(2, degree)
-                       .Bind(3, kFailed)
-                       .Bind(4, kRejected));
+                       .Bind(3, OrderStatus::kFailed)
+                       .Bind(4, OrderStatus::kRejected));
     }
 
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
-        return One(_sumTierDay.Reset().Bind(1, degree).Bind(2, day).Bind(3, kFailed).Bind(4, kRejected));
+        return One(_sumTierDay.Reset()
+                       .Bind(1, degree)
+                       .Bind(2, day)
+                       .Bind(3, OrderStatus::kFailed)
+                       .Bind(4, OrderStatus::kRejected));
     }
 
     bool EverPaid(std::int64_t playerId) override {
-        Statement& s = _everPaid.Reset().Bind(1, playerId).Bind(2, kPaid);
+        Statement& s = _everPaid.Reset().Bind(1, playerId).Bind(2, OrderStatus::kPaid);
         const bool paid = s.Step();
         Check(s);
         s.Reset();
@@ -790,14 +786,18 @@ public:
     std::vector<WithdrawalRecord> WithdrawalRecords(std::int64_t playerId, std::int64_t limit) override {
         std::vector<WithdrawalRecord> records;
         Statement& s = _selectRecords.Reset().Bind(1, playerId).Bind(2, limit);
-        while (s.Step()) records.push_back({s.Int(0), s.Int(1), s.Int(2), s.Int(3), s.Text(4)});
+        while (s.Step())
+            records.push_back({s.Int(0), OrderStatusOf(s.Int(1)), s.Int(2), s.Int(3), s.Text(4)});
         Check(s);
         return records;
     }
 
     std::vector<std::int64_t> TiersTaken(std::int64_t playerId) override {
         std::vector<std::int64_t> tiers;
-        Statement& s = _tiersTaken.Reset().Bind(1, playerId).Bind(2, kFailed).Bind(3, kRejected);
+        Statement& s = _tiersTaken.Reset()
+                           .Bind(1, playerId)
+                           .Bind(2, OrderStatus::kFailed)
+                           .Bind(3, OrderStatus::kRejected);
         while (s.Step()) tiers.push_back(s.Int(0));
         Check(s);
         return tiers;
@@ -863,7 +863,7 @@ public:
         return claim;
     }
 
-    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, std::int64_t status,
+    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, OrderStatus status,
                                       std::int64_t nowMs) override {
         if (!_insertWeekWithdrawal.Reset()
                  .Bind(1, rewardId)
@@ -889,19 +889,28 @@ public:
         std::vector<WeekWithdrawalRecord> records;
         Statement& s = _selectWeekRecords.Reset().Bind(1, playerId).Bind(2, limit);
         while (s.Step()) {
-            records.push_back({s.Int(0), s.Int(1), s.Text(2), s.Int(3), s.Int(4), s.Text(5), s.Int(6)});
+            records.push_back(
+                {s.Int(0), OrderStatusOf(s.Int(1)), s.Text(2), s.Int(3), s.Int(4), s.Text(5), s.Int(6)});
         }
         Check(s);
         return records;
     }
 
     std::vector<PayoutOrder> ClaimPayouts(std::int64_t nowMs, std::int64_t limit) override {
-        Run(_startTier.Reset().Bind(1, nowMs).Bind(2, limit).Bind(3, kPaying).Bind(4, kInReview));
-        Run(_startWeekly.Reset().Bind(1, nowMs).Bind(2, limit).Bind(3, kPaying).Bind(4, kInReview));
+        Run(_startTier.Reset()
+                .Bind(1, nowMs)
+                .Bind(2, limit)
+                .Bind(3, OrderStatus::kPaying)
+                .Bind(4, OrderStatus::kInReview));
+        Run(_startWeekly.Reset()
+                .Bind(1, nowMs)
+                .Bind(2, limit)
+                .Bind(3, OrderStatus::kPaying)
+                .Bind(4, OrderStatus::kInReview));
         std::vector<PayoutOrder> orders;
         for (auto kind : {PayoutOrder::Kind::Tier, PayoutOrder::Kind::Weekly}) {
             Statement& s = (kind == PayoutOrder::Kind::Tier ? _payingTier : _payingWeekly).Reset();
-            s.Bind(1, kPaying).Bind(2, limit);
+            s.Bind(1, OrderStatus::kPaying).Bind(2, limit);
             while (s.Step()) orders.push_back({kind, s.Int(0), s.Text(2), s.Int(1), s.Text(3)});
             Check(s);
         }
@@ -912,7 +921,10 @@ public:
                                               std::int64_t nowMs) override {
         const bool tier = order.kind == PayoutOrder::Kind::Tier;
         Statement& settle = (tier ? _settleTier : _settleWeekly).Reset();
-        settle.Bind(1, order.orderId).Bind(2, paid ? kPaid : kFailed).Bind(3, nowMs).Bind(4, kPaying);
+        settle.Bind(1, order.orderId)
+            .Bind(2, paid ? OrderStatus::kPaid : OrderStatus::kFailed)
+            .Bind(3, nowMs)
+            .Bind(4, OrderStatus::kPaying);
         if (!settle.Step()) {
             // Not paying any more: settled before (a repeated answer); nothing changes.
             Check(settle);
@@ -1027,8 +1039,11 @@ public:
     }
 
     std::vector<ReviewItem> ListReview(std::int64_t limit) override {
-        Statement& s =
-            Console(kListReview).Bind(1, kInReview).Bind(2, limit).Bind(3, kFailed).Bind(4, kRejected);
+        Statement& s = Console(kListReview)
+                           .Bind(1, OrderStatus::kInReview)
+                           .Bind(2, limit)
+                           .Bind(3, OrderStatus::kFailed)
+                           .Bind(4, OrderStatus::kRejected);
         std::vector<ReviewItem> rows;
         while (s.Step()) {
             ReviewItem item;
@@ -1078,7 +1093,8 @@ public:
         Check(active);
         figures.newToday = One(Console(kNewPlayers).Bind(1, dayStartMs).Bind(2, dayEndMs));
         Statement& s = Console(kDayWithdrawals).Bind(1, day);
-        while (s.Step()) figures.withdrawals.push_back({s.Int(0), s.Int(1), s.Int(2), s.Int(3)});
+        while (s.Step())
+            figures.withdrawals.push_back({s.Int(0), OrderStatusOf(s.Int(1)), s.Int(2), s.Int(3)});
         Check(s);
         return figures;
     }
@@ -1101,7 +1117,7 @@ public:
     }
 
     bool ApproveWithdrawal(std::int64_t orderId, std::int64_t nowMs) override {
-        Run(Console(kApprove).Bind(1, orderId).Bind(2, nowMs).Bind(3, kInReview));
+        Run(Console(kApprove).Bind(1, orderId).Bind(2, nowMs).Bind(3, OrderStatus::kInReview));
         return sqlite3_changes(_db) == 1;
     }
 
@@ -1109,9 +1125,9 @@ public:
                                                   std::int64_t nowMs) override {
         Statement& reject = Console(kReject)
                                 .Bind(1, orderId)
-                                .Bind(2, kRejected)
+                                .Bind(2, OrderStatus::kRejected)
                                 .Bind(3, nowMs)
-                                .Bind(4, kInReview)
+                                .Bind(4, OrderStatus::kInReview)
                                 .Bind(5, reason);
         if (!reject.Step()) {
             Check(reject);
@@ -1454,6 +1470,14 @@ bool SqliteStore::Open() {
         return Fail(error);
     }
     if (!Exec(_first, kLaterSchema)) return Fail(sqlite3_errmsg(_first));
+    // Earlier servers paid at once and wrote a status of their own; those payments were made.
+    for (const char* table : {"withdrawals", "week_withdrawals"}) {
+        Statement paid(_first, std::string("UPDATE ") + table +
+                                   " SET status = ?1, settled_ms = insert_ms WHERE status = ?2");
+        if (!paid.ok() || !paid.Reset().Bind(1, OrderStatus::kPaid).Bind(2, OrderStatus::kPaidAtOnce).Run()) {
+            return Fail(sqlite3_errmsg(_first));
+        }
+    }
     bool scoresExisted = false;
     {
         Statement has(_first,

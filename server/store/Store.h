@@ -15,6 +15,7 @@
 // after which the service undoes the request's savepoint and may run the request again.
 
 #include "server/PayoutWorker.h"
+#include "server/store/OrderStatus.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,14 +65,18 @@ struct BoardRow {
 
 /// One tier withdrawal as its player's record lists it.
 struct WithdrawalRecord {
-    std::int64_t orderId = 0, status = 0, cash = 0, insertMs = 0;
+    std::int64_t orderId = 0;
+    OrderStatus status = OrderStatus::kInReview;
+    std::int64_t cash = 0, insertMs = 0;
     /// Why a reviewer rejected it; empty otherwise.
     std::string reason;
 };
 
 /// A new tier withdrawal.
 struct NewWithdrawal {
-    std::int64_t playerId = 0, degree = 0, cash = 0, status = 0, day = 0, insertMs = 0, dueMs = 0;
+    std::int64_t playerId = 0, degree = 0, cash = 0;
+    OrderStatus status = OrderStatus::kInReview;
+    std::int64_t day = 0, insertMs = 0, dueMs = 0;
 };
 
 /// One weekly reward as its player's reward list shows it.
@@ -91,7 +96,8 @@ struct RewardClaim {
 
 /// One weekly reward payment as its player's record lists it.
 struct WeekWithdrawalRecord {
-    std::int64_t orderId = 0, status = 0;
+    std::int64_t orderId = 0;
+    OrderStatus status = OrderStatus::kInReview;
     std::string rankName;
     std::int64_t rankIndex = 0, cash = 0;
     std::string recordDate;
@@ -155,7 +161,9 @@ struct TodayFigures {
     std::int64_t activeToday = 0, activeThisWeek = 0, newToday = 0;
     /// Today's tier withdrawals by tier and status.
     struct Withdrawals {
-        std::int64_t degree = 0, status = 0, count = 0, cash = 0;
+        std::int64_t degree = 0;
+        OrderStatus status = OrderStatus::kInReview;
+        std::int64_t count = 0, cash = 0;
     };
     std::vector<Withdrawals> withdrawals;
 };
@@ -303,7 +311,7 @@ public:
     /// Records a payment of the reward; its order id. Throws StoreConflict when a payment of it that
     /// has not failed exists already.
     virtual std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId,
-                                              std::int64_t status, std::int64_t nowMs) = 0;
+                                              OrderStatus status, std::int64_t nowMs) = 0;
     /// Adds `cash` to the withdrawn total and the weekly paid total, revision + 1.
     virtual void PayReward(std::int64_t playerId, std::int64_t cash) = 0;
     virtual std::vector<WeekWithdrawalRecord> WeekWithdrawalRecords(std::int64_t playerId,

@@ -113,19 +113,19 @@ engine::Button* FindButton(const engine::GameObject* root, const std::string& na
 // The pooled popup named after its class while it is on screen.
 template <class T>
 T* OpenPopup() {
-    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::TryInstance();
     if (!manager) return nullptr;
     auto* popup = dynamic_cast<T*>(manager->Pooled(engine::SimpleTypeName<T>()));
     return popup && popup->gameObject().activeInHierarchy() ? popup : nullptr;
 }
 
 bool AnyPopupShowing() {
-    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* manager = OrvoFramework::PopupManager::TryInstance();
     return manager && manager->IsShowing();
 }
 
 int Score() {
-    return Puzzle::GameSaveDataManager::Instance()->data.curScore;
+    return Puzzle::GameSaveDataManager::Instance().data.curScore;
 }
 
 // The board as the player sees it, through the rules: which cells hold a block or accept one, the six
@@ -248,7 +248,7 @@ std::string AutoPlayer::DescribeBoard() {
         else
             text += engine::Format(" {0}:-", slot);
     }
-    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance().data;
     return text + engine::Format(" | score {0} streak {1}", data.curScore, data.continueCrush);
 }
 
@@ -365,7 +365,7 @@ engine::Routine AutoPlayer::PlayReplay() {
         GiveUpRun("the recorded game cannot be replayed here");
         co_return;
     }
-    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance().data;
     if (data.gameSeed != rules::Hex64(log->seed)) {
         GiveUpRun("the board holds another game than the recorded one (use a fresh --data-dir)");
         co_return;
@@ -405,7 +405,7 @@ engine::Routine AutoPlayer::PlayReplay() {
         if (!ok) co_return;
         field = Field();
         if (event.kind == rules::MoveEvent::Kind::Refresh) {
-            ++Puzzle::GameSaveDataManager::Instance()->data.refreshItem;  // as the refresh button counts it
+            ++Puzzle::GameSaveDataManager::Instance().data.refreshItem;  // as the refresh button counts it
             field->RefreshBlock();
             co_await engine::WaitSeconds(kSettleSeconds);
             ++played;
@@ -441,11 +441,11 @@ engine::Routine AutoPlayer::PlayReplay() {
 
 engine::Routine AutoPlayer::PlayStartScreen() {
     bool ok = false;
-    co_await WaitFor([] { return MainUIManager::Instance() != nullptr || Field() != nullptr; }, kPatience,
+    co_await WaitFor([] { return MainUIManager::TryInstance() != nullptr || Field() != nullptr; }, kPatience,
                      "the start screen", ok);
-    if (!ok || !MainUIManager::Instance()) co_return;  // a run that opens the board directly
-    co_await engine::WaitSeconds(0.8f);                // the screen's entrance
-    MainUIManager* screen = MainUIManager::Instance();
+    if (!ok || !MainUIManager::TryInstance()) co_return;  // a run that opens the board directly
+    co_await engine::WaitSeconds(0.8f);                   // the screen's entrance
+    MainUIManager* screen = MainUIManager::TryInstance();
     if (!screen) co_return;
     engine::Toggle* agree = screen->toggleAgree.Get();
     if (agree && !agree->isOn()) {
@@ -467,7 +467,7 @@ engine::Routine AutoPlayer::PlayStartScreen() {
 engine::Routine AutoPlayer::PlayTutorial() {
     bool ok = false;
     while (TutorialManager::IsGuiding() && !world().quitRequested()) {
-        TutorialManager* tutorial = TutorialManager::Instance();
+        TutorialManager* tutorial = TutorialManager::TryInstance();
         int step = tutorial->currentStep();
         int slot = step - 1;
         co_await WaitFor([slot] { return Resting(PieceIn(slot)); }, kPatience, "the guided piece", ok);
@@ -475,7 +475,7 @@ engine::Routine AutoPlayer::PlayTutorial() {
         // The finger waits 0.6 s, carries the piece copy for 1 s and rests 0.5 s: catch it at rest over the
         // target cells, where the shot shows the guide's whole message.
         co_await engine::WaitSeconds(1.75f);
-        tutorial = TutorialManager::Instance();
+        tutorial = TutorialManager::TryInstance();
         engine::log::Info("autoplay: tutorial step {0}: finger guide {1}", step,
                           tutorial && tutorial->guideVisible() ? "shown" : "not shown");
         Shot(engine::Format("0{0}_tutorial_step{1}", step + 1, step));
@@ -483,7 +483,7 @@ engine::Routine AutoPlayer::PlayTutorial() {
         if (step == 1) {
             bool refused = false;
             co_await DropWrongly(slot, refused);
-            tutorial = TutorialManager::Instance();
+            tutorial = TutorialManager::TryInstance();
             bool guide = tutorial && tutorial->guideVisible();
             engine::log::Info("autoplay: tutorial step 1: wrong drop {0}, finger guide {1}",
                               refused ? "refused" : "accepted", guide ? "shown again" : "not shown");
@@ -495,12 +495,12 @@ engine::Routine AutoPlayer::PlayTutorial() {
             GiveUpRun(engine::Format("tutorial step {0}: the guided piece fits nowhere", step));
             co_return;
         }
-        int done = TutorialManager::Instance()->nextStepCount();
+        int done = TutorialManager::Instance().nextStepCount();
         bool dropped = false;
         co_await PlaceMove(*guided, dropped);
         co_await WaitFor(
             [done] {
-                TutorialManager* t = TutorialManager::Instance();
+                TutorialManager* t = TutorialManager::TryInstance();
                 return t && t->nextStepCount() > done;
             },
             kPatience, "the step's completion", ok);
@@ -514,7 +514,7 @@ engine::Routine AutoPlayer::PlayTutorial() {
         // The next step (or the game) is set up after a second.
         co_await WaitFor(
             [step] {
-                TutorialManager* t = TutorialManager::Instance();
+                TutorialManager* t = TutorialManager::TryInstance();
                 return !TutorialManager::IsGuiding() || (t && t->currentStep() != step);
             },
             kPatience, "the next step", ok);
@@ -554,7 +554,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
         }
         // Leave the game with a clearing streak running when one comes within a few placements.
         if (stopAfter >= 0 && _placements >= stopAfter &&
-            (Puzzle::GameSaveDataManager::Instance()->data.continueCrush >= 0 ||
+            (Puzzle::GameSaveDataManager::Instance().data.continueCrush >= 0 ||
              _placements >= stopAfter + kStreakSearch))
             co_return;
         if (GameDataManager::gameProcess() != GameProcess::Gameing || AnyPopupShowing()) {
@@ -571,7 +571,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
             continue;
         }
         if (!_onlineEnvelopeVisited && _placements == 4 && PlatformManager::IsRedPackVersion() &&
-            UserGameDataManager::Instance()->OnlineValid()) {
+            UserGameDataManager::Instance().OnlineValid()) {
             co_await VisitOnlineEnvelope();
             continue;
         }
@@ -597,7 +597,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
         idle = 0;
         paused = false;
         const Move& move = moves.front();
-        int streakBefore = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
+        int streakBefore = Puzzle::GameSaveDataManager::Instance().data.continueCrush;
         const std::string placed = DescribePlacement(move);
         const long dragStart = world().time().frameCount;
         bool dropped = false;
@@ -610,7 +610,7 @@ engine::Routine AutoPlayer::PlayGame(int gameNumber, int stopAfter, bool& over) 
                           placed);
         ++_placements;
         _lines += move.lines;
-        int streak = Puzzle::GameSaveDataManager::Instance()->data.continueCrush;
+        int streak = Puzzle::GameSaveDataManager::Instance().data.continueCrush;
         if (!_comboShot && move.lines > 0 && streak >= 1 && streak > streakBefore) {
             // The combo pop-up is on screen for a moment after the drop.
             co_await engine::WaitSeconds(0.25f);
@@ -648,11 +648,11 @@ engine::Routine AutoPlayer::DropWrongly(int slot, bool& refused) {
         break;
     }
     if (wrong.empty()) co_return;
-    int done = TutorialManager::Instance()->nextStepCount();
+    int done = TutorialManager::Instance().nextStepCount();
     bool dropped = false;
     co_await DragPieceOnto(slot, wrong, dropped);
     co_await engine::WaitSeconds(0.4f);
-    refused = !dropped && Resting(PieceIn(slot)) && TutorialManager::Instance()->nextStepCount() == done;
+    refused = !dropped && Resting(PieceIn(slot)) && TutorialManager::Instance().nextStepCount() == done;
 }
 
 engine::Routine AutoPlayer::DragPieceOnto(int slot, const std::vector<HexGrid*>& cells, bool& dropped) {
@@ -756,7 +756,7 @@ engine::Routine AutoPlayer::HandleRevival() {
 
 engine::Routine AutoPlayer::HandleGameOver(int gameNumber) {
     bool ok = false;
-    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance()->data;
+    const Puzzle::GameSaveData& data = Puzzle::GameSaveDataManager::Instance().data;
     int score = data.curScore;
     engine::log::Info("autoplay: game {0} over, score {1}, lines {2}, placements {3}", gameNumber, score,
                       _lines, _placements);
@@ -826,7 +826,7 @@ engine::Routine AutoPlayer::HandleFirstEnvelope() {
     co_await WaitFor([] { return !OpenPopup<RedEnvelopeBorderForFirst>(); }, 3, "the first envelope to close",
                      ok);
     engine::log::Info("autoplay: first red envelope taken, balance {0} fen",
-                      UserGameDataManager::Instance()->data.totalCash);
+                      UserGameDataManager::Instance().data.totalCash);
 }
 
 engine::Routine AutoPlayer::HandleEnvelope() {
@@ -848,7 +848,7 @@ engine::Routine AutoPlayer::HandleEnvelope() {
         GiveUpRun("no 看视频领取 button on the red envelope");
         co_return;
     }
-    const int before = UserGameDataManager::Instance()->data.totalCash;
+    const int before = UserGameDataManager::Instance().data.totalCash;
     co_await TapButton(open);
     if (settings.closeVideoEarly && !_videoClosedEarly) {
         // A video closed before its end must pay nothing and leave the envelope open for another try.
@@ -857,7 +857,7 @@ engine::Routine AutoPlayer::HandleEnvelope() {
         co_await CloseVideoEarly(closed);
         co_await engine::WaitSeconds(0.5f);
         popup = OpenPopup<RedEnvelopeBorder>();
-        const int now = UserGameDataManager::Instance()->data.totalCash;
+        const int now = UserGameDataManager::Instance().data.totalCash;
         engine::log::Info(
             "autoplay: red envelope video closed early, +{0} fen, balance {1} fen, envelope {2}",
             now - before, now, popup ? "still open" : "closed");
@@ -877,11 +877,11 @@ engine::Routine AutoPlayer::HandleEnvelope() {
     co_await WaitFor([] { return !OpenPopup<RedEnvelopeBorder>(); }, kPatience, "the red envelope to close",
                      ok);
     if (!ok) co_return;
-    const int after = UserGameDataManager::Instance()->data.totalCash;
+    const int after = UserGameDataManager::Instance().data.totalCash;
     engine::log::Info("autoplay: {0} red envelope opened, +{1} fen, balance {2} fen",
                       start ? "start-of-game" : "online", after - before, after);
     engine::log::Info("autoplay: online red envelope cool-down {0} s left",
-                      UserGameDataManager::Instance()->OnlineLeftTime());
+                      UserGameDataManager::Instance().OnlineLeftTime());
 }
 
 engine::Routine AutoPlayer::VisitOnlineEnvelope() {

@@ -29,10 +29,10 @@ WithdrawConfig SampleTier(const char* id, int cash, int videos, int loginDays, i
 }
 
 void FillSamples() {
-    RedPackManager::Instance()->SetConfigs({SampleTier("1", 30, 3, 1, 0), SampleTier("2", 100, 15, 2, 2000),
-                                            SampleTier("3", 300, 40, 3, 10000),
-                                            SampleTier("4", 1000, 80, 7, 30000)});
-    UserGameData& record = UserGameDataManager::Instance()->data;
+    RedPackManager::Instance().SetConfigs({SampleTier("1", 30, 3, 1, 0), SampleTier("2", 100, 15, 2, 2000),
+                                           SampleTier("3", 300, 40, 3, 10000),
+                                           SampleTier("4", 1000, 80, 7, 30000)});
+    UserGameData& record = UserGameDataManager::Instance().data;
     record.videoNum = 22;
     record.loginDay = 2;
     record.totalScore = 8640;
@@ -74,7 +74,7 @@ class CashGallery : public engine::Component {
 protected:
     void Update() override {
         const double t = world().time().realtimeSinceStartup;
-        auto* popups = OrvoFramework::PopupManager::Instance();
+        auto* popups = OrvoFramework::PopupManager::TryInstance();
         if (!popups) return;
         if (_step == 0 && t >= 2.0) {
             FillSamples();

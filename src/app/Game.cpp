@@ -20,6 +20,7 @@
 #include "engine/device/Localization.h"
 #include "engine/device/Random.h"
 #include "framework/Framework.h"
+#include "framework/ResManager.h"
 #include "framework/RqServerManager.h"
 #include "framework/TimeManager.h"
 #include "platform/AdHelper.h"
@@ -84,7 +85,7 @@ protected:
         if (_done || world().time().realtimeSinceStartup < at) return;
         _done = true;
         engine::log::Info("debug video: requested");
-        AdManager::Instance()->ShowVideo("Debug", [] { engine::log::Info("debug video: reward granted"); });
+        AdManager::Instance().ShowVideo("Debug", [] { engine::log::Info("debug video: reward granted"); });
     }
 
 private:
@@ -97,7 +98,7 @@ private:
 class FirstFrameReporter : public engine::Component {
 protected:
     void Update() override {
-        if (_drawn || !MainUIManager::Instance()) return;
+        if (_drawn || !MainUIManager::TryInstance()) return;
         _drawn = true;  // this frame draws the start screen for the first time
         world().RequestQuit();
     }
@@ -122,7 +123,7 @@ void PrepareGame(const LaunchOptions& options) {
     engine::SetRandomSeed(seed);
     engine::SetTweenSeed(seed);
     engine::SetParticleSeed(seed);
-    engine::ResourceTable::Instance().SetAssetDir(AssetDir());
+    OrvoFramework::ResManager::Instance().table().SetAssetDir(AssetDir());
     OrvoFramework::SetDataDir(options.dataDir);
     OrvoFramework::SetDataDirWritable(options.dataDirWritable);
     // Every screen is written in Chinese, so terms read in Chinese whatever the desktop's language is.
@@ -145,10 +146,10 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
         RqServerHelper::SetServerUrl(options.server);
     RegisterMainScene(world);
     RegisterGameScene(world);
-    RegisterEndGameTemplates(engine::ResourceTable::Instance());
-    RegisterEnvelopeTemplates(engine::ResourceTable::Instance());
-    RegisterCashTemplates(engine::ResourceTable::Instance());
-    Puzzle::RegisterSessionTemplates(engine::ResourceTable::Instance());
+    RegisterEndGameTemplates(OrvoFramework::ResManager::Instance().table());
+    RegisterEnvelopeTemplates(OrvoFramework::ResManager::Instance().table());
+    RegisterCashTemplates(OrvoFramework::ResManager::Instance().table());
+    Puzzle::RegisterSessionTemplates(OrvoFramework::ResManager::Instance().table());
     world.RegisterScene(kLaunchScene, BuildLaunchScene);
     if (options.revivalLimits) {
         GameSettings::Instance().reliveLimit.score = options.revivalLimits->first;
@@ -195,7 +196,7 @@ void BuildGame(const LaunchOptions& options, engine::World& world) {
 int ExportBestGame(const LaunchOptions& options) {
     PrepareGame(options);
     engine::World world;
-    const Puzzle::RecordedGameData& games = Puzzle::RecordedGameManager::Instance()->data;
+    const Puzzle::RecordedGameData& games = Puzzle::RecordedGameManager::Instance().data;
     if (games.bestLog.empty()) {
         std::fprintf(stderr, "honeycomb: no recorded best game in %s\n", options.dataDir.c_str());
         return 1;

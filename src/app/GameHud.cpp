@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/DesignArea.h"
+#include "framework/ResManager.h"
 #include "platform/PlatformManager.h"
 #include "puzzle/cash/RedEnvelope.h"
 #include "puzzle/screens/CloseOnAnimEnd.h"
@@ -486,7 +487,7 @@ void RegisterHudTemplates(ResourceTable& table) {
 }
 
 GameUIManager* BuildGameHud(World& world) {
-    RegisterHudTemplates(ResourceTable::Instance());
+    RegisterHudTemplates(OrvoFramework::ResManager::Instance().table());
 
     GameObject* canvasObject = world.CreateObject("Canvas");
     canvasObject->AddComponent<RectTransform>();

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "framework/AdaptationCamera2D.h"
 #include "framework/AdaptationCanvas.h"
+#include "framework/ResManager.h"
 #include "framework/SpriteAdapter.h"
 #include "puzzle/board/BoardLayout.h"
 #include "puzzle/board/BoardTemplates.h"
@@ -42,7 +43,7 @@ constexpr int kBackgroundOrder = -100, kPlateOrder = -50, kSlotOrder = -20;
 
 SpriteRenderer* AddSprite(GameObject* object, std::string_view art, int order) {
     auto* sprite = object->AddComponent<SpriteRenderer>();
-    sprite->sprite = ResourceTable::Instance().LoadSprite(art);
+    sprite->sprite = OrvoFramework::ResManager::Instance().table().LoadSprite(art);
     sprite->sortingOrder = order;
     return sprite;
 }
@@ -63,7 +64,7 @@ bool BuildBoard(World& world) {
     if (!layout) return false;
     GameObject* fieldObject = world.CreateObject("HexField");
     auto* field = fieldObject->AddComponent<Puzzle::HexField>();
-    ResourceTable& table = ResourceTable::Instance();
+    ResourceTable& table = OrvoFramework::ResManager::Instance().table();
     if (!layout->Apply(*field, [&table](Transform* parent) { return table.Instantiate("HexGrid", parent); }))
         return false;
 
@@ -118,7 +119,7 @@ void BuildGameScene(World& world) {
 }  // namespace
 
 void RegisterGameScene(World& world) {
-    Puzzle::RegisterBoardTemplates(ResourceTable::Instance());
+    Puzzle::RegisterBoardTemplates(OrvoFramework::ResManager::Instance().table());
     world.RegisterScene(int(SceneIndex::Game), BuildGameScene);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "framework/DesignArea.h"
+#include "framework/ResManager.h"
 #include "puzzle/screens/MainUIManager.h"
 #include "puzzle/screens/VersionText.h"
 
@@ -174,8 +175,8 @@ void BuildScreen(World& world) {
 }  // namespace
 
 void RegisterMainScene(World& world) {
-    RegisterDialogTemplates(ResourceTable::Instance());
-    RegisterRankTemplates(ResourceTable::Instance());
+    RegisterDialogTemplates(OrvoFramework::ResManager::Instance().table());
+    RegisterRankTemplates(OrvoFramework::ResManager::Instance().table());
     world.RegisterScene(kMainScene, BuildScreen);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "framework/PopupAnimations.h"
 #include "framework/PopupBase.h"
+#include "framework/ResManager.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ RectTransform* UiBuild::Rect(const char* name, Transform* parent, Vec2 anchor, V
 }
 
 Sprite UiBuild::LoadSprite(std::string_view art, float border) {
-    Sprite sprite = ResourceTable::Instance().LoadSprite(art);
+    Sprite sprite = OrvoFramework::ResManager::Instance().table().LoadSprite(art);
     if (border > 0)
         for (float& b : sprite.border) b = border;
     return sprite;

@@ -8,9 +8,10 @@ namespace engine {
 
 namespace {
 
-struct BackListener {
+struct BackHandler {
     int id;
-    std::function<void()> fn;
+    BackLayer layer;
+    std::function<bool()> fn;
 };
 
 struct InputState {
@@ -24,10 +25,11 @@ struct InputState {
     Vec2 lastHeldPosition;   // for the delta of held frames
     bool dragging = false;
     bool activity = false;
-    bool backDown = false;
-    std::vector<BackListener> backListeners;
-    int nextListenerId = 1;
+    std::vector<BackHandler> backHandlers;  // in the order the key visits them
 };
+
+// Handler ids stay unique across Reset, so a handler's owner that outlived one never removes another's.
+int g_nextBackHandlerId = 1;
 
 InputState& State() {
     static InputState state;
@@ -67,22 +69,21 @@ bool Input::IsPointerOverUI() {
     return false;
 }
 
-bool Input::GetKeyDown(Key key) {
-    return key == Key::Back && State().backDown;
-}
 bool Input::hadActivity() {
     return State().activity;
 }
 
-int Input::AddBackListener(std::function<void()> listener) {
-    InputState& s = State();
-    int id = s.nextListenerId++;
-    s.backListeners.push_back({id, std::move(listener)});
+int Input::AddBackHandler(BackLayer layer, std::function<bool()> handler) {
+    auto& list = State().backHandlers;
+    const int id = g_nextBackHandlerId++;
+    // Before the first of its layer: the layer's newest handler is asked first.
+    auto at = std::find_if(list.begin(), list.end(), [&](const BackHandler& h) { return h.layer >= layer; });
+    list.insert(at, {id, layer, std::move(handler)});
     return id;
 }
 
-void Input::RemoveBackListener(int id) {
-    std::erase_if(State().backListeners, [id](const BackListener& l) { return l.id == id; });
+void Input::RemoveBackHandler(int id) {
+    std::erase_if(State().backHandlers, [id](const BackHandler& h) { return h.id == id; });
 }
 
 void Input::AddRouter(PointerRouter* router) {
@@ -102,7 +103,6 @@ void Input::RemoveRouter(PointerRouter* router) {
 
 void Input::BeginFrame() {
     InputState& s = State();
-    s.backDown = false;
     s.activity = false;
     s.pressedThisFrame = false;
 }
@@ -151,19 +151,17 @@ void Input::PointerUp(Vec2 screenPosition) {
 }
 
 void Input::KeyDown(Key key) {
-    InputState& s = State();
-    if (key == Key::Back) s.backDown = true;
-    // A listener may add or remove listeners; run those registered when the key came, if still there.
-    auto listeners = s.backListeners;
-    for (const BackListener& l : listeners) {
-        bool stillThere = std::any_of(s.backListeners.begin(), s.backListeners.end(),
-                                      [&](const BackListener& x) { return x.id == l.id; });
-        if (stillThere && l.fn) l.fn();
+    if (key != Key::Back) return;
+    // A handler may add or remove handlers (a popup closing itself removes its own): the press visits a
+    // copy of the chain as it was, skipping the handlers removed meanwhile. The copy keeps every
+    // handler's function alive while it runs, even when its entry is erased under it.
+    const std::vector<BackHandler> chain = State().backHandlers;
+    for (const BackHandler& handler : chain) {
+        const auto& now = State().backHandlers;
+        const bool stillThere =
+            std::any_of(now.begin(), now.end(), [&](const BackHandler& h) { return h.id == handler.id; });
+        if (stillThere && handler.fn && handler.fn()) return;
     }
-}
-
-void Input::UseKey(Key key) {
-    if (key == Key::Back) State().backDown = false;
 }
 
 void Input::DispatchHeld() {

@@ -40,6 +40,10 @@ public:
 
 enum class Key { Back };
 
+/// Who is offered the back key, first to last: what the host shows over the game (its adverts, pages and
+/// questions), then the topmost popup, then the scene's own answer.
+enum class BackLayer { kHostOverlay, kPopup, kScene };
+
 /// Main thread only. The state is global because there is one pointer and one keyboard per app.
 class Input {
 public:
@@ -48,16 +52,18 @@ public:
     static bool pointerHeld();
     /// True when a UI element lies under the pointer.
     static bool IsPointerOverUI();
-    /// True in the frame in which the key was pressed (Escape and the Android back key are Key::Back).
-    static bool GetKeyDown(Key key);
     /// True when some pointer event arrived this frame (the loop stays at full rate then).
     static bool hadActivity();
     /// Movement in pixels after which a press counts as a drag.
     static constexpr float kDragThreshold = 10;
 
-    /// Callbacks run when the back key is pressed; hold the returned id to remove one.
-    static int AddBackListener(std::function<void()> listener);
-    static void RemoveBackListener(int id);
+    // The back key (Escape on the desktop, the Android back key) -----------------------------------
+    /// Adds a handler of the back key at `layer`; it returns true when it takes the key. A press goes
+    /// down the chain layer by layer (BackLayer's order), within a layer to the handler added last
+    /// first, and stops at the first handler that takes it. Hold the id to remove the handler.
+    static int AddBackHandler(BackLayer layer, std::function<bool()> handler);
+    /// Removes a handler; an id that is gone (or was never given) is ignored.
+    static void RemoveBackHandler(int id);
 
     // Routers ------------------------------------------------------------------------------------
     /// Registers a router (not owned; remove it before destroying it). Adding one twice is ignored.
@@ -75,15 +81,14 @@ public:
     static void PointerMove(Vec2 screenPosition);
     /// Ends the press; its owner gets PointerUp. Ignored (apart from the position) when nothing is held.
     static void PointerUp(Vec2 screenPosition);
-    /// Marks the key as down this frame and runs the back listeners for Key::Back.
+    /// A press of `key`: the back key goes down the chain of back handlers at once. Handlers may add and
+    /// remove handlers (themselves included) meanwhile: the press goes on to those that were there when
+    /// it came and still are.
     static void KeyDown(Key key);
-    /// Marks a key press as taken (by an overlay above the game): GetKeyDown answers false for the rest
-    /// of the frame.
-    static void UseKey(Key key);
     /// Sends the held-pointer frame to the router owning the press (once per frame, after the events;
     /// not in the frame the press began).
     static void DispatchHeld();
-    /// Forgets every router and the pointer state (tests, shutdown).
+    /// Forgets every router, every back handler and the pointer state (tests, shutdown).
     static void Reset();
 };
 

@@ -24,7 +24,7 @@ float AdaptationCamera2D::OrthographicSizeFor(float actualRatio, float defaultRa
 }
 
 void AdaptationCamera2D::OnScreenResize() {
-    AdaptationManager* manager = AdaptationManager::Instance();
+    AdaptationManager* manager = AdaptationManager::TryInstance();
     if (!_camera) _camera = GetComponent<engine::Camera>();  // added after the adapter
     if (!_camera || !manager) return;
     _camera->orthographicSize =

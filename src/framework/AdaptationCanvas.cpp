@@ -7,7 +7,7 @@ namespace OrvoFramework {
 
 void AdaptationCanvas::Awake() {
     _canvasScaler = gameObject().GetOrAddComponent<engine::CanvasScaler>();
-    if (AdaptationManager* manager = AdaptationManager::Instance()) {
+    if (AdaptationManager* manager = AdaptationManager::TryInstance()) {
         _canvasScaler->uiScaleMode = engine::CanvasScaleMode::ScaleWithScreenSize;
         _canvasScaler->referenceResolution = {float(manager->defaultWidth), float(manager->defaultHeight)};
         _canvasScaler->screenMatchMode = engine::ScreenMatchMode::MatchWidthOrHeight;
@@ -17,7 +17,7 @@ void AdaptationCanvas::Awake() {
 }
 
 void AdaptationCanvas::OnScreenResize() {
-    AdaptationManager* manager = AdaptationManager::Instance();
+    AdaptationManager* manager = AdaptationManager::TryInstance();
     if (!_canvasScaler || !manager || manager->wideMode) return;
     _canvasScaler->matchWidthOrHeight = manager->actualRatio > manager->defaultRatio ? 1.0f : 0.0f;
 }

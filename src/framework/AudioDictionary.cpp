@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ResourceTable.h"
+#include "framework/ResManager.h"
 
 namespace OrvoFramework {
 
@@ -9,7 +10,8 @@ std::shared_ptr<engine::AudioClip> AudioDictionary::Find(std::string_view key) c
     for (const AudioKeyValue& entry : dic) {
         if (entry.key != key) continue;
         if (entry.value.empty()) return nullptr;
-        return engine::Audio::LoadClip(engine::ResourceTable::Instance().AssetPath("sound/" + entry.value));
+        return engine::Audio::LoadClip(
+            OrvoFramework::ResManager::Instance().table().AssetPath("sound/" + entry.value));
     }
     return nullptr;
 }

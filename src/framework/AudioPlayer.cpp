@@ -5,7 +5,7 @@
 namespace OrvoFramework {
 
 void AudioPlayer::Play() {
-    AudioManager* manager = AudioManager::Instance();
+    AudioManager* manager = AudioManager::TryInstance();
     if (type == AudioType::Music)
         manager->PlayMusic(audioName);
     else

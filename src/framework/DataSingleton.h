@@ -34,7 +34,9 @@ public:
 
     /// The holder, created on first use. Two calls in a frame give the same holder; the store is read
     /// once.
-    static T* Instance() {
+    static T& Instance() { return *TryInstance(); }
+    /// The same holder as a pointer (never null: a holder is made when there is none).
+    static T* TryInstance() {
         State& s = s_state.Get();
         if (s.inst) return s.inst.Get();
         engine::GameObject* object = engine::World::Current().CreateObject(engine::SimpleTypeName<T>());
@@ -82,7 +84,7 @@ protected:
         if (!s.inst) s.inst = static_cast<T*>(this);  // OnAwake may already reach Instance()
         _loadResult = SaveStoreService::Store().LoadRecord(Key(), data);
         if (_loadResult != engine::LoadResult::Loaded) data = Default();
-        if (DataRoot* root = DataRoot::Instance()) {
+        if (DataRoot* root = DataRoot::TryInstance()) {
             root->AddData(&gameObject());
         } else {
             engine::log::Warn("{0}: DataRoot is gone; the holder survives scene changes on its own", Key());

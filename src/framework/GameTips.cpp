@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/ResManager.h"
 
 namespace OrvoFramework {
 
@@ -28,7 +29,7 @@ void GameTips::Build() {
 
     engine::RectTransform* tips = engine::RectTransform::Create("Tips", &canvasObject->transform());
     auto* background = tips->gameObject().AddComponent<engine::Image>();
-    background->sprite = engine::ResourceTable::Instance().LoadSprite(kBackgroundSprite);
+    background->sprite = OrvoFramework::ResManager::Instance().table().LoadSprite(kBackgroundSprite);
     for (float& b : background->sprite.border) b = kBackgroundBorder;
     background->type = engine::ImageType::Sliced;
     background->raycastTarget = false;  // a toast never blocks a touch

@@ -6,7 +6,7 @@ namespace OrvoFramework::PoolMgrExternal {
 
 void Recycle(PoolObject* object) {
     if (!object) return;
-    if (PoolManager* pool = PoolManager::Instance()) pool->Recycle(object);
+    if (PoolManager* pool = PoolManager::TryInstance()) pool->Recycle(object);
 }
 
 void Recycle(engine::Component* component) {
@@ -18,7 +18,7 @@ void Recycle(engine::GameObject* object) {
 }
 
 bool IsInPool(const PoolObject* object) {
-    PoolManager* pool = PoolManager::Instance();
+    PoolManager* pool = PoolManager::TryInstance();
     return pool && pool->Contains(object);
 }
 

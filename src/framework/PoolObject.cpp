@@ -32,7 +32,7 @@ engine::Routine PoolObject::StopLater() {
 void PoolObject::PerformStop() {
     switch (stopAction) {
         case StopAction::Recycle:
-            if (PoolManager* pool = PoolManager::Instance()) pool->Recycle(this);
+            if (PoolManager* pool = PoolManager::TryInstance()) pool->Recycle(this);
             return;
         case StopAction::Disable:
             gameObject().SetActive(false);

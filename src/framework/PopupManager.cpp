@@ -1,5 +1,6 @@
 #include "framework/PopupManager.h"
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
@@ -34,6 +35,13 @@ void PopupManager::OnAwake() {
     engine::GameObject* staging = world().CreateObject("Staging", &transform());
     staging->SetActive(false);
     _staging = staging;
+
+    _backHandler =
+        engine::Input::AddBackHandler(engine::BackLayer::kPopup, [this] { return HandleBackKey(); });
+}
+
+void PopupManager::OnDestroy() {
+    engine::Input::RemoveBackHandler(_backHandler);
 }
 
 PopupBase* PopupManager::Pooled(const std::string& key) const {

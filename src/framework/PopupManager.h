@@ -57,8 +57,10 @@ public:
     bool IsShowing() const;
     /// Close() on every active pooled popup whose object is named `dialogName`.
     void CloseDialog(const std::string& dialogName);
-    /// The back key: offered to the topmost open popup (the last shown that is active and not closing),
-    /// which takes it (PopupBase::OnBackKey). False when no popup is open, so the caller passes the key on.
+    /// The back key, the manager's handler in the engine's chain (engine::BackLayer::kPopup, held while
+    /// the manager lives): offered to the topmost open popup (the last shown that is active and not
+    /// closing), which takes it (PopupBase::OnBackKey). False when no popup is open: the key goes on to
+    /// the scene.
     bool HandleBackKey();
     /// The topmost open popup, or nullptr.
     PopupBase* Topmost() const;
@@ -74,6 +76,7 @@ public:
 
 protected:
     void OnAwake() override;
+    void OnDestroy() override;
 
 private:
     /// The inactive holder new popups are built under, so each wakes and opens only once its whole tree
@@ -84,6 +87,7 @@ private:
 
     std::map<std::string, engine::Ref<PopupBase>> _dialogPool;
     engine::Ref<engine::GameObject> _staging;
+    int _backHandler = -1;
 };
 
 }  // namespace OrvoFramework

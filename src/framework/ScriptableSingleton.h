@@ -6,6 +6,7 @@
 #include "engine/ResourceTable.h"
 #include "engine/TypeName.h"
 #include "engine/store/Record.h"
+#include "framework/ResManager.h"
 #include "framework/RunLocal.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ template <class T>
 std::unique_ptr<T> LoadConfigAsset() {
     auto asset = std::make_unique<T>();
     const std::string& name = engine::SimpleTypeName<T>();
-    auto json = engine::ResourceTable::Instance().LoadConfig(name);
+    auto json = OrvoFramework::ResManager::Instance().table().LoadConfig(name);
     if (!json) return asset;
     engine::record::Issues issues;
     if (!engine::record::Decode(*json, *asset, &issues))

@@ -139,7 +139,7 @@ const std::string& TimeManager::TimeHost() {
 }
 
 void TimeManager::Initialize() {
-    if (TimeManager* service = Instance()) service->Init();
+    if (TimeManager* service = TryInstance()) service->Init();
 }
 
 void TimeManager::Init() {

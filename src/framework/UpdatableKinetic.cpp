@@ -3,7 +3,7 @@
 namespace OrvoFramework {
 
 void UpdatableKinetic::OnEnable() {
-    if (!_manager) _manager = UpdateManager::Instance();
+    if (!_manager) _manager = UpdateManager::TryInstance();
     if (UpdateManager* manager = _manager.Get()) {
         engine::Ref<UpdatableKinetic> self(this);
         _eventId = manager->AddEvent([self] {

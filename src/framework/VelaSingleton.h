@@ -6,6 +6,7 @@
 #include "engine/TypeName.h"
 #include "engine/World.h"
 #include "framework/RunLocal.h"
+#include "framework/ServiceAccess.h"
 
 namespace OrvoFramework {
 
@@ -13,8 +14,11 @@ template <class T>
 class VelaSingleton : public engine::Component {
 public:
     /// The service. On the first call of a run: a live T found in the loaded scenes, or a new object
-    /// named after T with T attached (then OnCreate). nullptr once the instance has been destroyed.
-    static T* Instance() {
+    /// named after T with T attached (then OnCreate). Aborts with T's name once the instance has been
+    /// destroyed.
+    static T& Instance() { return ServiceOrAbort(TryInstance(), engine::SimpleTypeName<T>()); }
+    /// As Instance(), but nullptr once the instance has been destroyed.
+    static T* TryInstance() {
         State& s = s_state.Get();
         if (s.inst || s.everCreated) return s.inst.Get();
         engine::World& world = engine::World::Current();

@@ -5,7 +5,7 @@
 #include "platform/TrackHelper.h"
 
 void AdHelper::Initialize() {
-    AdManager::Instance()->SetListener(std::make_shared<AdHelper>());
+    AdManager::Instance().SetListener(std::make_shared<AdHelper>());
 }
 
 void AdHelper::OnAdShow(const std::string& type) {

@@ -53,7 +53,7 @@ const std::string& AdManager::ANDROID_CLASS() {
 }
 
 void AdManager::Initialize() {
-    Instance()->Init();
+    Instance().Init();
 }
 
 void AdManager::OnAwake() {
@@ -171,7 +171,7 @@ void AdManager::OnAdLoadFailed(const std::string& type) {
     if (Is(type, AdType::Video)) {
         _videoCloseWait.Stop();
         _isVideoShowing = false;
-        AdMask::Instance()->Hide();
+        AdMask::Instance().Hide();
     }
     if (_adListener) _adListener->OnAdLoadFailed(type);
 }
@@ -188,7 +188,7 @@ void AdManager::OnAdShow(const std::string& type) {
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
         _interCloseWait.Stop();
         _interCloseWait = StartRoutine(CloseUnreported(type, kInterstitialTimeoutSeconds));
-        AdMask::Instance()->ShowEmpty();
+        AdMask::Instance().ShowEmpty();
     }
     // The screens keep their layout clear of the banner from the moment the host shows it.
     if (Is(type, AdType::Banner) && _isBannerShowing)
@@ -213,7 +213,7 @@ void AdManager::OnAdClose(const std::string& type) {
     }
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
         _interCloseWait.Stop();
-        AdMask::Instance()->Hide();
+        AdMask::Instance().Hide();
     }
     if (_adListener) _adListener->OnAdClose(type);
 }
@@ -222,7 +222,7 @@ void AdManager::OnAdClick(const std::string& type) {
     isHotSplashValid = false;
     if (Is(type, AdType::Native) || Is(type, AdType::Interstitial)) {
         _interCloseWait.Stop();
-        AdMask::Instance()->Hide();
+        AdMask::Instance().Hide();
     }
     if (_adListener) _adListener->OnAdClick(type);
 }

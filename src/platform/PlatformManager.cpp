@@ -56,7 +56,7 @@ const std::string& PlatformManager::ANDROID_CLASS() {
 void PlatformManager::Initialize() {
     engine::Application::SetTargetFrameRate(kTargetFrameRate);
     engine::Application::SetScreenSleepAllowed(false);  // the screen never sleeps during play
-    Instance()->Init();
+    Instance().Init();
 }
 
 void PlatformManager::HideLoadingView() {
@@ -67,7 +67,7 @@ void PlatformManager::OnAwake() {
     ListenMessage("OnLogin", [this](const std::string& id) { OnLogin(id); });
     ListenMessage("OnLoginCancel", [this](const std::string&) { OnLoginCancel(); });
     ListenMessage("OnSetCustomData", [this](const std::string& json) { OnSetCustomData(json); });
-    ListenMessage("OnLaunchFromGameCenter", [this](const std::string& msg) { OnLaunchFromGameCenter(msg); });
+    ListenMessage("OnLaunchFromGameCenter", [this](const std::string&) { OnLaunchFromGameCenter(); });
 }
 
 void PlatformManager::Login() {
@@ -159,6 +159,6 @@ void PlatformManager::OnSetCustomData(const std::string& jsonStr) {
     SetCustomDataEvent().Invoke(jsonStr);
 }
 
-void PlatformManager::OnLaunchFromGameCenter(const std::string& /*msg*/) {
+void PlatformManager::OnLaunchFromGameCenter() {
     LunchFromGC().Invoke();
 }

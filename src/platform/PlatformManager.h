@@ -18,8 +18,6 @@ class PlatformManager : public OrvoFramework::VelaSingleton<PlatformManager> {
 public:
     /// Frame-rate target set at start-up (frames per second).
     static constexpr int kTargetFrameRate = 60;
-    /// Screen sleep time-out set at start-up: never dim or sleep.
-    static constexpr int kSleepTimeoutNever = -1;
 
     /// Raised with the WeChat open id when the host reports a login (off a phone: inside Login()).
     static engine::UiEvent<const std::string&>& LoginEvent();
@@ -83,7 +81,7 @@ public:
     void OnLogin(const std::string& id);
     void OnLoginCancel();
     void OnSetCustomData(const std::string& jsonStr);
-    void OnLaunchFromGameCenter(const std::string& msg);
+    void OnLaunchFromGameCenter();
 
 protected:
     void OnAwake() override;

@@ -29,7 +29,7 @@ using OrvoFramework::PopupManager;
 class BackKeyTest : public HeadlessSceneTest {
 protected:
     void SetUp() override {
-        UserGameDataManager::Instance()->data.tutorialStep = 4;  // past the tutorial: a plain game
+        UserGameDataManager::Instance().data.tutorialStep = 4;  // past the tutorial: a plain game
         app::RegisterDialogTemplates(engine::ResourceTable::Instance());
         app::RegisterEnvelopeTemplates(engine::ResourceTable::Instance());
         app::RegisterGameScene(world);
@@ -45,7 +45,7 @@ protected:
         engine::Input::BeginFrame();
     }
     bool Open(const char* popup) {
-        PopupBase* p = PopupManager::Instance()->Pooled(popup);
+        PopupBase* p = PopupManager::Instance().Pooled(popup);
         return p && p->gameObject().activeSelf();
     }
     SimHost* sim() { return dynamic_cast<SimHost*>(HostPlugin::Current()); }
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(BackKeyTest, ClosesTheTopmostDialogThenAsksThePhoneToQuit) {
-    PopupManager* popups = PopupManager::Instance();
+    PopupManager* popups = PopupManager::TryInstance();
     popups->ShowDialog<SettingBorderUI>();
     StepFor(0.6f);
     // The settings' advert (a screen of the host) takes the key first, as on a phone.
@@ -95,7 +95,7 @@ TEST_F(BackKeyTest, WithoutAHostTheGameAsksItself) {
 
     PressBack();
     StepFor(0.6f);
-    auto* question = dynamic_cast<QuitConfirmBorder*>(PopupManager::Instance()->Pooled("QuitConfirmBorder"));
+    auto* question = dynamic_cast<QuitConfirmBorder*>(PopupManager::Instance().Pooled("QuitConfirmBorder"));
     ASSERT_NE(question, nullptr);
     question->OnClickConfirm();
     EXPECT_TRUE(world.quitRequested());
@@ -103,8 +103,8 @@ TEST_F(BackKeyTest, WithoutAHostTheGameAsksItself) {
 
 TEST_F(BackKeyTest, RestartAsksFirstAndKeepsTheGameOnNo) {
     HostPlugin::SetCurrent(nullptr);  // no advert over the dialogs
-    Puzzle::GameSaveData& save = Puzzle::GameSaveDataManager::Instance()->data;
-    PopupManager* popups = PopupManager::Instance();
+    Puzzle::GameSaveData& save = Puzzle::GameSaveDataManager::Instance().data;
+    PopupManager* popups = PopupManager::TryInstance();
     auto* settings = popups->ShowDialog<SettingBorderUI>();
     StepFor(0.6f);
     save.curScore = 317;
@@ -134,7 +134,7 @@ TEST_F(BackKeyTest, RestartAsksFirstAndKeepsTheGameOnNo) {
 TEST_F(BackKeyTest, TheEnvelopePopupsCloseOnBackOnceTheirCloseButtonShows) {
     for (bool start : {false, true}) {
         SCOPED_TRACE(start ? "start of game" : "online");
-        auto* popup = PopupManager::Instance()->ShowDialog<RedEnvelopeBorder>();
+        auto* popup = PopupManager::Instance().ShowDialog<RedEnvelopeBorder>();
         ASSERT_NE(popup, nullptr);
         popup->Init(start);
         StepFor(0.5f);
@@ -145,7 +145,7 @@ TEST_F(BackKeyTest, TheEnvelopePopupsCloseOnBackOnceTheirCloseButtonShows) {
         PressBack();
         StepFor(0.6f);
         EXPECT_FALSE(Open("RedEnvelopeBorder"));
-        EXPECT_EQ(UserGameDataManager::Instance()->data.totalCash, 0);
+        EXPECT_EQ(UserGameDataManager::Instance().data.totalCash, 0);
     }
 }
 

@@ -40,10 +40,10 @@ TEST_F(CashTemplatesTest, ThePanelItsRowsAndTheRecordsBuildWithEveryPartBound) {
     WithdrawConfig first, second;
     first.id = "1", first.cash = 30, first.videoNumLimit = 3;
     second.id = "2", second.cash = 100, second.videoNumLimit = 15;
-    RedPackManager::Instance()->SetConfigs({first, second});
-    UserGameDataManager::Instance()->data.totalCash = 256;
+    RedPackManager::Instance().SetConfigs({first, second});
+    UserGameDataManager::Instance().data.totalCash = 256;
 
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     RedPacketBorderUI* panel = popups->ShowDialog<RedPacketBorderUI>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->content && panel->txtMoney && panel->txtScore && panel->getCashRig && panel->emptyTip);
@@ -97,8 +97,8 @@ TEST_F(CashTemplatesTest, FourTierRowsEndAboveTheButtons) {
     std::vector<WithdrawConfig> tiers(4);
     for (int i = 0; i < 4; ++i)
         tiers[size_t(i)].id = std::to_string(i + 1), tiers[size_t(i)].cash = 30 * (i + 1);
-    RedPackManager::Instance()->SetConfigs(tiers);
-    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketBorderUI>();
+    RedPackManager::Instance().SetConfigs(tiers);
+    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketBorderUI>();
     ASSERT_NE(panel, nullptr);
     StepFor(0.8f);
     ASSERT_EQ(panel->packetItems.size(), 4u);

@@ -52,18 +52,18 @@ TEST_F(EndGameTemplatesTest, BothPopupsBuildWithEveryPartBound) {
     world.LoadSceneNow(1);
     StepFor(0.5f);
 
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.bestScore = 2860;
     user.weeklyBest = 1475;
     user.videoNum = 5;
-    Puzzle::GameSaveDataManager::Instance()->data.curScore = 1475;
+    Puzzle::GameSaveDataManager::Instance().data.curScore = 1475;
     WithdrawConfig first, second;
     first.id = "1", first.cash = 30, first.videoNumLimit = 0;
     second.id = "2", second.cash = 2000, second.videoNumLimit = 10;
-    RedPackManager::Instance()->SetConfigs({first, second});
+    RedPackManager::Instance().SetConfigs({first, second});
     user.withdrawRecord[0] = 1;
 
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     RevivalBorderUI* revival = popups->ShowDialog<RevivalBorderUI>();
     ASSERT_NE(revival, nullptr);
     ASSERT_TRUE(revival->btnVideoRevial && revival->imgCountDown && revival->txtCountDown &&
@@ -107,17 +107,17 @@ TEST_F(EndGameTemplatesTest, AVideoRevivalGivesFittingPiecesAndHidesTheHint) {
     GameUIManager* screen = GameUIManager::inst();
     ASSERT_TRUE(field && screen);
     screen->RefreshHint();
-    Puzzle::GameSaveDataManager::Instance()->data.isRevival = true;
+    Puzzle::GameSaveDataManager::Instance().data.isRevival = true;
     GameDataManager::SetGameProcess(GameProcess::Revival);
 
-    RevivalBorderUI* revival = OrvoFramework::PopupManager::Instance()->ShowDialog<RevivalBorderUI>();
+    RevivalBorderUI* revival = OrvoFramework::PopupManager::Instance().ShowDialog<RevivalBorderUI>();
     ASSERT_NE(revival, nullptr);
     StepFor(0.5f);
     revival->Revival();
     StepFor(0.5f);
     EXPECT_FALSE(revival->gameObject().activeSelf());
     EXPECT_TRUE(revival->isRevival);
-    EXPECT_TRUE(Puzzle::GameSaveDataManager::Instance()->data.isLoseOnce);
+    EXPECT_TRUE(Puzzle::GameSaveDataManager::Instance().data.isLoseOnce);
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
     EXPECT_FALSE(screen->isRefreshHintShown());
     int offered = 0;
@@ -137,11 +137,11 @@ TEST_F(EndGameTemplatesTest, ThePlainEditionGameOverHasNoWithdrawalBlock) {
     app::RegisterGameScene(world);
     world.LoadSceneNow(1);
     StepFor(0.5f);
-    UserGameDataManager::Instance()->data.bestScore = 980;
-    UserGameDataManager::Instance()->data.weeklyBest = 980;
-    Puzzle::GameSaveDataManager::Instance()->data.curScore = 980;
+    UserGameDataManager::Instance().data.bestScore = 980;
+    UserGameDataManager::Instance().data.weeklyBest = 980;
+    Puzzle::GameSaveDataManager::Instance().data.curScore = 980;
 
-    PassBorderUI* pass = OrvoFramework::PopupManager::Instance()->ShowDialog<PassBorderUI>();
+    PassBorderUI* pass = OrvoFramework::PopupManager::Instance().ShowDialog<PassBorderUI>();
     ASSERT_NE(pass, nullptr);
     EXPECT_FALSE(pass->redPackGroup->activeSelf());
     StepFor(2.7f);
@@ -164,11 +164,11 @@ TEST_F(EndGameTemplatesTest, TheGameOverEnvelopeOpensTheWithdrawPanel) {
     WithdrawConfig first, second;
     first.id = "1", first.cash = 30, first.videoNumLimit = 3;
     second.id = "2", second.cash = 2000, second.videoNumLimit = 10;
-    RedPackManager::Instance()->SetConfigs({first, second});
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    RedPackManager::Instance().SetConfigs({first, second});
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.videoNum = 5;
     user.withdrawRecord = {};
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     PassBorderUI* pass = popups->ShowDialog<PassBorderUI>();
     ASSERT_NE(pass, nullptr);
     StepFor(2.7f);

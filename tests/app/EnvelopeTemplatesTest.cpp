@@ -28,7 +28,7 @@ protected:
         app::RegisterGameScene(world);
         world.LoadSceneNow(1);
         StepFor(0.5f);
-        UserGameDataManager::Instance()->data.tutorialStep = 4;
+        UserGameDataManager::Instance().data.tutorialStep = 4;
     }
     engine::Button* ButtonIn(engine::Component& popup, const char* name) {
         for (engine::Button* b : world.FindObjectsOfType<engine::Button>())
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(EnvelopeTemplatesTest, TheStartOfGamePopupIsBoundAndItsVideoClosedEarlyPaysNothing) {
-    auto* popup = OrvoFramework::PopupManager::Instance()->ShowDialog<RedEnvelopeBorder>();
+    auto* popup = OrvoFramework::PopupManager::Instance().ShowDialog<RedEnvelopeBorder>();
     ASSERT_NE(popup, nullptr);
     popup->Init(true);
     ASSERT_TRUE(popup->btnClose && popup->txtTitle && popup->txtMaxCash && popup->txtTitleShadow &&
@@ -67,19 +67,19 @@ TEST_F(EnvelopeTemplatesTest, TheStartOfGamePopupIsBoundAndItsVideoClosedEarlyPa
     video->closeButton()->Click();
     StepFor(0.3f);
     EXPECT_TRUE(popup->gameObject().activeSelf());
-    EXPECT_EQ(UserGameDataManager::Instance()->data.totalCash, 0);
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineRedPackCount(), 0);
+    EXPECT_EQ(UserGameDataManager::Instance().data.totalCash, 0);
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineRedPackCount(), 0);
 }
 
 TEST_F(EnvelopeTemplatesTest, TheFirstGameGiftShowsTwoYuanAndItsButtonCreditsThem) {
-    auto* popup = OrvoFramework::PopupManager::Instance()->ShowDialog<RedEnvelopeBorderForFirst>();
+    auto* popup = OrvoFramework::PopupManager::Instance().ShowDialog<RedEnvelopeBorderForFirst>();
     ASSERT_NE(popup, nullptr);
     StepFor(0.6f);
     engine::Button* take = ButtonIn(*popup, "btnGet");
     ASSERT_NE(take, nullptr);
     take->Click();
     take->Click();
-    EXPECT_EQ(UserGameDataManager::Instance()->data.totalCash, 200);
+    EXPECT_EQ(UserGameDataManager::Instance().data.totalCash, 200);
     StepFor(0.5f);
     EXPECT_FALSE(popup->gameObject().activeSelf());
     Shot("first_envelope_award.png");  // the award overlay counting up
@@ -100,7 +100,7 @@ TEST_F(EnvelopeTemplatesTest, TheIconTurnsGreyAndCountsDownWhileCoolingDown) {
     EXPECT_TRUE(icon->effIdle->activeSelf());
     EXPECT_FALSE(icon->countDownGroup->activeSelf());
 
-    UserGameDataManager::Instance()->SetOnlineRedPackTimeEnd(engine::DateTime::Now().AddSeconds(95));
+    UserGameDataManager::Instance().SetOnlineRedPackTimeEnd(engine::DateTime::Now().AddSeconds(95));
     icon->OnUpdate();
     EXPECT_FALSE(icon->effIdle->activeSelf());
     EXPECT_FALSE(icon->sgHint->gameObject().activeSelf());

@@ -62,11 +62,11 @@ protected:
 };
 
 TEST_P(LayoutTest, TheInGameButtonsStayBesideTheBoardAndOffItsRim) {
-    UserGameDataManager::Instance()->data.tutorialStep = 4;
+    UserGameDataManager::Instance().data.tutorialStep = 4;
     app::RegisterGameScene(world);
     world.LoadSceneNow(1);
     // A later game: the banner shows, which must not push the buttons onto the board.
-    AdManager::Instance()->ShowBanner(false);
+    AdManager::Instance().ShowBanner(false);
     StepFor(0.5f);
     ASSERT_EQ(OrvoFramework::DesignArea::bottomInset(), AdManager::kBannerHeight);
     Camera* camera = Camera::main();
@@ -107,11 +107,11 @@ TEST_P(LayoutTest, TheInGameButtonsStayBesideTheBoardAndOffItsRim) {
 }
 
 TEST_P(LayoutTest, TheStartScreenKeepsItsBottomLinesAboveTheBanner) {
-    UserGameDataManager::Instance()->data.tutorialStep = 4;  // a later launch: the banner shows
+    UserGameDataManager::Instance().data.tutorialStep = 4;  // a later launch: the banner shows
     app::RegisterMainScene(world);
     world.LoadSceneNow(0);
     StepFor(0.5f);
-    ASSERT_TRUE(AdManager::Instance()->isBannerShowing());
+    ASSERT_TRUE(AdManager::Instance().isBannerShowing());
     ASSERT_EQ(OrvoFramework::DesignArea::bottomInset(), AdManager::kBannerHeight);
     RectTransform* start = Find("btnStart");
     ASSERT_NE(start, nullptr);

@@ -40,14 +40,14 @@ TEST_F(MainSceneTest, TheStartScreenAndEveryDialogBuildWithTheirPartsBound) {
     app::RegisterMainScene(world);
     world.LoadSceneNow(0);
     Frames(30);
-    MainUIManager* screen = MainUIManager::Instance();
+    MainUIManager* screen = MainUIManager::TryInstance();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->btnWeiXinLogin && screen->btnLogout && screen->toggleAgree);
     EXPECT_TRUE(screen->btnWeiXinLogin->gameObject().activeSelf()) << "cash edition, not logged in";
     EXPECT_FALSE(screen->btnLogout->gameObject().activeSelf());
     Shot("main_screen.png");
 
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     SettingBorderUI* settings = popups->ShowDialog<SettingBorderUI>();
     ASSERT_NE(settings, nullptr);
     Frames(30);

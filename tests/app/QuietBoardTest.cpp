@@ -16,7 +16,7 @@ namespace {
 class QuietBoardTest : public HeadlessSceneTest {};
 
 TEST_F(QuietBoardTest, AStillBoardRestsWithOrWithoutAStreak) {
-    UserGameDataManager::Instance()->data.tutorialStep = 4;
+    UserGameDataManager::Instance().data.tutorialStep = 4;
     app::RegisterGameScene(world);
     world.LoadSceneNow(1);
     StepFor(2);
@@ -24,7 +24,7 @@ TEST_F(QuietBoardTest, AStillBoardRestsWithOrWithoutAStreak) {
     ASSERT_TRUE(screen && screen->sgComboIdle);
     for (int streak : {0, 2}) {
         SCOPED_TRACE(streak ? "a streak runs" : "no streak");
-        Puzzle::GameSaveDataManager::Instance()->data.continueCrush = streak;
+        Puzzle::GameSaveDataManager::Instance().data.continueCrush = streak;
         screen->ShowUIAfterCrush(Puzzle::BlockColorType::green);  // redraws the streak glow
         world.tweens().SetHintsResting(false);
         StepFor(1);

@@ -32,13 +32,13 @@ protected:
         app::RegisterGameScene(world);
         world.LoadSceneNow(1);
         StepFor(0.5f);
-        UserGameDataManager::Instance()->data.tutorialStep = 4;
+        UserGameDataManager::Instance().data.tutorialStep = 4;
     }
 
     // The rules dialog: the rewards tab only in the cash edition, and the edition's own text.
     void CheckRules(bool cash) {
         Load(cash);
-        auto* rules = OrvoFramework::PopupManager::Instance()->ShowDialog<RankExplainBorder>();
+        auto* rules = OrvoFramework::PopupManager::Instance().ShowDialog<RankExplainBorder>();
         ASSERT_TRUE(rules && rules->ruleToggle && rules->rewardToggle && rules->rulePage);
         StepFor(0.8f);
         EXPECT_EQ(rules->rewardToggle->gameObject().activeSelf(), cash);
@@ -59,15 +59,15 @@ TEST_F(RankDialogTemplatesTest, ThePlainEditionRulesSpeakOfNoCash) {
 
 TEST_F(RankDialogTemplatesTest, TheTipsDialogGivesItsItemsAndRedrawsTheCounter) {
     Load(true);
-    UserGameDataManager::Instance()->SetRefreshItemCount(2);
-    auto* tips = OrvoFramework::PopupManager::Instance()->ShowDialog<RankTipsBorder>();
+    UserGameDataManager::Instance().SetRefreshItemCount(2);
+    auto* tips = OrvoFramework::PopupManager::Instance().ShowDialog<RankTipsBorder>();
     ASSERT_TRUE(tips && tips->closeButton);
     StepFor(0.8f);
     Shot("rank_tips.png");
     tips->closeButton->Click();
     StepFor(0.8f);
     EXPECT_FALSE(tips->gameObject().activeSelf());
-    EXPECT_EQ(UserGameDataManager::Instance()->RefreshItemCount(), 5);
+    EXPECT_EQ(UserGameDataManager::Instance().RefreshItemCount(), 5);
     ASSERT_TRUE(GameUIManager::inst() && GameUIManager::inst()->rotateItem);
     EXPECT_EQ(GameUIManager::inst()->rotateItem->text, "5");
 }

@@ -111,9 +111,12 @@ import json, sys
 counts = json.load(open(sys.argv[1], encoding="utf-8"))
 log = open(sys.argv[2], encoding="utf-8").read().splitlines()
 assert "rankGet" in counts, "no page was asked for"
-# A page the game saw fail is told to the player (the tab shows the network tip).
-if any(l.startswith("[warning] action:rankGet, errorMsg:") for l in log):
-    assert any("leaderboard: page" in l and "not received" in l for l in log), "no word of the failed page"
+# A page the game saw fail is told to the player (the tab shows the network tip); the own entry alone
+# (the rank button's line) is asked again.
+failed = sum(1 for l in log if l.startswith("[warning] action:rankGet, errorMsg:"))
+told = sum(1 for l in log if "leaderboard: page" in l and "not received" in l)
+asked_again = sum(1 for l in log if "RqServerHelper: rankGet failed; asking again" in l)
+assert told + asked_again >= failed, "no word of the failed page"
 pages = [json.loads(l.split("data:", 1)[1]) for l in log if l.startswith("[info] action:rankGet, data:{")]
 weekly = [p for p in pages if len(p.get("data", [])) == 50]
 assert weekly, "the weekly list was never filled"

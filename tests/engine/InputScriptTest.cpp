@@ -135,6 +135,12 @@ TEST(InputScript, PlaysEachEventAtTheFirstFrameThatReachesItsTimeScaledToTheScre
     Input::Reset();
     Recorder recorder;
     Input::AddRouter(&recorder);
+    int backFrame = 0, frame = 0;
+    Input::AddBackHandler(BackLayer::kScene, [&] {
+        EXPECT_EQ(backFrame, 0) << "the key goes down once";
+        backFrame = frame;
+        return true;
+    });
     InputScript script;
     std::string error;
     ASSERT_TRUE(
@@ -144,12 +150,12 @@ TEST(InputScript, PlaysEachEventAtTheFirstFrameThatReachesItsTimeScaledToTheScre
     // A 360 × 640 output: half the design size; y turns over to the bottom-left origin.
     const double dt = 0.1 / 3;
     std::vector<size_t> logSizeByFrame;
-    for (int frame = 1; frame <= 10; ++frame) {
+    for (frame = 1; frame <= 10; ++frame) {
         Input::BeginFrame();
         script.Play(frame * dt, 360, 640);
         logSizeByFrame.push_back(recorder.log.size());
-        EXPECT_EQ(Input::GetKeyDown(Key::Back), frame == 9) << "frame " << frame;
     }
+    EXPECT_EQ(backFrame, 9);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"down 0,640", "move 360,0", "up 180,480"}));
     EXPECT_EQ(logSizeByFrame, (std::vector<size_t>{0, 0, 2, 2, 2, 2, 2, 2, 3, 3}))
         << "3 × (0.1 / 3) reaches 0.1 despite rounding";

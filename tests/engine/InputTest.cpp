@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,26 +207,96 @@ TEST_F(InputRouting, ActivityLastsForTheFrameOfAnEvent) {
     EXPECT_FALSE(Input::hadActivity());
 }
 
-TEST_F(InputRouting, BackKeyIsDownForOneFrameAndRunsTheListeners) {
-    int first = 0, second = 0;
-    int firstId = Input::AddBackListener([&] { ++first; });
-    int secondId = 0;
-    // The first listener's removal of the second during dispatch must keep the second from running.
-    Input::RemoveBackListener(firstId);
-    firstId = Input::AddBackListener([&] {
-        ++first;
-        Input::RemoveBackListener(secondId);
-    });
-    secondId = Input::AddBackListener([&] { ++second; });
+TEST_F(InputRouting, BackKeyGoesDownTheChainByLayerAndStopsAtTheFirstTaker) {
+    auto handler = [this](std::string tag, bool takes) {
+        return [this, tag, takes] {
+            journal.push_back(tag);
+            return takes;
+        };
+    };
+    // Added out of order: the chain orders them by layer, the newest of a layer first.
+    Input::AddBackHandler(BackLayer::kScene, handler("scene", true));
+    const int popup = Input::AddBackHandler(BackLayer::kPopup, handler("popup", false));
+    const int host = Input::AddBackHandler(BackLayer::kHostOverlay, handler("host", false));
+    Input::AddBackHandler(BackLayer::kScene, handler("newer scene", false));
 
-    Frame([] { Input::KeyDown(Key::Back); });
-    EXPECT_TRUE(Input::GetKeyDown(Key::Back));
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0);
-
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {"every layer, down to the scene that takes it", [] {}, {"host", "popup", "newer scene", "scene"}},
+        {"a popup that takes it ends its way",
+         [&] {
+             Input::RemoveBackHandler(popup);
+             Input::AddBackHandler(BackLayer::kPopup, handler("popup", true));
+         },
+         {"host", "popup"}},
+        {"so does the host's overlay",
+         [&] {
+             Input::RemoveBackHandler(host);
+             Input::AddBackHandler(BackLayer::kHostOverlay, handler("host", true));
+         },
+         {"host"}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        journal.clear();
+        Frame([] { Input::KeyDown(Key::Back); });
+        EXPECT_EQ(journal, c.expected) << c.what;
+    }
+    journal.clear();
     Frame();
-    EXPECT_FALSE(Input::GetKeyDown(Key::Back));
-    Input::RemoveBackListener(firstId);
+    EXPECT_TRUE(journal.empty()) << "a press is handled once, in its frame";
+}
+
+TEST_F(InputRouting, BackHandlersMayRemoveThemselvesAndOthersDuringAPress) {
+    // A popup that closes itself on the key: its handler goes (with what it captured) while it runs,
+    // and it opens another popup whose handler must wait for the next press; the one beneath it that it
+    // closed too never sees this press.
+    int closing = 0, beneath = 0, opened = 0;
+    auto big = std::make_shared<std::string>("closing popup");
+    beneath = Input::AddBackHandler(BackLayer::kPopup, [&] {
+        journal.push_back("beneath");
+        return true;
+    });
+    closing = Input::AddBackHandler(BackLayer::kPopup, [&, big] {
+        Input::RemoveBackHandler(closing);
+        Input::RemoveBackHandler(beneath);
+        opened = Input::AddBackHandler(BackLayer::kPopup, [&] {
+            journal.push_back("opened");
+            return true;
+        });
+        journal.push_back(*big);  // still alive: the press holds the handler it runs
+        return false;
+    });
+    Input::AddBackHandler(BackLayer::kScene, [&] {
+        journal.push_back("scene");
+        return true;
+    });
+    big.reset();
+
     Frame([] { Input::KeyDown(Key::Back); });
-    EXPECT_EQ(first, 1);
+    EXPECT_EQ(journal, (Journal{"closing popup", "scene"}));
+    journal.clear();
+    Frame([] { Input::KeyDown(Key::Back); });
+    EXPECT_EQ(journal, (Journal{"opened"}));
+
+    Input::RemoveBackHandler(opened);
+    Input::RemoveBackHandler(opened);  // twice, or an id never given: ignored
+    Input::RemoveBackHandler(-1);
+    journal.clear();
+    Frame([] { Input::KeyDown(Key::Back); });
+    EXPECT_EQ(journal, (Journal{"scene"}));
+}
+
+TEST_F(InputRouting, AHandlerOfARunBeforeAResetIsNeverAnotherOne) {
+    const int old = Input::AddBackHandler(BackLayer::kScene, [] { return true; });
+    Input::Reset();
+    bool reached = false;
+    Input::AddBackHandler(BackLayer::kScene, [&] { return reached = true; });
+    Input::RemoveBackHandler(old);  // its owner outlived the reset
+    Frame([] { Input::KeyDown(Key::Back); });
+    EXPECT_TRUE(reached);
 }

@@ -33,7 +33,7 @@ TEST(AdaptationCamera2D, FitsTheDesignViewToEachScreen) {
         EXPECT_NEAR(camera->orthographicSize, c.size, 1e-4f);  // applied at creation
         world.Step(0.016f);
         EXPECT_NEAR(camera->orthographicSize, c.size, 1e-4f);
-        EXPECT_EQ(AdaptationManager::Instance()->wideMode, c.wide);
+        EXPECT_EQ(AdaptationManager::Instance().wideMode, c.wide);
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 class Probe : public AdaptationBase {
 public:
     std::vector<float> seen;
-    void OnScreenResize() override { seen.push_back(AdaptationManager::Instance()->actualRatio); }
+    void OnScreenResize() override { seen.push_back(AdaptationManager::Instance().actualRatio); }
 };
 
 Probe* MakeProbe(engine::World& world, const char* name) {
@@ -29,7 +29,7 @@ TEST(AdaptationManager, AnAdapterMadeBeforeAnyMeasurementIsToldOnceWithTheCreati
     Probe* probe = MakeProbe(world, "probe");
     ASSERT_EQ(probe->seen.size(), 1u);
     EXPECT_FLOAT_EQ(probe->seen[0], 1080.0f / 2340.0f);
-    AdaptationManager* manager = AdaptationManager::Instance();
+    AdaptationManager* manager = AdaptationManager::TryInstance();
     EXPECT_FLOAT_EQ(manager->defaultRatio, 0.5625f);
     EXPECT_EQ(manager->screenSize, engine::Vec2(0, 0));
 
@@ -54,7 +54,7 @@ TEST(AdaptationManager, AScreenChangeReachesEveryAdapterWithinOneFrameAndNoChang
     ASSERT_EQ(a->seen.size(), 3u);
     ASSERT_EQ(b->seen.size(), 3u);
     EXPECT_FLOAT_EQ(b->seen.back(), 2340.0f / 1080.0f);
-    EXPECT_TRUE(AdaptationManager::Instance()->wideMode);
+    EXPECT_TRUE(AdaptationManager::Instance().wideMode);
     world.Step(0.016f);
     EXPECT_EQ(a->seen.size(), 3u);
 }
@@ -67,7 +67,7 @@ TEST(AdaptationManager, ADestroyedAdapterIsNoLongerTold) {
     world.Destroy(&gone->gameObject());
     world.Step(0.016f);
     EXPECT_EQ(kept->seen.size(), 2u);
-    EXPECT_EQ(AdaptationManager::Instance()->onScreenResize.listenerCount(), 1u);
+    EXPECT_EQ(AdaptationManager::Instance().onScreenResize.listenerCount(), 1u);
 }
 
 TEST(AdaptationManager, EachResizeTypeMeasuresAtItsOwnMoments) {
@@ -84,7 +84,7 @@ TEST(AdaptationManager, EachResizeTypeMeasuresAtItsOwnMoments) {
         SCOPED_TRACE(int(c.type));
         fwtest::ScopedScreen screen(720, 1280);
         engine::World world;
-        AdaptationManager* manager = AdaptationManager::Instance();
+        AdaptationManager* manager = AdaptationManager::TryInstance();
         manager->resizeType = c.type;
         Probe* probe = MakeProbe(world, "probe");
         world.Step(0.016f);

@@ -22,7 +22,6 @@ using namespace OrvoFramework;
 
 namespace {
 
-
 // Its own data and asset folders: AudioClipSetting maps "bgm" and "other" to tones, and "lost" to a
 // file that is not there. The audio device is opened afresh (silent when there is none).
 class AudioManagerTest : public testing::Test {
@@ -72,7 +71,7 @@ TEST_F(AudioManagerTest, SourcesAtTheFirstFrameFollowTheStoredSettings) {
     stored.soundVolume = 0.25f;
     ASSERT_TRUE(SaveStoreService::Store().SaveRecord("AudioDB", stored));
     engine::World world;
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = AudioManager::TryInstance();
     EXPECT_EQ(audio->musicSource(), nullptr);
     world.Step(0.016f);
     ASSERT_NE(audio->musicSource(), nullptr);
@@ -87,7 +86,7 @@ TEST_F(AudioManagerTest, SourcesAtTheFirstFrameFollowTheStoredSettings) {
 
 TEST_F(AudioManagerTest, MusicOffKeepsPlayingMutedAndTheSameClipDoesNotRestart) {
     engine::World world;
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = AudioManager::TryInstance();
     audio->PlayMusic("bgm");
     engine::AudioSource* music = audio->musicSource();
     ASSERT_NE(music, nullptr);
@@ -116,7 +115,7 @@ TEST_F(AudioManagerTest, MusicOffKeepsPlayingMutedAndTheSameClipDoesNotRestart) 
 
 TEST_F(AudioManagerTest, AMissingKeyPlaysNothingAndRaisesNoError) {
     engine::World world;
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = AudioManager::TryInstance();
     audio->PlayMusic("bgm");
     audio->PlayMusic("nothing");
     EXPECT_EQ(audio->musicSource()->clip->name(), "bgm");
@@ -134,7 +133,7 @@ TEST_F(AudioManagerTest, AMissingKeyPlaysNothingAndRaisesNoError) {
 
 TEST_F(AudioManagerTest, SettersChangeTheRecordAndReachTheStoreOnlyAtPause) {
     engine::World world;
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = AudioManager::TryInstance();
     world.Step(0.016f);
     audio->SetSoundOn(false);
     audio->SetMusicVolume(1.7f);
@@ -163,7 +162,7 @@ TEST_F(AudioManagerTest, AudioPlayerPlaysItsKeyEachTimeItBecomesActive) {
     player->audioName = "other";
     player->playOnAwake = true;
     object->SetActive(true);
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = AudioManager::TryInstance();
     ASSERT_NE(audio->musicSource(), nullptr);
     EXPECT_EQ(audio->musicSource()->clip->name(), "other");
 

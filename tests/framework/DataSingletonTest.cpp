@@ -89,13 +89,13 @@ protected:
 
 TEST_F(DataSingletonTest, FirstLaunchStartsFromDefaultAndTheFirstPauseWritesEveryHolder) {
     engine::World world;
-    ScoreDataManager* score = ScoreDataManager::Instance();
-    FlagDataManager* flag = FlagDataManager::Instance();
+    ScoreDataManager* score = ScoreDataManager::TryInstance();
+    FlagDataManager* flag = FlagDataManager::TryInstance();
     EXPECT_EQ(score->loadResult(), engine::LoadResult::Missing);
     EXPECT_EQ(score->data.best, kDefaultBest);
     EXPECT_TRUE(flag->data.on);
     EXPECT_EQ(score->gameObject().name(), "ScoreDataManager");
-    EXPECT_EQ(score->transform().parent(), &DataRoot::Instance()->transform());
+    EXPECT_EQ(score->transform().parent(), &DataRoot::Instance().transform());
     EXPECT_FALSE(Store().Has("ScoreData"));
     EXPECT_FALSE(Store().Has("FlagData"));
 
@@ -110,9 +110,9 @@ TEST_F(DataSingletonTest, FirstLaunchStartsFromDefaultAndTheFirstPauseWritesEver
 TEST_F(DataSingletonTest, LoadsOnceKeepsOnAwakeChangesAndStartsAtTheNextFrame) {
     StoreBest(40);
     engine::World world;
-    ScoreDataManager* first = ScoreDataManager::Instance();
+    ScoreDataManager* first = ScoreDataManager::TryInstance();
     StoreBest(99);  // a second read in this frame would see it
-    ScoreDataManager* second = ScoreDataManager::Instance();
+    ScoreDataManager* second = ScoreDataManager::TryInstance();
 
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->loadResult(), engine::LoadResult::Loaded);
@@ -129,10 +129,10 @@ TEST_F(DataSingletonTest, SurvivesSceneChangesUnderDataRoot) {
     world.RegisterScene(0, [](engine::World&) {});
     world.RegisterScene(1, [](engine::World&) {});
     world.LoadSceneNow(0);
-    ScoreDataManager* holder = ScoreDataManager::Instance();
+    ScoreDataManager* holder = ScoreDataManager::TryInstance();
     world.LoadScene(1);
     world.Step(0.016f);
-    EXPECT_EQ(ScoreDataManager::Instance(), holder);
+    EXPECT_EQ(ScoreDataManager::TryInstance(), holder);
 }
 
 // What reaches the store: the stored record starts at best 50 and the holder changes memory to 99.
@@ -162,7 +162,7 @@ TEST_F(DataSingletonTest, PauseQuitResetClearAndClearAll) {
         SCOPED_TRACE(c.name);
         StoreBest(50);
         engine::World world;
-        ScoreDataManager* holder = ScoreDataManager::Instance();
+        ScoreDataManager* holder = ScoreDataManager::TryInstance();
         ASSERT_EQ(holder->data.best, 50);
         holder->data.best = 99;
         c.act(*holder);
@@ -176,8 +176,8 @@ TEST_F(DataSingletonTest, PauseQuitResetClearAndClearAll) {
 TEST_F(DataSingletonTest, ClearAllLastsForItsRunAndItsHolderOnly) {
     {
         engine::World world;
-        ScoreDataManager::Instance();
-        FlagDataManager::Instance();
+        ScoreDataManager::TryInstance();
+        FlagDataManager::TryInstance();
         ScoreDataManager::ClearAll();
         world.SetPaused(true);
         world.SetPaused(false);
@@ -188,7 +188,7 @@ TEST_F(DataSingletonTest, ClearAllLastsForItsRunAndItsHolderOnly) {
     SaveStoreService::Reset();  // a new launch opens the file again
     engine::World next;
     EXPECT_FALSE(ScoreDataManager::isClearAll());
-    ScoreDataManager* holder = ScoreDataManager::Instance();
+    ScoreDataManager* holder = ScoreDataManager::TryInstance();
     EXPECT_EQ(holder->loadResult(), engine::LoadResult::Missing);
     EXPECT_EQ(holder->data.best, kDefaultBest);
     next.SetPaused(true);
@@ -199,7 +199,7 @@ TEST_F(DataSingletonTest, AGarbageRowGivesTheDefaultAndIsKeptAsideFromTheNextSav
     const std::string garbage = "{\"best\": 12, trunc";
     ASSERT_TRUE(Store().Save("ScoreData", garbage));
     engine::World world;
-    ScoreDataManager* holder = ScoreDataManager::Instance();
+    ScoreDataManager* holder = ScoreDataManager::TryInstance();
     EXPECT_EQ(holder->loadResult(), engine::LoadResult::Quarantined);
     EXPECT_EQ(holder->data.best, kDefaultBest);
 

@@ -34,20 +34,20 @@ TEST(EntitySingleton, BuiltFromItsTemplateOnceAndNeverAgainAfterDestruction) {
     world.RegisterScene(0, [](engine::World&) {});
     world.RegisterScene(1, [](engine::World&) {});
     world.LoadSceneNow(0);
-    BuiltService* service = BuiltService::Instance();
+    BuiltService* service = BuiltService::TryInstance();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->transform().childCount(), 1);  // the template's tree, not a bare object
     EXPECT_EQ(service->awakes, 1);
-    EXPECT_EQ(BuiltService::Instance(), service);
+    EXPECT_EQ(BuiltService::TryInstance(), service);
 
     world.LoadScene(1);
     world.Step(0.016f);
-    EXPECT_EQ(BuiltService::Instance(), service);
+    EXPECT_EQ(BuiltService::TryInstance(), service);
     EXPECT_EQ(service->starts, 1);
 
     world.Destroy(&service->gameObject());
     world.Step(0.016f);
-    EXPECT_EQ(BuiltService::Instance(), nullptr);
+    EXPECT_EQ(BuiltService::TryInstance(), nullptr);
     EXPECT_EQ(world.FindObjectsOfType<BuiltService>(true).size(), 0u);
 }
 
@@ -56,10 +56,10 @@ TEST(EntitySingleton, WithoutATemplateOrWithOneLackingTheComponentTheServiceStil
         return engine::World::Current().CreateObject("EmptyTemplateService", parent);
     });
     engine::World world;
-    BareService* bare = BareService::Instance();
+    BareService* bare = BareService::TryInstance();
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->gameObject().name(), "BareService");
-    EmptyTemplateService* filled = EmptyTemplateService::Instance();
+    EmptyTemplateService* filled = EmptyTemplateService::TryInstance();
     ASSERT_NE(filled, nullptr);
     EXPECT_EQ(filled->gameObject().name(), "EmptyTemplateService");
 }

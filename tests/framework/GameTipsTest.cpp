@@ -17,7 +17,7 @@ protected:
     void StepFor(float seconds) {
         for (float t = 0; t < seconds - 1e-4f; t += 0.05f) world.Step(0.05f);
     }
-    TipText* tip() const { return GameTips::Instance()->tipText(); }
+    TipText* tip() const { return GameTips::Instance().tipText(); }
     bool visible() const { return tip()->gameObject().activeSelf(); }
     float alpha() const { return tip()->group->alpha(); }
     float y() const { return tip()->transform().localPosition().y; }
@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(GameTipsTest, BuildsTheToastAboveEverything) {
-    GameTips::Instance()->PopTips("你好");
+    GameTips::Instance().PopTips("你好");
     ASSERT_NE(tip(), nullptr);
-    engine::Transform* canvas = GameTips::Instance()->transform().Find("TipCanvas");
+    engine::Transform* canvas = GameTips::Instance().transform().Find("TipCanvas");
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->gameObject().GetComponent<engine::Canvas>()->sortingOrder, 32766);
     ASSERT_NE(canvas->Find("Tips/Label"), nullptr);
@@ -37,7 +37,7 @@ TEST_F(GameTipsTest, BuildsTheToastAboveEverything) {
 }
 
 TEST_F(GameTipsTest, RisesHoldsFadesThenRewindsAndHides) {
-    GameTips::Instance()->PopTips("saved");
+    GameTips::Instance().PopTips("saved");
     EXPECT_TRUE(visible());
     EXPECT_FLOAT_EQ(alpha(), 0);
     StepFor(0.55f);
@@ -54,11 +54,11 @@ TEST_F(GameTipsTest, RisesHoldsFadesThenRewindsAndHides) {
 }
 
 TEST_F(GameTipsTest, ASecondToastRestartsAndRunsItsFullTime) {
-    GameTips::Instance()->PopTips("first");
+    GameTips::Instance().PopTips("first");
     StepFor(1.0f);
     ASSERT_NEAR(y(), TipText::kRise, 1e-3);
 
-    GameTips::Instance()->PopTips("second");
+    GameTips::Instance().PopTips("second");
     EXPECT_EQ(tip()->tipText->text, "second");
     EXPECT_FLOAT_EQ(alpha(), 0);
     EXPECT_NEAR(y(), 0, 1e-3) << "the first toast is rewound at once";
@@ -74,7 +74,7 @@ TEST_F(GameTipsTest, ASecondToastRestartsAndRunsItsFullTime) {
 
 TEST_F(GameTipsTest, RunsOnRealTimeWhileTheGameIsPaused) {
     world.SetTimeScale(0);
-    GameTips::Instance()->PopTips("paused");
+    GameTips::Instance().PopTips("paused");
     StepFor(0.55f);
     EXPECT_NEAR(alpha(), 1, 1e-3);
     StepFor(2.0f);
@@ -122,7 +122,7 @@ TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        GameTips::Instance()->PopTips(c.text);
+        GameTips::Instance().PopTips(c.text);
         world.Step(0.05f);
         ASSERT_GT(tip()->tipText->PreferredSize().x, 0) << "the default font is needed to measure";
         const ToastBox box = Measure(*tip());
@@ -137,7 +137,7 @@ TEST_F(GameTipsTest, EveryToastFitsItsBackgroundAndTheScreen) {
 
 TEST_F(GameTipsTest, TheMessageIsKeptAsAskedWhileItsLinesBreak) {
     const std::string text = "未获得微信授权，无法提现";
-    GameTips::Instance()->PopTips(text);
+    GameTips::Instance().PopTips(text);
     world.Step(0.05f);
     EXPECT_EQ(tip()->message(), text);
     EXPECT_NE(tip()->tipText->text, text);

@@ -19,7 +19,7 @@ TEST(LoadingManager, ProgressClimbsOnePercentPerFrameThenTheSceneLoadsAndTheEndI
     LoadingManager::LoadStartEvent().push_back([&] { ++starts; });
     LoadingManager::LoadEndEvent().push_back([&] { ++ends; });
     LoadingManager::LoadProcessEvent().push_back([&](float p) { progress.push_back(p); });
-    LoadingManager* manager = LoadingManager::Instance();
+    LoadingManager* manager = LoadingManager::TryInstance();
     world.Step(0.016f);  // its first frame: it now listens for loaded scenes
 
     manager->LoadScene("");

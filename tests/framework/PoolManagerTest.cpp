@@ -47,7 +47,7 @@ protected:
     void RunUntil(double until) {
         while (world.time().time < until - 1e-9) world.Step(0.25f);
     }
-    PoolManager& pool() { return *PoolManager::Instance(); }
+    PoolManager& pool() { return *PoolManager::TryInstance(); }
     PoolObject* Hand() {
         engine::GameObject* object = pool().CreateObject("Block");
         return object ? object->GetComponent<PoolObject>() : nullptr;
@@ -245,16 +245,16 @@ TEST(PoolManagerSweep, DestroysParkedObjectsAfterTheirIntervalOrAfterTwoMinutes)
         settings.destroyInterval = c.destroyInterval;
         RegisterBlock(table, settings);
         ResManager::Instance().SetTable(&table);
-        PoolObject* block = PoolManager::Instance()->CreateObject<PoolObject>("Block");
+        PoolObject* block = PoolManager::Instance().CreateObject<PoolObject>("Block");
         ASSERT_NE(block, nullptr);
         engine::Ref<engine::GameObject> object(&block->gameObject());
         while (run.time().time < 1) run.Step(0.25f);
-        PoolManager::Instance()->Recycle(block);
+        PoolManager::Instance().Recycle(block);
         while (run.time().time < c.aliveAt) run.Step(0.25f);
         EXPECT_TRUE(object);
-        EXPECT_TRUE(PoolManager::Instance()->Contains(block));
+        EXPECT_TRUE(PoolManager::Instance().Contains(block));
         while (run.time().time < c.goneAt) run.Step(0.25f);
         EXPECT_FALSE(object);
-        EXPECT_EQ(PoolManager::Instance()->ParkedCount("Block"), 0u);
+        EXPECT_EQ(PoolManager::Instance().ParkedCount("Block"), 0u);
     }
 }

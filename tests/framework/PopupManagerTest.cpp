@@ -60,7 +60,7 @@ protected:
     }
 
     engine::World world;
-    PopupManager* manager = PopupManager::Instance();
+    PopupManager* manager = PopupManager::TryInstance();
 };
 
 TEST_F(PopupManagerTest, BuildsItsCameraAndCanvas) {

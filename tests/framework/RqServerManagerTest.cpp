@@ -112,7 +112,7 @@ protected:
             customValues.push_back(key + "=" + value);
         };
         RqServerManager::Configure(std::move(setup));
-        RqServerManager* manager = RqServerManager::Instance();
+        RqServerManager* manager = RqServerManager::TryInstance();
         manager->Init(&listener);
         return manager;
     }

@@ -185,9 +185,9 @@ protected:
     // Steps the world, one second of real time a frame so the poll interval passes, until the service has
     // received `count` more answers. False after a few seconds of wall time.
     static bool StepUntilAnswers(engine::World& world, int count) {
-        const int target = TimeManager::Instance()->answerCount() + count;
+        const int target = TimeManager::Instance().answerCount() + count;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (TimeManager::Instance()->answerCount() < target) {
+        while (TimeManager::Instance().answerCount() < target) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             world.Step(1.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

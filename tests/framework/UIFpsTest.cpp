@@ -21,7 +21,7 @@ TEST(UIFps, ShowsTheAverageRateOnRealTimeColouredByThreshold) {
         SCOPED_TRACE(c.text);
         engine::World world;
         world.SetTimeScale(0);  // the rate is measured on real time
-        UIFps* fps = UIFps::Instance();
+        UIFps* fps = UIFps::TryInstance();
         EXPECT_EQ(fps->guiStyle.fontSize, 20);
         EXPECT_EQ(fps->posSize, (engine::Rect{0, 30, 150, 100}));
         for (int i = 0; i < int(0.6f / c.frameSeconds); ++i) world.Step(c.frameSeconds);

@@ -34,7 +34,7 @@ Counter* MakeCounter(engine::World& world, int& calls) {
 TEST(UpdateManager, ActivationCallsAtOnceThenOncePerSecondOfGameTime) {
     int calls = 0;
     engine::World world;
-    UpdateManager::Instance();
+    UpdateManager::TryInstance();
     Advance(world, 0.5f);  // the manager's first frame is behind us
     Counter* counter = MakeCounter(world, calls);
     counter->gameObject().SetActive(true);
@@ -66,7 +66,7 @@ TEST(UpdateManager, ActivationCallsAtOnceThenOncePerSecondOfGameTime) {
 TEST(UpdateManager, HandlersRegisteredBeforeTheFirstFrameRunOnItAndRemovalIsByIdentity) {
     int a = 0, b = 0;
     engine::World world;
-    UpdateManager* manager = UpdateManager::Instance();
+    UpdateManager* manager = UpdateManager::TryInstance();
     int idA = manager->AddEvent([&a] { ++a; });
     manager->AddEvent([&b] { ++b; });
     world.Step(0.25f);
@@ -82,7 +82,7 @@ TEST(UpdateManager, HandlersRegisteredBeforeTheFirstFrameRunOnItAndRemovalIsById
 TEST(UpdateManager, AHandlerMayRemoveAnotherDuringTheTick) {
     int second = 0;
     engine::World world;
-    UpdateManager* manager = UpdateManager::Instance();
+    UpdateManager* manager = UpdateManager::TryInstance();
     int idSecond = 0;
     manager->AddEvent([&] { manager->RemoveEvent(idSecond); });
     idSecond = manager->AddEvent([&second] { ++second; });

@@ -83,8 +83,8 @@ TEST_F(AdManagerTest, OffAPhoneARewardedVideoGrantsInsideTheCall) {
     AdManager::Initialize();
     AdManager::videoCloseEvent().AddListener([&] { ++closes; });
 
-    EXPECT_TRUE(AdManager::Instance()->IsVideoReady());
-    AdManager::Instance()->ShowVideo("Revival", [&] { ++rewards; });
+    EXPECT_TRUE(AdManager::Instance().IsVideoReady());
+    AdManager::Instance().ShowVideo("Revival", [&] { ++rewards; });
     EXPECT_EQ(rewards, 1);
     EXPECT_EQ(closes, 1);
 }
@@ -94,7 +94,7 @@ TEST_F(AdManagerTest, TheLatestAcceptedRequestOwnsTheReward) {
     engine::World world;
     RecordingHost* host = InstallHost();
     AdManager::Initialize();
-    AdManager& ads = *AdManager::Instance();
+    AdManager& ads = *AdManager::TryInstance();
     auto reward = [&](std::string name) { return [&rewards, name] { rewards.push_back(name); }; };
 
     // A second request while the first plays replaces the callback; only the end of a video rewards.
@@ -147,7 +147,7 @@ TEST_F(AdManagerTest, HotSplashNeedsTenSecondsAwayAndNoAdAsTheReason) {
         engine::World world;
         RecordingHost* host = InstallHost();
         AdManager::Initialize();
-        AdManager& ads = *AdManager::Instance();
+        AdManager& ads = *AdManager::TryInstance();
 
         // The first return after start never shows one; it arms the flag.
         world.SetPaused(true);
@@ -177,7 +177,7 @@ TEST_F(AdManagerTest, AnInterstitialBlocksInputUntilClosedOrClicked) {
     engine::Image* buttonImage = button->gameObject().AddComponent<engine::Image>();
     InstallHost();
     AdManager::Initialize();
-    AdManager& ads = *AdManager::Instance();
+    AdManager& ads = *AdManager::TryInstance();
     const engine::Vec2 centre{360, 640};
     ASSERT_EQ(engine::EventSystem::current()->Raycast(centre), buttonImage);
 
@@ -203,7 +203,7 @@ TEST_F(AdManagerTest, AnInterstitialBlocksInputUntilClosedOrClicked) {
 
 TEST_F(AdManagerTest, TheVisibleMaskFreezesGameTimeAndHideRestoresIt) {
     engine::World world;
-    AdMask& mask = *AdMask::Instance();
+    AdMask& mask = *AdMask::TryInstance();
     // Hiding a mask never built restores the default scale.
     world.SetTimeScale(0.5f);
     mask.Hide();
@@ -242,7 +242,7 @@ TEST_F(AdManagerTest, WithTheSimulatedHostOnlyAVideoWatchedToTheEndRewards) {
         AdManager::Initialize();
         AdHelper::Initialize();
 
-        AdManager::Instance()->ShowVideo("Revival", [&] { ++rewards; });
+        AdManager::Instance().ShowVideo("Revival", [&] { ++rewards; });
         ASSERT_NE(host->videoOverlay(), nullptr) << c.name;
         for (float t = 0; t < c.watchSeconds; t += 0.25f) world.Step(0.25f);
         host->videoOverlay()->closeButton()->Click();
@@ -274,7 +274,7 @@ TEST_F(AdManagerTest, DelayedInterstitialAndNativeWaitRealSecondsEvenWhenGameTim
             RecordingHost* host = InstallHost();
             AdManager::Initialize();
             world.SetTimeScale(timeScale);
-            c.request(*AdManager::Instance());
+            c.request(*AdManager::TryInstance());
             EXPECT_EQ(host->Count(c.method), 0) << "nothing is sent at the request";
             for (int i = 0; i < 19; ++i) world.Step(0.1f);  // 1.9 s
             EXPECT_EQ(host->Count(c.method), 0);
@@ -308,9 +308,9 @@ TEST(AdMaskTip, ReadsInTheSystemLanguage) {
     for (const Case& c : cases) {
         setenv("LANG", c.lang, 1);
         engine::World world;
-        AdMask::Instance()->ShowEmpty();
-        ASSERT_NE(AdMask::Instance()->maskCanvas(), nullptr);
-        engine::Transform* tip = AdMask::Instance()->maskCanvas()->transform().Find("Mask/Tip");
+        AdMask::Instance().ShowEmpty();
+        ASSERT_NE(AdMask::Instance().maskCanvas(), nullptr);
+        engine::Transform* tip = AdMask::Instance().maskCanvas()->transform().Find("Mask/Tip");
         ASSERT_NE(tip, nullptr);
         engine::Text* text = tip->gameObject().GetComponent<engine::Text>();
         ASSERT_NE(text, nullptr);
@@ -342,7 +342,7 @@ TEST_F(AdManagerTest, AnAdvertWithoutAReportedCloseIsTakenAsClosedAfterItsBound)
         engine::World world;
         InstallHost();
         AdManager::Initialize();
-        AdManager& ads = *AdManager::Instance();
+        AdManager& ads = *AdManager::TryInstance();
         int rewards = 0, closes = 0;
         AdManager::videoCloseEvent().AddListener([&] { ++closes; });
         const bool video = std::string(c.type) == AdType::Video;

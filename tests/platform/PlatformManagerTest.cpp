@@ -86,12 +86,12 @@ TEST_F(PlatformManagerTest, WithoutAHostEveryCallTakesItsOffAPhoneAnswer) {
     for (const auto& [name, getter] : absent) EXPECT_EQ(getter(), std::nullopt) << name;
 
     // Login answers synchronously, inside the call, with the device identifier.
-    PlatformManager::Instance()->Login();
+    PlatformManager::Instance().Login();
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0], engine::Device(_dir.string()).deviceId());
 
     // The rest do nothing and must not fail.
-    PlatformManager::Instance()->Logout();
+    PlatformManager::Instance().Logout();
     PlatformManager::HideLoadingView();
     PlatformManager::ShowWebView("https://example.com");
     PlatformManager::DoVibrate(30);
@@ -119,7 +119,7 @@ TEST_F(PlatformManagerTest, RoutesEachCallToThePlatformClassWithItsArguments) {
     };
     const std::vector<Case> cases = {
         {[] { PlatformManager::HideLoadingView(); }, "HideLoadingView", {}},
-        {[] { PlatformManager::Instance()->Logout(); }, "Logout", {}},
+        {[] { PlatformManager::Instance().Logout(); }, "Logout", {}},
         {[] { PlatformManager::ShowWebView("https://a.b/c"); },
          "ShowWebView",
          {std::string("https://a.b/c")}},
@@ -166,7 +166,7 @@ TEST_F(PlatformManagerTest, HostCallbacksArriveAsMessagesAtTheNextFrame) {
         [&](const std::string& json) { customData.push_back(json); });
     PlatformManager::LunchFromGC().AddListener([&] { ++launches; });
 
-    PlatformManager::Instance()->Login();
+    PlatformManager::Instance().Login();
     ASSERT_EQ(host->calls.size(), 1u);
     EXPECT_TRUE(logins.empty()) << "a phone answers later, never inside the call";
     HostPlugin::SendToGame("PlatformManager", "OnSetCustomData", R"({"kNickName":"小明"})");

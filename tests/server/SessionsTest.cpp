@@ -11,8 +11,11 @@
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace server {
 namespace {
@@ -154,33 +157,55 @@ TEST_P(SessionsTest, EveryActionOnAPlayersDataNeedsThatPlayersSession) {
     Login owner = LogIn(), other = LogIn();
     ASSERT_EQ(owner.session.size(), 64u);
     const std::string forged = *sessions::NewToken();
-    const Json requests[] = {
-        {{"action", "getPlayerData"}, {"playerid", owner.id}, {"info", R"(["totalcash"])"}},
-        SetCash(owner.id, 0),
-        {{"action", "updatePlayerData"}, {"playerid", owner.id}, {"event", "videonum"}},
-        Bind(owner.id, "wx-attacker"),
-        Withdraw(owner.id, "wx-attacker"),
-        {{"action", "withdrawRecord"}, {"playerid", owner.id}},
-        {{"action", "getWeekRankCanWithdrawData"}, {"playerid", owner.id}},
-        {{"action", "weekRankWithdraw"},
-         {"playerid", owner.id},
-         {"openid", "wx"},
-         {"packagename", "p"},
-         {"rankName", "weeklyBestScore"},
-         {"rankIndex", 1},
-         {"recordDate", "2026-03-02"}},
-        {{"action", "weekRankWithdrawRecord"}, {"playerid", owner.id}},
+    // The owner's requests: at least one of every action the service's table marks as needing a session.
+    const std::map<std::string_view, std::vector<Json>> requests = {
+        {"getPlayerData",
+         {{{"action", "getPlayerData"}, {"playerid", owner.id}, {"info", R"(["totalcash"])"}}}},
+        {"updatePlayerData",
+         {SetCash(owner.id, 0),
+          {{"action", "updatePlayerData"}, {"playerid", owner.id}, {"event", "videonum"}}}},
+        {"bindWxOpenid", {Bind(owner.id, "wx-attacker")}},
+        {"gameSeed", {{{"action", "gameSeed"}, {"playerid", owner.id}}}},
+        {"withdraw", {Withdraw(owner.id, "wx-attacker")}},
+        {"withdrawRecord", {{{"action", "withdrawRecord"}, {"playerid", owner.id}}}},
+        {"getWeekRankCanWithdrawData", {{{"action", "getWeekRankCanWithdrawData"}, {"playerid", owner.id}}}},
+        {"weekRankWithdraw",
+         {{{"action", "weekRankWithdraw"},
+           {"playerid", owner.id},
+           {"openid", "wx"},
+           {"packagename", "p"},
+           {"rankName", "weeklyBestScore"},
+           {"rankIndex", 1},
+           {"recordDate", "2026-03-02"}}}},
+        {"weekRankWithdrawRecord", {{{"action", "weekRankWithdrawRecord"}, {"playerid", owner.id}}}},
+        {"verifyGame", {{{"action", "verifyGame"}, {"playerid", owner.id}, {"log", "x"}, {"score", 1}}}},
     };
-    for (const Json& request : requests) {
-        const std::string action = request["action"];
-        EXPECT_EQ(Post(request, "")["ec"], ec::kNoSession) << action << " without a session";
-        EXPECT_EQ(Post(request, other.session)["ec"], ec::kNoSession) << action << " with another's session";
-        EXPECT_EQ(Post(request, forged)["ec"], ec::kNoSession) << action << " with a forged session";
-        EXPECT_EQ(Post(request, owner.session, "Basic ")["ec"], ec::kNoSession) << action << " not as bearer";
+    int gated = 0;
+    for (const GameService::Action& action : GameService::Actions()) {
+        const auto found = requests.find(action.name);
+        if (!action.needsSession) {
+            EXPECT_EQ(found, requests.end()) << action.name << " is listed here but needs no session";
+            // Without any session it is not refused for one.
+            const Json bare = {{"action", std::string(action.name)}, {"playerid", owner.id}};
+            EXPECT_NE(Post(bare, "")["ec"], ec::kNoSession) << action.name;
+            continue;
+        }
+        ASSERT_NE(found, requests.end()) << action.name << " needs a session and has no request here";
+        ++gated;
+        for (const Json& request : found->second) {
+            ASSERT_EQ(request["action"], action.name);
+            EXPECT_EQ(Post(request, "")["ec"], ec::kNoSession) << action.name << " without a session";
+            EXPECT_EQ(Post(request, other.session)["ec"], ec::kNoSession) << action.name << " with another's";
+            EXPECT_EQ(Post(request, forged)["ec"], ec::kNoSession) << action.name << " with a forged session";
+            EXPECT_EQ(Post(request, owner.session, "Basic ")["ec"], ec::kNoSession)
+                << action.name << " not as bearer";
+        }
     }
+    EXPECT_EQ(gated, int(requests.size()));
     // The owner's own session passes the gate (the answers are the actions' own).
-    for (const Json& request : requests) {
-        EXPECT_NE(Post(request, owner.session)["ec"], ec::kNoSession) << request["action"];
+    for (const auto& [name, list] : requests) {
+        for (const Json& request : list)
+            EXPECT_NE(Post(request, owner.session)["ec"], ec::kNoSession) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "server/store/OpenStore.h"
 #include "server/store/PostgresStore.h"
 #include "support/PostgresTestSchema.h"
+#include "support/TestStores.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,7 +33,8 @@ using Lock = StoreConnection::Lock;
 constexpr std::int64_t kNowMs = 1'772'589'600'000;
 constexpr std::int64_t kWeek = 2930;
 constexpr std::int64_t kNoCountBound = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kReview = 0, kPaying = 3, kPaid = 4, kFailed = 5;
+constexpr OrderStatus kReview = OrderStatus::kInReview, kPaying = OrderStatus::kPaying,
+                      kPaid = OrderStatus::kPaid, kFailed = OrderStatus::kFailed;
 
 /// A store of one kind, on an empty database of its own.
 struct OpenedStore {
@@ -580,8 +582,8 @@ TEST_P(StoreContractTest, SeedsAreIssuedToOnePlayerUsedOnceAndBoundedAndTablesKe
     EXPECT_FALSE(c().FindTable("3.0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::Values("sqlite", "postgresql"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::ValuesIn(testsupport::StoreNames()),
+                         testsupport::StoreTestName);
 
 // PostgreSQL alone: several instances (stores) and connections at once.
 class PostgresStoreTest : public testing::Test {

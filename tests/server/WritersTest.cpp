@@ -152,7 +152,7 @@ public:
                                           const std::string& recordDate) override {
         return _real->FindReward(playerId, rankName, recordDate);
     }
-    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, std::int64_t status,
+    std::int64_t InsertWeekWithdrawal(std::int64_t rewardId, std::int64_t playerId, OrderStatus status,
                                       std::int64_t nowMs) override {
         return _real->InsertWeekWithdrawal(rewardId, playerId, status, nowMs);
     }

@@ -83,11 +83,12 @@ bool HasDesktop() {
 }  // namespace
 
 SimHost::SimHost(HostSettings settings) : _settings(std::move(settings)) {
-    _backListener = engine::Input::AddBackListener([this] { OnBackKey(); });
+    _backHandler =
+        engine::Input::AddBackHandler(engine::BackLayer::kHostOverlay, [this] { return OnBackKey(); });
 }
 
 SimHost::~SimHost() {
-    engine::Input::RemoveBackListener(_backListener);
+    engine::Input::RemoveBackHandler(_backHandler);
     if (engine::World::HasCurrent() && _root) engine::World::Current().Destroy(_root.Get());
 }
 
@@ -259,8 +260,7 @@ void SimHost::ShowPage(const std::string& method, const std::string& url) {
     _page = SimWebPage::Show(Root(), *page);
 }
 
-void SimHost::OnBackKey() {
-    if (!engine::Input::GetKeyDown(engine::Key::Back)) return;
+bool SimHost::OnBackKey() {
     if (_quit) {
         _quit->Dismiss();
         _quit = nullptr;
@@ -270,9 +270,9 @@ void SimHost::OnBackKey() {
     } else if (_ad && _ad->options().kind == SimAdOverlay::Kind::Closable && _ad->closeButton()) {
         _ad->closeButton()->Click();  // back closes an interstitial, as its close button does
     } else if (!_video && !_ad && !_login) {
-        return;  // nothing of the host's is up: the key is the game's
+        return false;  // nothing of the host's is up: the key is the game's
     }
-    engine::Input::UseKey(engine::Key::Back);
+    return true;
 }
 
 std::string SimHost::WechatCode() {

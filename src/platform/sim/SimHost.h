@@ -77,8 +77,8 @@ private:
     void AskQuit();
     /// The agreement page of host method `method` in the web view, else the old way (OpenPage of `url`).
     void ShowPage(const std::string& method, const std::string& url);
-    /// The back key, before the game sees it: taken while a screen of the host is up.
-    void OnBackKey();
+    /// The back key's first handler (BackLayer::kHostOverlay): takes it while a screen of the host is up.
+    bool OnBackKey();
     void OpenPage(const std::string& url);
     void AppendAnalytics(const std::string& method, const std::string& text);
 
@@ -91,7 +91,7 @@ private:
     engine::Ref<SimLoginDialog> _login;
     engine::Ref<SimQuestion> _quit;
     engine::Ref<SimWebPage> _page;
-    int _backListener = -1;
+    int _backHandler = -1;
     double _lastOptimizedInter = -1e9;
     std::map<std::string, std::string> _customValues;
 };

@@ -1,4 +1,5 @@
 #include "platform/sim/SimWebPage.h"
+#include "framework/ResManager.h"
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -28,7 +29,7 @@ std::string Cut(std::string text, size_t limit) {
 }  // namespace
 
 std::optional<SimWebPage::Page> SimWebPage::Find(const std::string& method) {
-    auto asset = engine::ResourceTable::Instance().LoadConfig("SimWebPages");
+    auto asset = OrvoFramework::ResManager::Instance().table().LoadConfig("SimWebPages");
     if (!asset || !asset->contains("pages") || !(*asset)["pages"].is_array()) return std::nullopt;
     for (const auto& entry : (*asset)["pages"]) {
         if (!entry.is_object() || engine::json::String(entry, "method") != method) continue;

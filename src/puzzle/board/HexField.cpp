@@ -53,7 +53,6 @@ void HexField::Awake() {
 
 void HexField::OnEnable() {
     if (_subscribed) return;
-    _touchedId = HexGroup::GroupTouchedEvent().AddListener([this](HexGroup* g) { OnGroupTouched(g); });
     _dragId = HexGroup::GroupDragEvent().AddListener([this](HexGroup* g) { OnGroupDrag(g); });
     _putId = HexGroup::GroupPutEvent().AddListener([this](HexGroup* g) { OnGroupPut(g); });
     _subscribed = true;
@@ -61,7 +60,6 @@ void HexField::OnEnable() {
 
 void HexField::OnDisable() {
     if (!_subscribed) return;
-    HexGroup::GroupTouchedEvent().RemoveListener(_touchedId);
     HexGroup::GroupDragEvent().RemoveListener(_dragId);
     HexGroup::GroupPutEvent().RemoveListener(_putId);
     _subscribed = false;
@@ -77,9 +75,9 @@ void HexField::Init() {
     if (GameDataManager* game = GameDataManager::inst()) game->Inits();
     ClearGroups();
     ResetField();
-    if (UserGameDataManager::Instance()->data.tutorialStep > 3) {
+    if (UserGameDataManager::Instance().data.tutorialStep > 3) {
         LoadGameData();
-    } else if (TutorialManager* tutorial = TutorialManager::Instance()) {
+    } else if (TutorialManager* tutorial = TutorialManager::TryInstance()) {
         tutorial->Init();
     } else {
         engine::log::Warn("HexField: the scene has no tutorial; the game starts without it");
@@ -113,8 +111,6 @@ const HexGroupConfig* HexField::FindConfig(int id) const {
 }
 
 // Piece events --------------------------------------------------------------------------------------
-
-void HexField::OnGroupTouched(HexGroup*) {}
 
 void HexField::OnGroupDrag(HexGroup* group) {
     if (!group) return;
@@ -196,7 +192,7 @@ void HexField::OnGroupPut(HexGroup* group) {
     Crush(*group, lines);
     assert((!modelled || _occupied == predicted) && "the cells and the rules disagree after a drop");
     if (guiding) {
-        TutorialManager::Instance()->NextStep();
+        TutorialManager::Instance().NextStep();
         return;
     }
     for (HexGrid* cell : grids) {
@@ -215,7 +211,7 @@ void HexField::OnGroupPut(HexGroup* group) {
     // (deferred: it survives a crash of the app at once, and costs well under a millisecond). A placement
     // that ended the game leaves the record to the game-over flow, which still reads it.
     if (GameDataManager::gameProcess() != GameProcess::Over)
-        if (GameSaveDataManager* holder = GameSaveDataManager::Instance())
+        if (GameSaveDataManager* holder = GameSaveDataManager::TryInstance())
             holder->Save(engine::Durability::Deferred);
 }
 
@@ -235,7 +231,7 @@ void HexField::Crush(HexGroup& group, const std::vector<int>& lines) {
 }
 
 void HexField::ShowCrushEffect(BlockColorType color, const Lines& crushGrids) {
-    auto* pool = OrvoFramework::PoolManager::Instance();
+    auto* pool = OrvoFramework::PoolManager::TryInstance();
     if (!pool) return;
     for (const auto& line : crushGrids) {
         engine::Vec3 first = line.front()->transform().position();
@@ -261,7 +257,7 @@ void HexField::ShowCrushEffect(BlockColorType color, const Lines& crushGrids) {
 }
 
 void HexField::CalculateCrushScore(HexGroup& group, const Lines& crushGrids) {
-    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    GameSaveData& data = GameSaveDataManager::Instance().data;
     GameDataManager* game = GameDataManager::inst();
     GameUIManager* ui = GameUIManager::inst();
     const int lines = int(crushGrids.size());
@@ -280,7 +276,7 @@ void HexField::CalculateCrushScore(HexGroup& group, const Lines& crushGrids) {
     const int points = rules::PlacementPoints(lines, lineCells, int(group.blocks.size()), data.continueCrush);
     if (lines >= 1) {
         const int streak = std::max(0, data.continueCrush);
-        if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(StreakSound(streak));
+        if (SoundManager* sound = SoundManager::TryInstance()) sound->PlaySound(StreakSound(streak));
         if (ui) ui->ShowScore(points, lines, group.transform().position(), group.color);
     }
     if (!TutorialManager::IsGuiding() && game) game->AddScore(points);
@@ -433,8 +429,8 @@ void HexField::UpdateGroupStatus() {
         if (disabled == 0) {
             ui->CloseRefreshHint();
         } else if (pieces - disabled == 1) {
-            const int used = GameSaveDataManager::Instance()->data.refreshItem;
-            if (used < GameConfigManager::Instance()->data.useItemLimitPerGame) ui->RefreshHint();
+            const int used = GameSaveDataManager::Instance().data.refreshItem;
+            if (used < GameConfigManager::Instance().data.useItemLimitPerGame) ui->RefreshHint();
         } else {
             ui->CloseRefreshHint();
         }
@@ -470,7 +466,7 @@ int HexField::GroupIndexOf(const HexGroup* group) const {
 }
 
 int HexField::CurrentScore() const {
-    return GameSaveDataManager::Instance()->data.curScore;
+    return GameSaveDataManager::Instance().data.curScore;
 }
 
 void HexField::ClearGroups() {
@@ -500,7 +496,7 @@ void HexField::SpawnGroup(int index, int id, BlockColorType color) {
     if (hexGroups.size() < groupPivots.size()) hexGroups.resize(groupPivots.size());
     if (HexGroup* old = hexGroups[size_t(index)].Get()) old->Recycle();
     engine::Transform* pivot = groupPivots[size_t(index)];
-    auto* pool = OrvoFramework::PoolManager::Instance();
+    auto* pool = OrvoFramework::PoolManager::TryInstance();
     HexGroup* group = pool ? pool->CreateObject<HexGroup>(true, pivot) : nullptr;
     if (!group) {
         engine::log::Warn("HexField: the pool gave no HexGroup for slot {0}", index);
@@ -541,7 +537,7 @@ void HexField::RefreshBlock() {
 }
 
 rules::SupplyConfig HexField::CurrentSupplyConfig() {
-    return GameConfigManager::Instance()->SupplyConfig();
+    return GameConfigManager::Instance().SupplyConfig();
 }
 
 void HexField::SetNextGameSeed(std::uint64_t seed) {
@@ -549,7 +545,7 @@ void HexField::SetNextGameSeed(std::uint64_t seed) {
 }
 
 void HexField::SaveStream() {
-    GameSaveDataManager::Instance()->data.supplyState = _stream.Save();
+    GameSaveDataManager::Instance().data.supplyState = _stream.Save();
 }
 
 namespace {
@@ -571,7 +567,7 @@ std::string TableInForce(const std::string& log) {
 
 void HexField::Record(const rules::MoveEvent& event) {
     if (TutorialManager::IsGuiding()) return;
-    std::string& log = GameSaveDataManager::Instance()->data.moveLog;
+    std::string& log = GameSaveDataManager::Instance().data.moveLog;
     if (log.empty()) return;
     std::string text = rules::MoveLog::EventText(event);
     if (event.kind != rules::MoveEvent::Kind::Resume) {
@@ -590,7 +586,7 @@ void HexField::Record(const rules::MoveEvent& event) {
 }
 
 void HexField::CheckRecordedGame() {
-    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    GameSaveData& data = GameSaveDataManager::Instance().data;
     if (data.moveLog.empty() || !_board) return;
     std::optional<rules::MoveLog> log = rules::MoveLog::Parse(data.moveLog);
     bool same = false;
@@ -629,7 +625,7 @@ void HexField::CheckRecordedGame() {
 }
 
 void HexField::StartSupply(bool fresh) {
-    GameSaveData& data = GameSaveDataManager::Instance()->data;
+    GameSaveData& data = GameSaveDataManager::Instance().data;
     if (fresh) {
         // A new game: its own seed, from the run's random source (so a seeded run repeats).
         std::uint64_t seed =
@@ -671,7 +667,7 @@ void HexField::StartSupply(bool fresh) {
 // Unfinished game -----------------------------------------------------------------------------------
 
 void HexField::LoadGameData() {
-    GameSaveDataManager* holder = GameSaveDataManager::Instance();
+    GameSaveDataManager* holder = GameSaveDataManager::TryInstance();
     GameSaveData& data = holder->data;
     auto colorOk = [](BlockColorType c) { return int(c) >= 0 && int(c) < kBlockColorCount; };
     std::string problem;

@@ -69,7 +69,6 @@ public:
     const HexGroupConfig* FindConfig(int id) const;
 
     // Piece events ----------------------------------------------------------------------------------
-    void OnGroupTouched(HexGroup* group);
     /// Drag preview: landing cells linked, shadows shown, lines the drop would complete lit.
     void OnGroupDrag(HexGroup* group);
     /// Drop: land, clear full lines, score, empty the slot, refill when all are empty, statuses.
@@ -163,7 +162,7 @@ private:
     rules::Mask _occupied = 0;
     rules::Mask _invalid = 0;
     rules::Stream _stream = rules::Stream::FromSeed(0);
-    int _touchedId = 0, _dragId = 0, _putId = 0;
+    int _dragId = 0, _putId = 0;
     bool _subscribed = false;
     engine::Tween _shake;
 };

@@ -11,7 +11,7 @@ namespace Puzzle {
 
 void HexGrid::SpawnBlock(BlockColorType color) {
     if (block) block->ReturnToPool();
-    auto* pool = OrvoFramework::PoolManager::Instance();
+    auto* pool = OrvoFramework::PoolManager::TryInstance();
     HexBlock* created = pool ? pool->CreateObject<HexBlock>(true, &transform()) : nullptr;
     if (!created) {
         engine::log::Warn("HexGrid {0}: the pool gave no HexBlock; the cell stays empty", id);

@@ -41,7 +41,7 @@ struct GroupEvents {
 OrvoFramework::RunLocal<GroupEvents> g_events;
 
 void PlaySound(SoundType type) {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(type);
+    if (SoundManager* sound = SoundManager::TryInstance()) sound->PlaySound(type);
 }
 }  // namespace
 
@@ -61,8 +61,8 @@ engine::Vec2 HexGroup::MoveOffset() const {
 
 engine::Vec2 HexGroup::HoldOffset() const {
     constexpr int kUnderFinger = 1;
-    return UserGameDataManager::Instance()->data.operationHabit == kUnderFinger ? engine::Vec2{0, 0}
-                                                                                : MoveOffset();
+    return UserGameDataManager::Instance().data.operationHabit == kUnderFinger ? engine::Vec2{0, 0}
+                                                                               : MoveOffset();
 }
 
 float HexGroup::radius() const {
@@ -108,7 +108,7 @@ void HexGroup::Init(int groupId) {
     if (_radius < 1.0f) _radius = 1.0f;
     if (collider) collider->radius = _radius;
 
-    auto* pool = OrvoFramework::PoolManager::Instance();
+    auto* pool = OrvoFramework::PoolManager::TryInstance();
     const size_t count = std::min(shape.endPoints.size(), shape.deltaPos.size());
     for (size_t i = 0; i < count; ++i) {
         HexBlock* block = pool ? pool->CreateObject<HexBlock>(true, blockRoot) : nullptr;
@@ -181,7 +181,7 @@ void HexGroup::ResetPosition() {
 }
 
 bool HexGroup::InputBlocked() {
-    if (OrvoFramework::PopupManager::Exists() && OrvoFramework::PopupManager::Instance()->IsShowing())
+    if (OrvoFramework::PopupManager::Exists() && OrvoFramework::PopupManager::Instance().IsShowing())
         return true;
     if (AdMask::isMasking()) return true;
     return GameDataManager::gameProcess() != GameProcess::Gameing;
@@ -201,7 +201,7 @@ bool HexGroup::PickUp() {
     world().tweens().KillTweensOf(&gameObject(), false);  // a pop-in of a fresh set still running
     PlaySound(SoundType::game_puzzlesCatch);
     Larger();
-    if (TutorialManager::IsGuiding()) TutorialManager::Instance()->SetGuideVisible(false);
+    if (TutorialManager::IsGuiding()) TutorialManager::Instance().SetGuideVisible(false);
     _held = true;
     _draggedThisHold = false;
     GroupTouchedEvent().Invoke(this);
@@ -237,7 +237,7 @@ bool HexGroup::Release(engine::Vec2 worldPointer) {
     }
     ResetPosition();
     if (_draggedThisHold) RefuseDrop();
-    if (TutorialManager::IsGuiding()) TutorialManager::Instance()->SetGuideVisible(true);
+    if (TutorialManager::IsGuiding()) TutorialManager::Instance().SetGuideVisible(true);
     return false;
 }
 
@@ -256,14 +256,14 @@ void HexGroup::RefuseDrop() {
 void HexGroup::Drop() {
     PlaySound(SoundType::game_puzzlesPut);
     if (!TutorialManager::IsGuiding()) {
-        ++GameSaveDataManager::Instance()->data.step;
-        const GameConfig& config = GameConfigManager::Instance()->data;
+        ++GameSaveDataManager::Instance().data.step;
+        const GameConfig& config = GameConfigManager::Instance().data;
         GameManager* manager = GameManager::inst();
         if (config.enableGamingAd && manager) {
             ++manager->step;
             if (manager->step >= config.gamingAdStepLimit) {
                 manager->step = 0;
-                if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter("Gaming");
+                if (AdManager* ads = AdManager::TryInstance()) ads->ShowOptimizedInter("Gaming");
             }
         }
     }

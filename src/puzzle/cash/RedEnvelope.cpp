@@ -13,7 +13,7 @@
 #include "puzzle/session/TutorialManager.h"
 
 void RedEnvelope::OnUpdate() {
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     const bool valid = user->OnlineValid();
     if (sgHint) {
         sgHint->gameObject().SetActive(valid);
@@ -31,12 +31,12 @@ void RedEnvelope::OnUpdate() {
 }
 
 void RedEnvelope::GetRedEnvelope() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     if (auto refusal = RedPackManager::OnlineRedPackRefusal(TutorialManager::IsGuiding())) {
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(*refusal);
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(*refusal);
         return;
     }
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     if (RedEnvelopeBorder* popup = popups ? popups->ShowDialog<RedEnvelopeBorder>() : nullptr)
         popup->Init(false);
 }

@@ -19,7 +19,7 @@ namespace {
 OrvoFramework::RunLocal<bool> s_isGet;
 
 void Play(SoundType type) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(type);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(type);
 }
 }  // namespace
 
@@ -63,7 +63,7 @@ void RedEnvelopeBorder::GetRedEnvelope() {
     Play(SoundType::btn);
     if (isClosing() || isGet()) return;
     _cashCount = RedEnvelopeConfigService::Instance().GetRedValue();
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = AdManager::TryInstance();
     if (!ads) return;
     engine::Ref<RedEnvelopeBorder> self = this;
     const int opening = _opening;
@@ -81,7 +81,7 @@ void RedEnvelopeBorder::OnVideoRewarded() {
     Play(SoundType::getRed);
     isGet() = true;
     TrackHelper::GetRedPacket(float(_cashCount) / 100.0f, "game");
-    UserGameData& player = UserGameDataManager::Instance()->data;
+    UserGameData& player = UserGameDataManager::Instance().data;
     RedPackManager::CountCreditedToday();
     // Written down at once and sent until the server has it: a crash, a killed app or an unreachable
     // server must not lose a watched envelope.
@@ -89,7 +89,7 @@ void RedEnvelopeBorder::OnVideoRewarded() {
     engine::log::Info("red envelope: credited {0} fen ({1}), balance {2} fen", _cashCount,
                       IsStart ? "start" : "online", player.totalCash);
     TrackHelper::CurrentCrush(float(player.totalCash) / 100.0f);
-    if (UIPublicManager* overlay = UIPublicManager::Instance())
+    if (UIPublicManager* overlay = UIPublicManager::TryInstance())
         overlay->ShowRedPackEffect(transform().parent(), _cashCount);
     Close();
 }
@@ -97,7 +97,7 @@ void RedEnvelopeBorder::OnVideoRewarded() {
 void RedEnvelopeBorder::OnClose() {
     if (isGet() && !IsStart) {
         RedPackManager::StartOnlineCoolDown();
-        UserGameDataManager::Instance()->Save();
+        UserGameDataManager::Instance().Save();
     }
     PopupBase::OnClose();
 }

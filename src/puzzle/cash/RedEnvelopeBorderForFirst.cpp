@@ -22,7 +22,7 @@ void RedEnvelopeBorderForFirst::MarkOwed() {
 
 void RedEnvelopeBorderForFirst::Offer() {
     MarkOwed();
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     if (popups && popups->ShowDialog<RedEnvelopeBorderForFirst>())
         engine::log::Info("session: first red envelope offered");
 }
@@ -38,13 +38,13 @@ void RedEnvelopeBorderForFirst::OnEnableProc() {
 void RedEnvelopeBorderForFirst::Get() {
     if (_claimed || isClosing() || !gameObject().activeInHierarchy()) return;
     _claimed = true;
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::getRed);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::getRed);
     // No longer owed, before the credit is written: a crash between the two writes must not pay twice.
     Preferences().Delete(kPendingKey);
     RqServerHelper::Credit(kFirstCash, 0);
     engine::log::Info("red envelope: credited {0} fen (first game), balance {1} fen", kFirstCash,
-                      UserGameDataManager::Instance()->data.totalCash);
-    if (UIPublicManager* overlay = UIPublicManager::Instance())
+                      UserGameDataManager::Instance().data.totalCash);
+    if (UIPublicManager* overlay = UIPublicManager::TryInstance())
         overlay->ShowRedPackEffect(transform().parent(), kFirstCash);
     Close();
 }

@@ -4,7 +4,7 @@
 #include "puzzle/server/UserGameDataManager.h"
 
 int RedEnvelopeConfigService::GetRedValue() const {
-    return GetRedValue(UserGameDataManager::Instance()->data.totalCash);
+    return GetRedValue(UserGameDataManager::Instance().data.totalCash);
 }
 
 int RedEnvelopeConfigService::GetRedValue(int totalCash) const {

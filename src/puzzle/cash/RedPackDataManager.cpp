@@ -51,7 +51,3 @@ std::optional<std::vector<RedPack>> RedPackDataManager::CheckAdCountLimit(int n)
 std::optional<std::vector<RedPack>> RedPackDataManager::CheckLoginDayLimit(int n) const {
     return Untaken(data.redPacks, [n](const RedPack& p) { return p.loginDayLimit < n; });
 }
-
-std::optional<std::vector<RedPack>> RedPackDataManager::CheckScoreLimit(int) const {
-    return std::nullopt;
-}

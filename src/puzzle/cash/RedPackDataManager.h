@@ -25,8 +25,6 @@ public:
     std::optional<std::vector<RedPack>> CheckAdCountLimit(int n) const;
     /// The untaken packets whose loginDayLimit is below n; absent when there are none.
     std::optional<std::vector<RedPack>> CheckLoginDayLimit(int n) const;
-    /// No packet is held back by score: always absent.
-    std::optional<std::vector<RedPack>> CheckScoreLimit(int n) const;
 
 protected:
     RedPackData Default() override { return RedPackData{}; }

@@ -134,23 +134,23 @@ std::optional<std::string> RedPackManager::OnlineRedPackRefusal(bool inTutorial,
 
 std::optional<std::string> RedPackManager::OnlineRedPackRefusal(bool inTutorial) {
     if (inTutorial) return OnlineRedPackRefusal(true, false, false);
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     return OnlineRedPackRefusal(false, user->OnlineMax(), user->OnlineValid());
 }
 
 void RedPackManager::CountCreditedToday() {
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     user->SetOnlineRedPackCount(user->OnlineRedPackCount() + 1);
 }
 
 void RedPackManager::StartOnlineCoolDown() {
     const int coolDown = RedEnvelopeConfigService::Instance().redEnvelopeConfig.redPacCoolDown;
-    UserGameDataManager::Instance()->SetOnlineRedPackTimeEnd(
+    UserGameDataManager::Instance().SetOnlineRedPackTimeEnd(
         OrvoFramework::TimeManager::Now().AddSeconds(coolDown));
 }
 
 RedPackManager::Player RedPackManager::LivePlayer() {
-    const UserGameData& record = UserGameDataManager::Instance()->data;
+    const UserGameData& record = UserGameDataManager::Instance().data;
     Player player;
     player.videoNum = record.videoNum;
     player.loginDay = record.loginDay;

@@ -31,8 +31,9 @@ public:
 
     /// The tiers in the server's order. Fill through SetConfigs so the tier cap holds.
     std::vector<WithdrawConfig> configs;
-    /// The number of the tier withdrawn last, counted from 1; set by the withdraw panel.
-    static inline int curGetLv = 0;
+    /// The number of the tier withdrawn last in this run, counted from 1 (0 for none); set by the
+    /// withdraw panel.
+    static int& curGetLv() { return s_curGetLv.Get(); }
 
     /// Replaces the tiers with `tiers`; beyond kMaxTiers the rest are dropped and their ids logged.
     void SetConfigs(std::vector<WithdrawConfig> tiers);
@@ -86,4 +87,6 @@ public:
 
 private:
     int FirstOpenIndex(const Player& player) const;  // -1 when every tier is withdrawn
+
+    static inline OrvoFramework::RunLocal<int> s_curGetLv;
 };

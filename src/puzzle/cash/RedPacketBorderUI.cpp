@@ -1,4 +1,5 @@
 #include "puzzle/cash/RedPacketBorderUI.h"
+#include "framework/ResManager.h"
 
 #include "engine/Log.h"
 #include "engine/ResourceTable.h"
@@ -39,14 +40,14 @@ void RedPacketBorderUI::OnEnableProc() {
         _loginCancelListener = PlatformManager::LoginCancelEvent().AddListener([this] { OnLoginCancel(); });
     if (_bindListener < 0)
         _bindListener = RqServerHelper::bindWechatEvent().AddListener([this] { OnBind(); });
-    const int totalScore = UserGameDataManager::Instance()->data.totalScore;
+    const int totalScore = UserGameDataManager::Instance().data.totalScore;
     if (txtScore) txtScore->text = std::to_string(totalScore);
     RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore, totalScore, false);
     if (getCashRig) getCashRig->gameObject().SetActive(false);
     RefreshCash();
     if (_started) RefreshRows();
     if (_tickId == 0)
-        if (auto* updates = OrvoFramework::UpdateManager::Instance())
+        if (auto* updates = OrvoFramework::UpdateManager::TryInstance())
             _tickId = updates->AddEvent([this] { OnTick(); });
 }
 
@@ -60,12 +61,12 @@ void RedPacketBorderUI::OnDisableProc() {
     _consentTier.reset();
     _consentGiven = false;
     if (_tickId != 0)
-        if (auto* updates = OrvoFramework::UpdateManager::Instance()) updates->RemoveEvent(_tickId);
+        if (auto* updates = OrvoFramework::UpdateManager::TryInstance()) updates->RemoveEvent(_tickId);
     _tickId = 0;
 }
 
 void RedPacketBorderUI::OnPopAnimEnd() {
-    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter(kInterSituation);
+    if (AdManager* ads = AdManager::TryInstance()) ads->ShowOptimizedInter(kInterSituation);
 }
 
 void RedPacketBorderUI::OnTick() {
@@ -74,11 +75,11 @@ void RedPacketBorderUI::OnTick() {
 }
 
 void RedPacketBorderUI::RefreshCash() {
-    if (txtMoney) txtMoney->text = CashFormat::Yuan(UserGameDataManager::Instance()->data.totalCash);
+    if (txtMoney) txtMoney->text = CashFormat::Yuan(UserGameDataManager::Instance().data.totalCash);
 }
 
 bool RedPacketBorderUI::RowsMatchTiers() const {
-    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance().configs;
     if (tiers.size() != _builtIds.size()) return false;
     for (std::size_t i = 0; i < tiers.size(); ++i)
         if (tiers[i].id != _builtIds[i]) return false;
@@ -102,7 +103,7 @@ void RedPacketBorderUI::RebuildRows() {
         }
     packetItems.clear();
     _builtIds.clear();
-    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance().configs;
     for (std::size_t i = 0; i < tiers.size(); ++i) {
         _builtIds.push_back(tiers[i].id);
         AddItem(int(i));
@@ -119,7 +120,7 @@ void RedPacketBorderUI::RebuildRows() {
 void RedPacketBorderUI::AddItem(int id) {
     if (!content) return;
     engine::GameObject* object =
-        engine::ResourceTable::Instance().Instantiate(packetItem, &content->transform());
+        OrvoFramework::ResManager::Instance().table().Instantiate(packetItem, &content->transform());
     auto* item = object ? object->GetComponent<RedPacketItem>() : nullptr;
     if (!item) {
         engine::log::Warn("withdraw panel: the row template \"{0}\" has no RedPacketItem", packetItem);
@@ -140,12 +141,12 @@ void RedPacketBorderUI::OnLogin(const std::string& id) {
         OnLoginCancel();  // an answer without an open id grants nothing
         return;
     }
-    UserGameDataManager::Instance()->data.openId = id;
+    UserGameDataManager::Instance().data.openId = id;
     RqServerHelper::BindWechat();
     engine::log::Info("withdraw panel: WeChat login, binding the account");
     if (_consentTier && !_consentGiven) {
         _consentGiven = true;
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kConsentGiven);
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kConsentGiven);
     }
     RefreshRows();
 }
@@ -160,7 +161,7 @@ void RedPacketBorderUI::OnLoginCancel() {
     engine::log::Info("withdraw: WeChat authorisation refused, tier {0} not sent", *_consentTier);
     _consentTier.reset();
     _consentGiven = false;
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kConsentRefused);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kConsentRefused);
 }
 
 void RedPacketBorderUI::OnBind() {
@@ -185,17 +186,17 @@ void RedPacketBorderUI::ShowGetCashRig() {
 }
 
 void RedPacketBorderUI::OnRedPacketRecord() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRecord>();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketRecord>();
 }
 
 void RedPacketBorderUI::OnRuleBtnClick() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRule>();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketRule>();
 }
 
 void RedPacketBorderUI::OnWithdrawSucceeded(const std::string& tierId, int index) {
-    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance().configs;
     int found = -1;
     for (std::size_t i = 0; i < tiers.size(); ++i)
         if (tiers[i].id == tierId) found = int(i);
@@ -205,15 +206,15 @@ void RedPacketBorderUI::OnWithdrawSucceeded(const std::string& tierId, int index
             "server's record",
             tierId, index);
     } else if (found < RedPackManager::kMaxTiers) {
-        RedPackManager::curGetLv = found + 1;
-        UserGameDataManager* player = UserGameDataManager::Instance();
+        RedPackManager::curGetLv() = found + 1;
+        UserGameDataManager* player = UserGameDataManager::TryInstance();
         player->data.withdrawRecord[std::size_t(found)] = 1;
         player->Save();
     }
     engine::log::Info("withdraw: tier {0} paid", tierId);
     // The in-game cash widget shows the balance the server answered at once, not at its next redraw.
     if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshCash();
-    auto* popups = OrvoFramework::PopupManager::Instance();
+    auto* popups = OrvoFramework::PopupManager::TryInstance();
     RedPacketBorderUI* panel = popups ? popups->ShowDialog<RedPacketBorderUI>() : nullptr;
     if (!panel) return;
     panel->RefreshCash();  // the balance the server answered, not the one of the panel's last tick

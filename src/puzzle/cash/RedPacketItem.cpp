@@ -34,13 +34,13 @@ std::string RedPacketItem::ExtraConditionText(const WithdrawConfig& tier) {
 }
 
 const WithdrawConfig* RedPacketItem::Tier() const {
-    const RedPackManager* cash = RedPackManager::Instance();
+    const RedPackManager* cash = RedPackManager::TryInstance();
     if (!cash || _id < 0 || _id >= int(cash->configs.size())) return nullptr;
     return &cash->configs[std::size_t(_id)];
 }
 
 bool RedPacketItem::IsWithdrawn() const {
-    return _id >= 0 && UserGameDataManager::Instance()->GetWithdrawRecord(_id);
+    return _id >= 0 && UserGameDataManager::Instance().GetWithdrawRecord(_id);
 }
 
 void RedPacketItem::OnEnable() {
@@ -70,7 +70,7 @@ void RedPacketItem::RefreshButton() {
         return;
     }
     _withdrawConfig = *tier;
-    const bool canTake = RedPackManager::Instance()->GetCurRedPackStatus(*tier);
+    const bool canTake = RedPackManager::Instance().GetCurRedPackStatus(*tier);
     _isCanTake = canTake;
     if (btnGet) btnGet->SetActive(canTake);
     if (btnGray) btnGray->SetActive(!canTake);
@@ -89,10 +89,10 @@ void RedPacketItem::RefreshStatus() {
     RefreshButton();
     const WithdrawConfig* tier = Tier();
     if (!tier) return;
-    const RedPackManager* cash = RedPackManager::Instance();
+    const RedPackManager* cash = RedPackManager::TryInstance();
     const float percent =
         RedPackManager::TierProgressPercent(cash->GetWithdrawConfigVideoLimit(_id - 1), tier->videoNumLimit,
-                                            UserGameDataManager::Instance()->data.videoNum);
+                                            UserGameDataManager::Instance().data.videoNum);
     if (adSlider) adSlider->SetValueWithoutNotify(percent / 100.f);
     if (txtPercent) txtPercent->text = PercentText(percent, percent > 0 && IsWithdrawn());
     if (txtCount) txtCount->text = CashFormat::Yuan(tier->cash);
@@ -101,7 +101,7 @@ void RedPacketItem::RefreshStatus() {
 }
 
 void RedPacketItem::GetCash() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     const WithdrawConfig* tier = Tier();
     if (!tier) {
         engine::log::Info("withdraw: row {0} has no tier in the current list", _id);
@@ -115,20 +115,20 @@ void RedPacketItem::GetCash() {
         engine::log::Info("withdraw: tier {0} not sent, a withdrawal is in flight", tier->id);
         return;
     }
-    RedPackManager* cash = RedPackManager::Instance();
+    RedPackManager* cash = RedPackManager::TryInstance();
     _isCanTake = cash->GetCurRedPackStatus(*tier);
     if (!_isCanTake || !cash->CheckExtraLimit(*tier)) {
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(cash->GetLimitString(*tier));
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(cash->GetLimitString(*tier));
         return;
     }
-    const UserGameData& record = UserGameDataManager::Instance()->data;
+    const UserGameData& record = UserGameDataManager::Instance().data;
     if (!record.openId || record.openId->empty()) {
         engine::log::Info("withdraw: WeChat not bound, asking the host to log in");
         // The panel carries the withdrawal on once the player consents (set first: off a phone the
         // login is answered inside Login()).
         if (auto* panel = gameObject().GetComponentInParent<RedPacketBorderUI>())
             panel->AwaitConsent(tier->id);
-        if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
+        if (PlatformManager* platform = PlatformManager::TryInstance()) platform->Login();
         return;
     }
     const std::optional<int> degree = tier->Degree();

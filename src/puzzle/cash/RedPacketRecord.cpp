@@ -1,4 +1,5 @@
 #include "puzzle/cash/RedPacketRecord.h"
+#include "framework/ResManager.h"
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -32,7 +33,7 @@ RedPacketRecord::Source ServerSource() {
 KnownRecords LoadKnown() {
     KnownRecords known;
     OrvoFramework::SaveStoreService::Store().LoadRecord(KnownRecords::kKey, known);
-    if (known.playerId != UserGameDataManager::Instance()->data.playerId) return KnownRecords{};
+    if (known.playerId != UserGameDataManager::Instance().data.playerId) return KnownRecords{};
     return known;
 }
 
@@ -42,7 +43,7 @@ void Keep(std::vector<T>& kept, const std::vector<T>& list) {
 }
 
 void StoreKnown(KnownRecords known) {
-    known.playerId = UserGameDataManager::Instance()->data.playerId;
+    known.playerId = UserGameDataManager::Instance().data.playerId;
     OrvoFramework::SaveStoreService::Store().SaveRecord(KnownRecords::kKey, known,
                                                         engine::Durability::Deferred);
 }
@@ -69,7 +70,7 @@ void RedPacketRecord::OnEnableProc() {
 }
 
 void RedPacketRecord::RefreshPlayer() {
-    const UserGameData& record = UserGameDataManager::Instance()->data;
+    const UserGameData& record = UserGameDataManager::Instance().data;
     if (nickName) nickName->text = record.nickName.value_or("");
     if (pid) pid->text = PlatformManager::GetPid().value_or("-");
     if (playerId) playerId->text = std::to_string(record.playerId);
@@ -168,7 +169,7 @@ void RedPacketRecord::EnsureList() {
     if (_listReady || !content) return;
     _listReady = true;
     content->rowFactory = [name = recoderItem](engine::Transform& parent) {
-        return engine::ResourceTable::Instance().Instantiate(name, &parent);
+        return OrvoFramework::ResManager::Instance().table().Instantiate(name, &parent);
     };
     engine::Ref<RedPacketRecord> self(this);
     content->bindRow = [self](engine::GameObject& row, int index) {
@@ -198,7 +199,8 @@ void RedPacketRecord::ShowLines() {
                           RecordData::StatusText(line.status));
     }
     if (_failed)
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(_stale ? kStaleTip : kNetworkTip);
+        if (auto* tips = OrvoFramework::GameTips::TryInstance())
+            tips->PopTips(_stale ? kStaleTip : kNetworkTip);
 }
 
 void RedPacketRecord::DropKnown(bool weekly) {

@@ -42,7 +42,7 @@ void LeaderboardBase::Start() {
 }
 
 void LeaderboardBase::OnEnable() {
-    if (RankManager* ranks = RankManager::Instance(); ranks && ranks->playerEpoch() != _epoch) {
+    if (RankManager* ranks = RankManager::TryInstance(); ranks && ranks->playerEpoch() != _epoch) {
         // Another player since the page came: nothing of it is theirs.
         _epoch = ranks->playerEpoch();
         _time = 0;
@@ -91,7 +91,7 @@ void LeaderboardBase::RequestPage() {
             board->_requesting = false;
             engine::log::Warn("leaderboard: page {0} not received", RankManager::GetRankName(board->type));
             if (board->_epoch != epoch || !board->gameObject().activeInHierarchy()) return;
-            if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNetworkTip);
+            if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kNetworkTip);
             if (board->myRankInfo) board->myRankInfo->Init(board->type, board->myData);
         });
 }

@@ -12,7 +12,7 @@ namespace Puzzle {
 
 void MyRankInfo::Init(RankType t, const std::optional<RankData>& data) {
     type = t;
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     if (data) {
         RankItem::Init(t, data);
     } else {
@@ -36,8 +36,8 @@ void MyRankInfo::Init(RankType t, const std::optional<RankData>& data) {
 }
 
 void MyRankInfo::OnClickLoginBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (PlatformManager* platform = PlatformManager::TryInstance()) platform->Login();
 }
 
 void MyRankInfo::OnEnable() {
@@ -56,7 +56,7 @@ void MyRankInfo::OnDisable() {
 
 void MyRankInfo::OnLogin(const std::string& openId) {
     if (openId.empty()) return;
-    std::optional<std::string>& stored = UserGameDataManager::Instance()->data.openId;
+    std::optional<std::string>& stored = UserGameDataManager::Instance().data.openId;
     // The start screen beneath may have taken this login already (it listens too): one binding is enough.
     if (stored && *stored == openId) return;
     stored = openId;
@@ -66,7 +66,7 @@ void MyRankInfo::OnLogin(const std::string& openId) {
 void MyRankInfo::OnBind() {
     // The event follows a binding the server confirmed; a record still without an open id (a log-off
     // raced it) is no success to report.
-    if (!UserGameDataManager::Instance()->IsLogin()) return;
+    if (!UserGameDataManager::Instance().IsLogin()) return;
     TrackHelper::Track(TrackHelper::kRankBundle);
     engine::Ref<MyRankInfo> self(this);
     const RankType boardType = type;

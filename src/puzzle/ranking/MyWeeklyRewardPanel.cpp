@@ -71,7 +71,7 @@ void MyWeeklyRewardPanel::OnUpdateReward() {
 }
 
 void MyWeeklyRewardPanel::UpdateReward() {
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr;
     Show(preWeekRewardTip.Get(), reward != nullptr);
     Show(getBtn.Get(), reward != nullptr);
@@ -85,7 +85,7 @@ void MyWeeklyRewardPanel::UpdateReward() {
     engine::Ref<MyWeeklyRewardPanel> self(this);
     RqServerHelper::GetMyRank(RankManager::kWeeklyRankName, [self](const std::optional<RankData>& mine) {
         MyWeeklyRewardPanel* panel = self.Get();
-        RankManager* ranks = RankManager::Instance();
+        RankManager* ranks = RankManager::TryInstance();
         // A reward that arrived meanwhile is drawn instead.
         if (!panel || !ranks || ranks->MyReward()) return;
         const int position = mine ? mine->index : -1;
@@ -99,7 +99,7 @@ void MyWeeklyRewardPanel::UpdateReward() {
 
 void MyWeeklyRewardPanel::UpdateIcon(int position) {
     if (!rankIcons) return;
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     const WeeklyRankWithdrawConfig* bracket = ranks ? ranks->GetWeeklyRankWithdrawConfig(position) : nullptr;
     engine::Transform& parent = rankIcons->transform();
     const int count = int(parent.childCount());
@@ -108,7 +108,7 @@ void MyWeeklyRewardPanel::UpdateIcon(int position) {
 }
 
 void MyWeeklyRewardPanel::OnUpdate() {
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr;
     const engine::DateTime zoneNow = ZoneNow();
     int64_t left = 0;
@@ -144,7 +144,7 @@ void MyWeeklyRewardPanel::AskAgainWhenDue(double now) {
 }
 
 void MyWeeklyRewardPanel::OnClickWithdrawBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     if (_claiming) return;
     engine::Ref<MyWeeklyRewardPanel> self(this);
     _claiming = RqServerHelper::WeeklyWithdraw(
@@ -157,7 +157,7 @@ void MyWeeklyRewardPanel::OnClickWithdrawBtn() {
 }
 
 void MyWeeklyRewardPanel::OnClaimed() {
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     if (const WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr) {
         if (const WeeklyRankWithdrawConfig* bracket = ranks->GetWeeklyRankWithdrawConfig(reward->rankIndex))
             TrackHelper::GetCash(bracket->degree, TrackHelper::kCashRank);
@@ -182,15 +182,15 @@ engine::Routine MyWeeklyRewardPanel::FreeClaimAfter(float seconds) {
 }
 
 void MyWeeklyRewardPanel::OnClickRuleBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RankExplainBorder>();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RankExplainBorder>();
     TrackHelper::Track(TrackHelper::kRankExplainTrigger);
 }
 
 void MyWeeklyRewardPanel::OnClickRecordBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     // The withdrawal records list the tier withdrawals and the weekly claims together.
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketRecord>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketRecord>();
 }
 
 }  // namespace Puzzle

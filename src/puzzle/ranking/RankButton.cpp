@@ -18,9 +18,9 @@ constexpr int kLastTutorialStep = 3;
 }  // namespace
 
 void RankButton::OnUpdate() {
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     const UserGameData& record = user->data;
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     const bool due = (user->IsLogin() && !record.rankHistory.isShowSettlement) || !record.isOpenRank ||
                      (ranks && ranks->MyReward());
     if (redTip) redTip->SetActive(due);
@@ -28,12 +28,12 @@ void RankButton::OnUpdate() {
 }
 
 void RankButton::OnClick() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (UserGameDataManager::Instance()->data.tutorialStep <= kLastTutorialStep) {
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kTutorialTip);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (UserGameDataManager::Instance().data.tutorialStep <= kLastTutorialStep) {
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kTutorialTip);
         return;
     }
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RankPanel>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RankPanel>();
     TrackHelper::Track(TrackHelper::kRankTrigger);
     OnUpdate();
 }

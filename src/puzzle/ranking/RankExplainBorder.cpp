@@ -27,12 +27,12 @@ void RankExplainBorder::OnEnableProc() {
 }
 
 void RankExplainBorder::OnClickToggle(Tab tab) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Select(tab);
 }
 
 void RankExplainBorder::OnClickClose() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
 }
 

@@ -67,7 +67,7 @@ void RankItem::LoadPicture() {
         return;
     }
     const int playerId = _data->playerId;
-    AvatarCache* cache = AvatarCache::Instance();
+    AvatarCache* cache = AvatarCache::TryInstance();
     if (const engine::Sprite* stored = cache ? cache->Find(playerId) : nullptr) {
         StopDownload();
         ShowPicture(*stored);
@@ -102,7 +102,7 @@ void RankItem::ShowPicture(const engine::Sprite& sprite) {
 
 void RankItem::StopDownload() {
     if (_download != 0)
-        if (AvatarCache* cache = AvatarCache::Instance()) cache->Cancel(_download);
+        if (AvatarCache* cache = AvatarCache::TryInstance()) cache->Cancel(_download);
     _download = 0;
     _downloadFor = 0;
 }

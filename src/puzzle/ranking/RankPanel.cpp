@@ -19,23 +19,23 @@ void RankPanel::OnEnableProc() {
 }
 
 void RankPanel::OnPopAnimEnd() {
-    UserGameData& record = UserGameDataManager::Instance()->data;
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    UserGameData& record = UserGameDataManager::Instance().data;
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance();
     if (!record.isOpenRank) {
         if (popups) popups->ShowDialog<RankExplainBorder>();
         record.isOpenRank = true;
         return;
     }
-    if (UserGameDataManager::Instance()->IsLogin() && !record.rankHistory.isShowSettlement) {
+    if (UserGameDataManager::Instance().IsLogin() && !record.rankHistory.isShowSettlement) {
         if (RankSettlementBorder* notice = popups ? popups->ShowDialog<RankSettlementBorder>() : nullptr)
             notice->Init();
         return;
     }
-    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter(kAdSituation);
+    if (AdManager* ads = AdManager::TryInstance()) ads->ShowOptimizedInter(kAdSituation);
 }
 
 void RankPanel::OnClickToggle(Tab tab) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     if (tab == kCash && !PlatformManager::IsRedPackVersion()) tab = kWeekly;
     Select(tab);
 }

@@ -18,7 +18,7 @@ std::string RankSettlementBorder::Yuan(int fen) {
 }
 
 void RankSettlementBorder::Init() {
-    const int index = UserGameDataManager::Instance()->data.rankHistory.index;
+    const int index = UserGameDataManager::Instance().data.rankHistory.index;
     const bool medal = index >= 1 && index <= 3;
     if (icon) {
         icon->gameObject().SetActive(medal);
@@ -28,7 +28,7 @@ void RankSettlementBorder::Init() {
         rankLabel->gameObject().SetActive(!medal);
         rankLabel->text = PlaceText(index);
     }
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     const WeeklyRankWithdrawConfig* bracket = ranks ? ranks->GetWeeklyRankWithdrawConfig(index) : nullptr;
     if (noRewardLabel) noRewardLabel->SetActive(!bracket);
     if (rewardLine) rewardLine->SetActive(bracket != nullptr);
@@ -39,8 +39,8 @@ void RankSettlementBorder::Init() {
 }
 
 void RankSettlementBorder::OnClickConfirmBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    UserGameDataManager::Instance()->data.rankHistory.isShowSettlement = true;
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    UserGameDataManager::Instance().data.rankHistory.isShowSettlement = true;
     Close();
 }
 

@@ -7,9 +7,9 @@
 namespace Puzzle {
 
 void RankTipsBorder::OnClickConfirmBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     if (isClosing() || !gameObject().activeInHierarchy()) return;
-    UserGameDataManager* player = UserGameDataManager::Instance();
+    UserGameDataManager* player = UserGameDataManager::TryInstance();
     player->SetRefreshItemCount(player->RefreshItemCount() + kRefreshItems);
     player->Save();
     if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshItem();

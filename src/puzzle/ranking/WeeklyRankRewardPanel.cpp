@@ -10,7 +10,7 @@ namespace Puzzle {
 namespace {
 
 const std::vector<WeeklyRankWithdrawConfig>* Brackets() {
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     if (!ranks) return nullptr;
     auto found = ranks->weeklyRankConfigs.find(RankManager::kWeeklyRankName);
     return found == ranks->weeklyRankConfigs.end() ? nullptr : &found->second;

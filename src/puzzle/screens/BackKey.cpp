@@ -4,12 +4,11 @@
 #include "platform/PlatformManager.h"
 #include "puzzle/screens/QuitConfirmBorder.h"
 
-void BackKey::Press() {
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
-    if (popups && popups->HandleBackKey()) return;
+bool BackKey::AskToQuit() {
     if (PlatformManager::IsMobile()) {
         PlatformManager::OnBackPressed();
-        return;
+    } else if (OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance()) {
+        popups->ShowDialog<QuitConfirmBorder>();
     }
-    if (popups) popups->ShowDialog<QuitConfirmBorder>();
+    return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The back key (Escape on the desktop, the back key of an Android phone), as players of phone games
-// expect it: the topmost open popup takes it and closes when it has a close button; with no popup open
-// the key goes to the host (PlatformManager::OnBackPressed), whose answer on a phone is its own "quit the
-// game?" question. Without a host the game asks that question itself (QuitConfirmBorder).
+// expect it. It goes down the engine's chain (engine::Input::AddBackHandler): the host's own screens
+// first, then the topmost open popup, which takes it and closes when it has a close button
+// (PopupManager); with nothing of those up, the screen's answer here: on a phone the host's
+// (PlatformManager::OnBackPressed, its own "quit the game?" question), without a host the game asks
+// that question itself (QuitConfirmBorder).
 
 class BackKey {
 public:
-    /// Call from the screens' Update in a frame in which the back key went down.
-    static void Press();
+    /// The screens' handler of the key (engine::BackLayer::kScene), held while a screen is enabled.
+    /// Always takes the key.
+    static bool AskToQuit();
 };

@@ -5,13 +5,13 @@
 #include "puzzle/server/UserGameDataManager.h"
 
 void CommentBorderUI::OnClickCommentBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    UserGameDataManager::Instance()->data.isComment = true;
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    UserGameDataManager::Instance().data.isComment = true;
     PlatformManager::GoGameComment();
     Close();
 }
 
 void CommentBorderUI::OnClickCloseBtn() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

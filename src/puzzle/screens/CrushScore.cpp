@@ -52,7 +52,7 @@ void CrushScore::Show(int tscore, int crushCount, Puzzle::BlockColorType color) 
     }
     SoundType sound;
     if (CommentSound(crushCount, sound))
-        if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(sound);
+        if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(sound);
 }
 
 void CrushScore::CloseComments() {

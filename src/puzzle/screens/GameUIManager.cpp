@@ -1,4 +1,5 @@
 #include "puzzle/screens/GameUIManager.h"
+#include "framework/ResManager.h"
 
 #include <algorithm>
 #include <string>
@@ -37,19 +38,19 @@ namespace {
 constexpr float kCanvasUnitsPerWorldUnit = 100;
 
 Puzzle::GameSaveData& SaveData() {
-    return Puzzle::GameSaveDataManager::Instance()->data;
+    return Puzzle::GameSaveDataManager::Instance().data;
 }
 
 UserGameData& Player() {
-    return UserGameDataManager::Instance()->data;
+    return UserGameDataManager::Instance().data;
 }
 
 void PlaySound(SoundType type) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(type);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(type);
 }
 
 void PopTips(const char* text) {
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(text);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(text);
 }
 
 void SetShown(Component* component, bool shown) {
@@ -100,8 +101,16 @@ void GameUIManager::RedrawTopScore() {
     if (topScore) topScore->text = std::to_string(std::max(Player().bestScore, SaveData().curScore));
 }
 
+void GameUIManager::OnEnable() {
+    _backHandler = Input::AddBackHandler(engine::BackLayer::kScene, &BackKey::AskToQuit);
+}
+
+void GameUIManager::OnDisable() {
+    Input::RemoveBackHandler(_backHandler);
+    _backHandler = -1;
+}
+
 void GameUIManager::Update() {
-    if (Input::GetKeyDown(Key::Back)) BackKey::Press();
     refreshTime += world().time().deltaTime;
     if (refreshTime >= 1) {
         refreshTime = 0;
@@ -224,7 +233,7 @@ void GameUIManager::SetCurScore(int score, int addScore) {
 
 SkeletonAnimation* GameUIManager::PlayCelebration(Ref<SkeletonAnimation>& slot, const std::string& prefab) {
     if (!slot) {
-        GameObject* made = ResourceTable::Instance().Instantiate(prefab, &transform());
+        GameObject* made = OrvoFramework::ResManager::Instance().table().Instantiate(prefab, &transform());
         if (!made) return nullptr;
         made->transform().SetLocalPosition(kCelebrationPosition);
         made->transform().SetLocalScale(1);
@@ -317,7 +326,7 @@ void GameUIManager::ShowScore(int score, int crushCount, Vec3 putPos, Puzzle::Bl
         return;
     }
 
-    GameObject* popup = ResourceTable::Instance().Instantiate(crushCombo, &transform());
+    GameObject* popup = OrvoFramework::ResManager::Instance().table().Instantiate(crushCombo, &transform());
     if (!popup) {
         if (!guiding) ShowCrushScore(score, crushCount, position, color);
         return;
@@ -352,7 +361,7 @@ void GameUIManager::ShowScore(int score, int crushCount, Vec3 putPos, Puzzle::Bl
 }
 
 void GameUIManager::ShowCrushScore(int score, int crushCount, Vec3 position, Puzzle::BlockColorType color) {
-    GameObject* popup = ResourceTable::Instance().Instantiate(crushScore, &transform());
+    GameObject* popup = OrvoFramework::ResManager::Instance().table().Instantiate(crushScore, &transform());
     if (!popup) return;
     ++_scorePopupCount;
     popup->transform().SetLocalPosition({0, 0, 0});
@@ -447,10 +456,10 @@ void GameUIManager::CloseRefreshHint() {
 // ---- counters ---------------------------------------------------------------------------------------
 
 void GameUIManager::RefreshItem() {
-    const int count = UserGameDataManager::Instance()->RefreshItemCount();
+    const int count = UserGameDataManager::Instance().RefreshItemCount();
     // The plus offers a video for an item: only while this game may still use one.
     const bool usable =
-        SaveData().refreshItem < Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+        SaveData().refreshItem < Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame;
     SetShown(refreshImgAdd.Get(), count == 0 && usable);
     if (rotateItem) rotateItem->text = std::to_string(count);
 }
@@ -498,7 +507,7 @@ void GameUIManager::OnSetting() {
         PopTips(kTutorialRefusal);
         return;
     }
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<SettingBorderUI>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<SettingBorderUI>();
 }
 
 void GameUIManager::GetCash() {
@@ -507,7 +516,7 @@ void GameUIManager::GetCash() {
         PopTips(kTutorialRefusal);
         return;
     }
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketBorderUI>();
 }
 
 void GameUIManager::RedEnvelope() {
@@ -524,19 +533,19 @@ void GameUIManager::RefreshBlock() {
     }
     // At the game's limit no refresh can be used, so none is offered for a video either.
     Puzzle::GameSaveData& save = SaveData();
-    if (save.refreshItem >= Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame) {
+    if (save.refreshItem >= Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame) {
         PopTips(kItemLimitRefusal);
         return;
     }
-    UserGameDataManager* player = UserGameDataManager::Instance();
+    UserGameDataManager* player = UserGameDataManager::TryInstance();
     if (player->RefreshItemCount() <= 0) {
         Ref<GameUIManager> self(this);
-        AdManager::Instance()->ShowVideo("RefreshBlock", [self] {
+        AdManager::Instance().ShowVideo("RefreshBlock", [self] {
             if (!self) return;
             PlaySound(SoundType::common_getItem);
-            UserGameDataManager* holder = UserGameDataManager::Instance();
+            UserGameDataManager* holder = UserGameDataManager::TryInstance();
             holder->SetRefreshItemCount(holder->RefreshItemCount() +
-                                        Puzzle::GameConfigManager::Instance()->data.videoForItemNum);
+                                        Puzzle::GameConfigManager::Instance().data.videoForItemNum);
             self->RefreshItem();
             self->FlyRefreshIcon();
         });
@@ -575,7 +584,7 @@ void GameUIManager::PopInPieces(Puzzle::HexField& field) {
 }
 
 void GameUIManager::FlyRefreshIcon() {
-    GameObject* icon = ResourceTable::Instance().Instantiate(refreshIcon, &transform());
+    GameObject* icon = OrvoFramework::ResManager::Instance().table().Instantiate(refreshIcon, &transform());
     if (!icon) return;
     Transform& t = icon->transform();
     t.SetLocalPosition({0, -170, 0});

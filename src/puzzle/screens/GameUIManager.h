@@ -51,7 +51,7 @@ public:
     static constexpr engine::Vec3 kBadgeOffset{-0.7f, -0.2f, 0};
 
     /// The screen of the loaded game scene, or null.
-    static GameUIManager* inst() { return Instance(); }
+    static GameUIManager* inst() { return TryInstance(); }
 
     // Scene references ------------------------------------------------------------------------------
     /// Played once ("animation") when a game starts, then hidden.
@@ -174,6 +174,8 @@ public:
 
 protected:
     void OnStart() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
@@ -196,6 +198,7 @@ private:
     void HideAllTips();
 
     engine::Tween _pulse;
+    int _backHandler = -1;
     /// The running count-ups of the two scores; a new placement replaces them.
     engine::RoutineHandle _curCount;
     engine::RoutineHandle _topCount;

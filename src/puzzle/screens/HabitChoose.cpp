@@ -25,14 +25,14 @@ void HabitChoose::OnEnableProc() {
     isChoose = false;
     DrawSelected(-1);
     transform().SetAsLastSibling();
-    int habit = UserGameDataManager::Instance()->data.operationHabit;
+    int habit = UserGameDataManager::Instance().data.operationHabit;
     if (btnClose) btnClose->SetActive(habit >= 0);
     StartRoutine(ShowStoredNextFrame());
 }
 
 engine::Routine HabitChoose::ShowStoredNextFrame() {
     co_await engine::NextFrame();
-    int habit = UserGameDataManager::Instance()->data.operationHabit;
+    int habit = UserGameDataManager::Instance().data.operationHabit;
     if (habit >= 0 && !isChoose) DrawSelected(habit);
 }
 
@@ -45,10 +45,10 @@ void HabitChoose::Regular() {
 }
 
 void HabitChoose::Choose(int habit) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     isChoose = true;
     DrawSelected(habit);
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     user->data.operationHabit = habit;
     user->Save();
     Close();

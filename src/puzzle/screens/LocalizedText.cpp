@@ -1,4 +1,5 @@
 #include "puzzle/screens/LocalizedText.h"
+#include "framework/ResManager.h"
 
 #include "engine/GameObject.h"
 #include "engine/ResourceTable.h"
@@ -13,7 +14,7 @@ void EnsureGameTerms() {
     if (loaded) return;
     loaded = true;
     engine::Localization::Current().LoadFile(
-        engine::ResourceTable::Instance().AssetPath("config/Localization.json"));
+        OrvoFramework::ResManager::Instance().table().AssetPath("config/Localization.json"));
 }
 
 }  // namespace

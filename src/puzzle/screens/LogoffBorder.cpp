@@ -11,26 +11,26 @@
 #include "puzzle/session/SceneIndex.h"
 
 void LogoffBorder::OnClickConfirm() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     int tutorialStep = user->data.tutorialStep;
     OrvoFramework::SaveStoreService::Store().preferences().DeleteAll();
-    Puzzle::GameSaveDataManager* unfinished = Puzzle::GameSaveDataManager::Instance();
+    Puzzle::GameSaveDataManager* unfinished = Puzzle::GameSaveDataManager::TryInstance();
     unfinished->ResetData();
     unfinished->Save();
     user->ResetData();
     user->data.tutorialStep = tutorialStep;
     // The leaderboards' own entries and a claimable weekly reward belong to the player who leaves.
-    if (Puzzle::RankManager* ranks = Puzzle::RankManager::Instance()) ranks->ClearPlayer();
+    if (Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance()) ranks->ClearPlayer();
     // Stored at once: a log-off must not come back if the app is killed before its next pause.
     user->Save();
     world().LoadScene(int(SceneIndex::Login));
     Close();
-    if (PlatformManager* platform = PlatformManager::Instance()) platform->Logout();
+    if (PlatformManager* platform = PlatformManager::TryInstance()) platform->Logout();
     RqServerHelper::Login();
 }
 
 void LogoffBorder::OnClickCancel() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

@@ -30,17 +30,17 @@ void ShowButton(engine::Button* button, bool shown) {
 
 void MainUIManager::OnStart() {
     RefreshLoginButtons();
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     if (toggleAgree) toggleAgree->SetIsOnWithoutNotify(user->data.isAgreePrivacy);
     if (user->data.tutorialStep > kLastTutorialStep)
-        if (AdManager* ads = AdManager::Instance()) ads->ShowBanner(false);
+        if (AdManager* ads = AdManager::TryInstance()) ads->ShowBanner(false);
     if (!OrvoFramework::DataDirWritable())
-        if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kNoSaveTip);
+        if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kNoSaveTip);
 }
 
 void MainUIManager::RefreshLoginButtons() {
     bool cash = PlatformManager::IsRedPackVersion();
-    bool loggedIn = UserGameDataManager::Instance()->IsLogin();
+    bool loggedIn = UserGameDataManager::Instance().IsLogin();
     ShowButton(btnWeiXinLogin.Get(), cash && !loggedIn);
     ShowButton(btnLogout.Get(), cash && loggedIn);
 }
@@ -48,49 +48,48 @@ void MainUIManager::RefreshLoginButtons() {
 void MainUIManager::OnEnable() {
     _loginListener =
         PlatformManager::LoginEvent().AddListener([this](const std::string& id) { OnLogin(id); });
+    _backHandler = engine::Input::AddBackHandler(engine::BackLayer::kScene, &BackKey::AskToQuit);
 }
 
 void MainUIManager::OnDisable() {
     if (_loginListener >= 0) PlatformManager::LoginEvent().RemoveListener(_loginListener);
     _loginListener = -1;
-}
-
-void MainUIManager::Update() {
-    if (engine::Input::GetKeyDown(engine::Key::Back)) BackKey::Press();
+    engine::Input::RemoveBackHandler(_backHandler);
+    _backHandler = -1;
 }
 
 void MainUIManager::OnLogin(const std::string& id) {
     if (id.empty()) return;
-    UserGameDataManager::Instance()->data.openId = id;
+    UserGameDataManager::Instance().data.openId = id;
     RqServerHelper::BindWechat();
     ShowButton(btnWeiXinLogin.Get(), false);
     // Bound now, so the way back out is offered at once.
     ShowButton(btnLogout.Get(), PlatformManager::IsRedPackVersion());
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kBoundTip);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kBoundTip);
 }
 
 void MainUIManager::WeiXinLogin() {
-    if (PlatformManager* platform = PlatformManager::Instance()) platform->Login();
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (PlatformManager* platform = PlatformManager::TryInstance()) platform->Login();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
 }
 
 void MainUIManager::OnClickLogout() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<LogoffBorder>();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<LogoffBorder>();
 }
 
 void MainUIManager::GameStart() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     world().LoadScene(int(SceneIndex::Game));
 }
 
 void MainUIManager::OnClickStart() {
-    if (!startNeedsAgreement || UserGameDataManager::Instance()->data.isAgreePrivacy) {
+    if (!startNeedsAgreement || UserGameDataManager::Instance().data.isAgreePrivacy) {
         GameStart();
         return;
     }
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(kAgreeFirstTip);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(kAgreeFirstTip);
     if (toggleAgree) {
         engine::Transform& box = toggleAgree->transform();
         world().tweens().KillTweensOf(&box.gameObject(), true);
@@ -100,7 +99,7 @@ void MainUIManager::OnClickStart() {
 }
 
 void MainUIManager::OnAgree() {
-    bool& agreed = UserGameDataManager::Instance()->data.isAgreePrivacy;
+    bool& agreed = UserGameDataManager::Instance().data.isAgreePrivacy;
     agreed = !agreed;
 }
 

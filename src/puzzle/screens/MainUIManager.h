@@ -53,10 +53,10 @@ protected:
     void OnStart() override;
     void OnEnable() override;
     void OnDisable() override;
-    void Update() override;
 
 private:
     void OnLogin(const std::string& id);
 
     int _loginListener = -1;
+    int _backHandler = -1;
 };

@@ -56,18 +56,18 @@ std::string PassBorderUI::CashText(int fen) {
 void PassBorderUI::OnEnableProc() {
     if (button) button->SetActive(false);
 
-    const int curScore = Puzzle::GameSaveDataManager::Instance()->data.curScore;
+    const int curScore = Puzzle::GameSaveDataManager::Instance().data.curScore;
     if (txtScore) {
         txtScore->text = "0";
         _countUp.Stop();
         _countUp = StartRoutine(
             GameUIManager::NumAdd(txtScore.Get(), 0, curScore, kCountUpSeconds, kCountUpInterval));
     }
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("score_add");
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("score_add");
     _scoreAnimDelay.Stop();
     _scoreAnimDelay = StartRoutine(DelayScoreAnim());
 
-    const UserGameData& user = UserGameDataManager::Instance()->data;
+    const UserGameData& user = UserGameDataManager::Instance().data;
     if (txtTopScore) txtTopScore->text = std::to_string(user.bestScore);
     if (txtWeekTopScore) txtWeekTopScore->text = std::to_string(user.weeklyBest);
     // The celebrations of this game are the in-game screen's; without it there are none.
@@ -86,14 +86,14 @@ void PassBorderUI::OnEnableProc() {
     FollowNextTier();
     // A withdrawal from the panel opened over this popup, or a credited video, moves the next tier.
     if (_tickId == 0)
-        if (auto* updates = OrvoFramework::UpdateManager::Instance())
+        if (auto* updates = OrvoFramework::UpdateManager::TryInstance())
             _tickId = updates->AddEvent([this] { FollowNextTier(); });
 
     ShowGetCashButton();
 }
 
 void PassBorderUI::FollowNextTier() {
-    RedPackManager* redPacks = RedPackManager::Instance();
+    RedPackManager* redPacks = RedPackManager::TryInstance();
     const WithdrawConfig* next = redPacks->GetCurConfig();
     _id = next ? redPacks->GetWithDrawId(*next) : 0;
     _tierId = next ? std::optional<std::string>(next->id) : std::nullopt;
@@ -102,14 +102,14 @@ void PassBorderUI::FollowNextTier() {
 
 void PassBorderUI::OnDisableProc() {
     if (_tickId != 0)
-        if (auto* updates = OrvoFramework::UpdateManager::Instance()) updates->RemoveEvent(_tickId);
+        if (auto* updates = OrvoFramework::UpdateManager::TryInstance()) updates->RemoveEvent(_tickId);
     _tickId = 0;
     if (_scoreAnim) world().Destroy(_scoreAnim.Get());
     _scoreAnim = {};
 }
 
 const WithdrawConfig* PassBorderUI::withdrawConfig() const {
-    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance()->configs;
+    const std::vector<WithdrawConfig>& tiers = RedPackManager::Instance().configs;
     if (!_tierId || _id < 0 || _id >= int(tiers.size()) || tiers[std::size_t(_id)].id != *_tierId)
         return nullptr;
     return &tiers[std::size_t(_id)];
@@ -117,10 +117,10 @@ const WithdrawConfig* PassBorderUI::withdrawConfig() const {
 
 void PassBorderUI::RefreshRedPackStatus() {
     if (const WithdrawConfig* tier = withdrawConfig()) {
-        const RedPackManager* redPacks = RedPackManager::Instance();
+        const RedPackManager* redPacks = RedPackManager::TryInstance();
         const int previous = redPacks->GetWithdrawConfigVideoLimit(_id - 1);
         const Progress progress =
-            WithdrawProgress(previous, tier->videoNumLimit, UserGameDataManager::Instance()->data.videoNum);
+            WithdrawProgress(previous, tier->videoNumLimit, UserGameDataManager::Instance().data.videoNum);
         if (txtRedPackCash) txtRedPackCash->text = CashText(tier->cash) + "元";
         // A full bar shows its own image over the bar, which keeps the reset value.
         if (redSliderFull) redSliderFull->SetActive(progress.full);
@@ -212,7 +212,7 @@ void PassBorderUI::ShowScoreAnim() {
     copyRect->transform().SetLocalPosition({0, 0, 0});
     copyRect->transform().SetLocalScale(1);
     auto* copy = copyRect->gameObject().AddComponent<Text>();
-    copy->text = std::to_string(Puzzle::GameSaveDataManager::Instance()->data.curScore);
+    copy->text = std::to_string(Puzzle::GameSaveDataManager::Instance().data.curScore);
     copy->fontSize = txtScore->fontSize;
     copy->font = txtScore->font;
     copy->color = txtScore->color;
@@ -245,7 +245,7 @@ engine::Routine PassBorderUI::FadeScoreAnim(GameObject* target) {
         co_await engine::WaitSeconds(kFadeInterval);
     }
     if (copy) world().Destroy(copy.Get());
-    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter(kInterSituation);
+    if (AdManager* ads = AdManager::TryInstance()) ads->ShowOptimizedInter(kInterSituation);
     if (button) button->SetActive(true);
 }
 
@@ -305,7 +305,7 @@ void PassBorderUI::ShowBadge(GameObject* badge, bool show) {
 }
 
 void PassBorderUI::Restart() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("btn");
     if (GameManager* game = GameManager::inst()) game->Restart();
     _scoreAnimDelay.Stop();
     if (curScorePar) curScorePar->SetActive(false);
@@ -313,7 +313,7 @@ void PassBorderUI::Restart() {
 }
 
 void PassBorderUI::AddRedPackCash() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("btn");
     // The envelope at the end of the withdrawal progress opens the withdraw panel, over this popup.
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RedPacketBorderUI>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RedPacketBorderUI>();
 }

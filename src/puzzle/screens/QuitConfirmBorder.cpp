@@ -5,13 +5,13 @@
 #include "puzzle/screens/SoundManager.h"
 
 void QuitConfirmBorder::OnClickConfirm() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     engine::log::Info("QuitConfirmBorder: {0}", "the player quits");
     Close();
     world().RequestQuit();
 }
 
 void QuitConfirmBorder::OnClickCancel() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

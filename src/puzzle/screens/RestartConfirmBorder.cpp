@@ -5,13 +5,13 @@
 #include "puzzle/session/GameManager.h"
 
 void RestartConfirmBorder::OnClickConfirm() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->CloseDialog("SettingBorderUI");
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->CloseDialog("SettingBorderUI");
     if (GameManager* game = GameManager::inst()) game->Restart();
 }
 
 void RestartConfirmBorder::OnClickCancel() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     Close();
 }

@@ -85,8 +85,8 @@ engine::Routine RevivalBorderUI::ShowCloseButton() {
 }
 
 void RevivalBorderUI::Revival() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("btn");
-    AdManager* ads = AdManager::Instance();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("btn");
+    AdManager* ads = AdManager::TryInstance();
     if (!ads) return;
     engine::Ref<RevivalBorderUI> self = this;
     const int opening = _opening;
@@ -101,7 +101,7 @@ void RevivalBorderUI::Revival() {
 }
 
 void RevivalBorderUI::OnVideoRewarded() {
-    Puzzle::GameSaveDataManager::Instance()->data.isLoseOnce = true;
+    Puzzle::GameSaveDataManager::Instance().data.isLoseOnce = true;
     if (Puzzle::HexField* field = Puzzle::HexField::inst()) field->RefreshBlock();
     if (GameUIManager* screen = GameUIManager::inst()) screen->CloseRefreshHint();
     isRevival = true;
@@ -110,7 +110,7 @@ void RevivalBorderUI::OnVideoRewarded() {
 }
 
 void RevivalBorderUI::GiveUp() {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     if (sounds) sounds->PlaySound("btn");
     _revivalCor.Stop();
     if (sounds) sounds->PlaySound("btn_negative");

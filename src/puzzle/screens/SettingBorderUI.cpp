@@ -25,11 +25,11 @@ void SettingBorderUI::ShowSwitch(engine::GameObject* mark, LocalizedText* text, 
 void SettingBorderUI::OnEnableProc() {
     // Without the sound player (a scene built without it) the switches are read from the player record,
     // where the sound player keeps them.
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     ShowSwitch(musicOn.Get(), txtMusic.Get(), musicIconOn.Get(), musicIconOff.Get(),
-               sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance()->data.isMusicOn);
+               sounds ? sounds->IsTurnOnMusic() : UserGameDataManager::Instance().data.isMusicOn);
     ShowSwitch(voiceOn.Get(), txtVoice.Get(), voiceIconOn.Get(), voiceIconOff.Get(),
-               sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance()->data.isSoundOn);
+               sounds ? sounds->IsTurnOnSound() : UserGameDataManager::Instance().data.isSoundOn);
     if (txtId) txtId->text = PlatformManager::GetPid().value_or("-");
     if (txtVersion) txtVersion->text = PlatformManager::GetVersionName().value_or("-");
     SetCloseListener(nullptr);
@@ -38,11 +38,11 @@ void SettingBorderUI::OnEnableProc() {
 void SettingBorderUI::OnPopAnimEnd() {
     // The frequency-capped interstitial: the settings are opened often, a full-screen advert each time
     // would punish the player for looking at them.
-    if (AdManager* ads = AdManager::Instance()) ads->ShowOptimizedInter("UI_Setting");
+    if (AdManager* ads = AdManager::TryInstance()) ads->ShowOptimizedInter("UI_Setting");
 }
 
 void SettingBorderUI::OnMusic() {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!musicOn) return;
     bool on = !musicOn->activeSelf();
@@ -50,11 +50,11 @@ void SettingBorderUI::OnMusic() {
     if (sounds)
         sounds->SetTurnOnMusic(on);
     else
-        UserGameDataManager::Instance()->data.isMusicOn = on;
+        UserGameDataManager::Instance().data.isMusicOn = on;
 }
 
 void SettingBorderUI::OnVoice() {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     if (sounds) sounds->PlaySound(SoundType::btn);
     if (!voiceOn) return;
     bool on = !voiceOn->activeSelf();
@@ -62,22 +62,22 @@ void SettingBorderUI::OnVoice() {
     if (sounds)
         sounds->SetTurnOnSound(on);
     else
-        UserGameDataManager::Instance()->data.isSoundOn = on;
+        UserGameDataManager::Instance().data.isSoundOn = on;
 }
 
 void SettingBorderUI::OnCursor() {
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<HabitChoose>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<HabitChoose>();
 }
 
 void SettingBorderUI::OnRestart() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
     // One tap must not throw a game away: the question closes the settings and restarts when confirmed.
-    if (auto* popups = OrvoFramework::PopupManager::Instance()) popups->ShowDialog<RestartConfirmBorder>();
+    if (auto* popups = OrvoFramework::PopupManager::TryInstance()) popups->ShowDialog<RestartConfirmBorder>();
 }
 
 void SettingBorderUI::ClickMainMenu() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::btn);
-    Puzzle::GameSaveDataManager::Instance()->Save();
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::btn);
+    Puzzle::GameSaveDataManager::Instance().Save();
     world().LoadScene(int(SceneIndex::Login));
     Close();
 }
@@ -91,7 +91,7 @@ void SettingBorderUI::PrivateInfo() {
 }
 
 void SettingBorderUI::TestAddItem() {
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     user->SetRefreshItemCount(user->RefreshItemCount() + 2);
     if (GameUIManager* screen = GameUIManager::inst()) screen->RefreshItem();
 }

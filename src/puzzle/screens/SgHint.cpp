@@ -11,7 +11,7 @@
 void SgHint::OnEnable() {
     if (_tickId != 0) return;
     engine::Ref<SgHint> self(this);
-    if (auto* ticks = OrvoFramework::UpdateManager::Instance())
+    if (auto* ticks = OrvoFramework::UpdateManager::TryInstance())
         _tickId = ticks->AddEvent([self] {
             if (self) self->Tick();
         });
@@ -19,13 +19,13 @@ void SgHint::OnEnable() {
 
 void SgHint::OnDisable() {
     if (_tickId == 0) return;
-    if (auto* ticks = OrvoFramework::UpdateManager::Instance()) ticks->RemoveEvent(_tickId);
+    if (auto* ticks = OrvoFramework::UpdateManager::TryInstance()) ticks->RemoveEvent(_tickId);
     _tickId = 0;
 }
 
 void SgHint::Tick() {
     if (!sgGetCashHint) return;
-    RedPackManager* rules = RedPackManager::Instance();
+    RedPackManager* rules = RedPackManager::TryInstance();
     const bool canWithdraw = rules && rules->CheckGetCash();
     sgGetCashHint->gameObject().SetActive(canWithdraw);
     // Set again every tick so the attention loop starts over once a second.
@@ -39,5 +39,5 @@ void SgHint::ShowAddCash(int cash) {
         txtAddCash->color.a = 1;
         engine::UiTweens::Fade(*txtAddCash, 0, 2).SetEase(engine::Ease::InOutCirc);
     }
-    if (txtCash) txtCash->text = CashFormat::Yuan(UserGameDataManager::Instance()->data.totalCash);
+    if (txtCash) txtCash->text = CashFormat::Yuan(UserGameDataManager::Instance().data.totalCash);
 }

@@ -7,7 +7,7 @@
 namespace {
 
 UserGameData* PlayerRecord() {
-    UserGameDataManager* holder = UserGameDataManager::Instance();
+    UserGameDataManager* holder = UserGameDataManager::TryInstance();
     return holder ? &holder->data : nullptr;
 }
 

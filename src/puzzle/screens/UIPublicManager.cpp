@@ -1,4 +1,5 @@
 #include "puzzle/screens/UIPublicManager.h"
+#include "framework/ResManager.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ void UIPublicManager::ShowRedPackEffect(Transform* parent, int amount) {
     if (!PlatformManager::IsRedPackVersion()) return;
     // A video's reward arrives while the video still covers the screen: the award waits for its close,
     // so the player sees it whole.
-    if (AdManager* ads = AdManager::Instance(); ads && ads->isVideoShowing() && parent) {
+    if (AdManager* ads = AdManager::TryInstance(); ads && ads->isVideoShowing() && parent) {
         StartRoutine(AfterVideo(&parent->gameObject(), amount, this));
         return;
     }
@@ -52,7 +53,7 @@ Routine UIPublicManager::AfterVideo(GameObject* parentObject, int amount, UIPubl
     Ref<GameObject> parent(parentObject);
     Ref<UIPublicManager> overlay(self);
     for (;;) {
-        AdManager* ads = AdManager::Instance();
+        AdManager* ads = AdManager::TryInstance();
         if (!ads || !ads->isVideoShowing()) break;
         co_await NextFrame();
     }
@@ -61,7 +62,8 @@ Routine UIPublicManager::AfterVideo(GameObject* parentObject, int amount, UIPubl
 
 void UIPublicManager::PlayRedPackEffect(Transform* parent, int amount) {
     cashCount = amount;
-    GameObject* envelope = ResourceTable::Instance().Instantiate(kEnvelopeTemplate, parent);
+    GameObject* envelope =
+        OrvoFramework::ResManager::Instance().table().Instantiate(kEnvelopeTemplate, parent);
     if (!envelope) return;
     envelope->transform().SetLocalPosition({0, 0, 0});
     envelope->transform().SetLocalScale(1);
@@ -92,14 +94,14 @@ Routine UIPublicManager::AwaitEnvelope(GameObject* envelopeObject, SkeletonAnima
 
 Routine UIPublicManager::FlyToCash(UIPublicManager* self, int cash) {
     Ref<UIPublicManager> overlay(self);
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound(SoundType::redFly);
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound(SoundType::redFly);
     for (int i = 0; i < kRedPackCount && overlay; ++i) {
         GameUIManager* screen = GameUIManager::inst();
         Transform* landing =
             screen && screen->cash ? screen->cash->transform().Find("imgRedPacket") : nullptr;
         auto* landingRt = landing ? landing->gameObject().GetComponent<RectTransform>() : nullptr;
-        GameObject* pack =
-            ResourceTable::Instance().Instantiate(kRedPackTemplate, overlay->transform().parent());
+        GameObject* pack = OrvoFramework::ResManager::Instance().table().Instantiate(
+            kRedPackTemplate, overlay->transform().parent());
         if (pack && landingRt) {
             pack->transform().SetLocalPosition({0, 0, 0});
             auto* rt = pack->GetComponent<RectTransform>();
@@ -122,5 +124,5 @@ Routine UIPublicManager::FlyToCash(UIPublicManager* self, int cash) {
         }
         co_await WaitSeconds(kRedPackInterval);
     }
-    if (SgHint* hint = SgHint::Instance()) hint->ShowAddCash(cash);
+    if (SgHint* hint = SgHint::TryInstance()) hint->ShowAddCash(cash);
 }

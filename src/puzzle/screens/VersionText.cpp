@@ -31,10 +31,10 @@ void VersionText::OnDisable() {
 }
 
 std::string VersionText::ConfigVersion() const {
-    return Puzzle::GameConfigManager::Instance()->data.version;
+    return Puzzle::GameConfigManager::Instance().data.version;
 }
 
 bool VersionText::IsConfigRecord(const OrvoFramework::DataBase* record) const {
     // A record that changed before the holder existed cannot be the holder's.
-    return Puzzle::GameConfigManager::Exists() && record == &Puzzle::GameConfigManager::Instance()->data;
+    return Puzzle::GameConfigManager::Exists() && record == &Puzzle::GameConfigManager::Instance().data;
 }

@@ -60,11 +60,11 @@ bool& NoServer() {
 }
 
 UserGameData& Record() {
-    return UserGameDataManager::Instance()->data;
+    return UserGameDataManager::Instance().data;
 }
 
 RqServerManager* Transport() {
-    RqServerManager* transport = RqServerManager::Instance();
+    RqServerManager* transport = RqServerManager::TryInstance();
     if (!transport) engine::log::Error("RqServerHelper: the request transport is gone");
     return transport;
 }
@@ -86,8 +86,8 @@ void SendRetrying(OrderedJson request, RqServerManager::ResponseCallback onAnswe
     Send(std::move(request), onAnswer,
          [again = std::move(again), onAnswer, tries](const std::string& error) mutable {
              const std::string action = json::String(again, "action");
-             RqServerHelper* helper = RqServerHelper::Instance();
-             RqServerManager* transport = RqServerManager::Instance();
+             RqServerHelper* helper = RqServerHelper::TryInstance();
+             RqServerManager* transport = RqServerManager::TryInstance();
              if (!transport || !transport->server()) return;  // the offline game: nothing to reach
              if (tries >= kMaxTries || !helper) {
                  engine::log::Warn("RqServerHelper: {0} failed {1} times ({2}); given up", action, tries,
@@ -237,7 +237,7 @@ void RqServerHelper::OnDisable() {
 }
 
 void RqServerHelper::ShowTip(const std::string& text) {
-    if (auto* tips = OrvoFramework::GameTips::Instance()) tips->PopTips(text);
+    if (auto* tips = OrvoFramework::GameTips::TryInstance()) tips->PopTips(text);
 }
 
 // ---- log-in sequence --------------------------------------------------------------------------------
@@ -248,7 +248,7 @@ void RqServerHelper::Login() {
     state.hasServerTime = false;
     state.loggedIn = false;
     state.loginRetryDelay = state.dataRetryDelay = state.customRetryDelay = kRetryFirstSeconds;
-    RqServerHelper* helper = Instance();
+    RqServerHelper* helper = TryInstance();
     if (helper) {
         helper->_loginRetry.Stop();
         helper->_dataRetry.Stop();
@@ -360,7 +360,7 @@ void RqServerHelper::RequestGameConfig() {
     SendRetrying(std::move(request), [](const OrderedJson& answer) {
         const OrderedJson* config = json::Find(answer, "gameConfig");
         if (!config) return;
-        if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::Instance())
+        if (Puzzle::GameConfigManager* holder = Puzzle::GameConfigManager::TryInstance())
             holder->OnReceiveRemoteConfig(json::Write(*config));
     });
 }
@@ -444,7 +444,7 @@ void RqServerHelper::GetPlayerData() {
     request["info"] = UserDataKey::GetKeysJsonArray();
     const int64_t changes = g_helper->balanceChanges;
     auto failed = [](const std::string& error) {
-        if (RqServerHelper* helper = Instance()) helper->OnRequestFailed("getPlayerData", error);
+        if (RqServerHelper* helper = TryInstance()) helper->OnRequestFailed("getPlayerData", error);
     };
     Send(
         std::move(request),
@@ -460,7 +460,7 @@ void RqServerHelper::GetPlayerData() {
             std::optional<int64_t> revision;
             if (const OrderedJson* member = json::Find(answer, "revision"))
                 revision = json::AsInteger<int64_t>(*member);
-            RqServerHelper* helper = Instance();
+            RqServerHelper* helper = TryInstance();
             if (!helper) return;
             g_helper->dataRetryDelay = kRetryFirstSeconds;
             helper->MergePlayerData(*data, revision, changes);
@@ -586,7 +586,7 @@ void RqServerHelper::MergePlayerData(const OrderedJson& data, std::optional<int6
 // ---- credits ----------------------------------------------------------------------------------------
 
 void RqServerHelper::Credit(int fen, int videos) {
-    UserGameDataManager* holder = UserGameDataManager::Instance();
+    UserGameDataManager* holder = UserGameDataManager::TryInstance();
     UserGameData& record = holder->data;
     fen = std::clamp(fen, 0, kMaxFen - record.totalCash);
     videos = std::clamp(videos, 0, UserGameDataManager::kMaxCount - record.videoNum);
@@ -597,7 +597,7 @@ void RqServerHelper::Credit(int fen, int videos) {
     ++g_helper->balanceChanges;
     // Written down at once: a crash or a killed app must not lose a credit, nor its sending.
     holder->Save();
-    if (RqServerHelper* helper = Instance()) helper->SendCreditsSoon();
+    if (RqServerHelper* helper = TryInstance()) helper->SendCreditsSoon();
 }
 
 bool RqServerHelper::HasUnsentCredits() {
@@ -675,7 +675,7 @@ engine::Routine RqServerHelper::SendCredits() {
             engine::log::Info("RqServerHelper: balance {0} fen confirmed", accepted);
         }
         if (held) {
-            if (UserGameDataManager* holder = UserGameDataManager::Instance()) holder->Save();
+            if (UserGameDataManager* holder = UserGameDataManager::TryInstance()) holder->Save();
             delay = kRetryFirstSeconds;
             continue;
         }
@@ -787,7 +787,7 @@ void RqServerHelper::GetWithdrawConfig() {
             config.totalScoreLimit = json::Int(tier, "levellimit");
             configs.push_back(std::move(config));
         }
-        if (RedPackManager* cash = RedPackManager::Instance()) cash->SetConfigs(std::move(configs));
+        if (RedPackManager* cash = RedPackManager::TryInstance()) cash->SetConfigs(std::move(configs));
     });
 }
 
@@ -802,7 +802,7 @@ bool RqServerHelper::WithdrawCash(int id, Callback successCallback) {
     g_helper->withdrawing = true;
     // An answer the transport does not pass on (an unexpected "ec") would leave the flag set for good:
     // it lapses a little after the exchange's own time-out.
-    if (RqServerHelper* self = Instance()) {
+    if (RqServerHelper* self = TryInstance()) {
         self->_withdrawGuard.Stop();
         self->_withdrawGuard = self->StartRoutine(self->WithdrawGuard(transport->timeoutSeconds() + 1));
     }
@@ -866,8 +866,8 @@ void RqServerHelper::OnWithdrawCash(int status, int balance, int totalPay, const
     UploadUserData(UserDataKey::kRankTotalPay, record.totalPay, true);
     // Copied first: the callback may start the next withdrawal, which replaces it.
     if (Callback success = g_helper->withdrawSuccessCallback) success();
-    TrackHelper::GetCash(RedPackManager::curGetLv, TrackHelper::kCashNormal);
-    TrackHelper::CurrentCrushLv(RedPackManager::curGetLv + 1);
+    TrackHelper::GetCash(RedPackManager::curGetLv(), TrackHelper::kCashNormal);
+    TrackHelper::CurrentCrushLv(RedPackManager::curGetLv() + 1);
     if (!Record().isComment) StartRoutine(CommentLater());
 }
 
@@ -947,7 +947,8 @@ void RqServerHelper::GetMyRank(const std::string& rankName, MyRankCallback callb
     request["rankName"] = rankName;
     request["playerid"] = Record().playerId;
     request["info"] = UserDataKey::GetRankParam();
-    Send(std::move(request), [callback = std::move(callback)](const OrderedJson& answer) {
+    // The own entry alone (the rank button's line) is a read: asked again when lost.
+    SendRetrying(std::move(request), [callback = std::move(callback)](const OrderedJson& answer) {
         std::optional<RankData> mine;
         if (const OrderedJson* own = json::Find(answer, "mine"); own && own->is_object())
             mine = GetRankData(*own);
@@ -961,7 +962,7 @@ void RqServerHelper::GetWeeklyRankWithdrawConfig() {
     SendRetrying(NewRequest("getWeekRankWithdrawConfig"), [](const OrderedJson& answer) {
         const OrderedJson* boards = json::Find(answer, "withdrawConfig");
         if (!boards || !boards->is_object()) return;
-        Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+        Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
         if (!ranks) return;
         for (const auto& [rankName, brackets] : boards->items()) {
             ranks->weeklyRankConfigs[rankName] =
@@ -981,7 +982,7 @@ void RqServerHelper::GetMyWeeklyRewardData(Callback listener) {
                  [listener = std::move(listener)](const OrderedJson& answer) {
                      const OrderedJson* rewards = json::Find(answer, "data");
                      if (!rewards || !rewards->is_array()) return;
-                     Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+                     Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
                      if (!ranks) return;
                      ranks->myRewards =
                          ReadList<Puzzle::WeeklyRewardData>(*rewards, [](const OrderedJson& e, auto& r) {
@@ -1050,14 +1051,14 @@ std::optional<std::string> RqServerHelper::WeeklyWithdrawTip(int ec) {
 }
 
 bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
-    Puzzle::RankManager* ranks = Puzzle::RankManager::Instance();
+    Puzzle::RankManager* ranks = Puzzle::RankManager::TryInstance();
     const Puzzle::WeeklyRewardData* reward = ranks ? ranks->MyReward() : nullptr;
     if (!reward) {
         ShowTip("奖励不存在");
         return false;
     }
     // The reward is paid to WeChat: without a bound account there is no one to pay.
-    if (!UserGameDataManager::Instance()->IsLogin()) {
+    if (!UserGameDataManager::Instance().IsLogin()) {
         ShowTip("请先登录微信");
         return false;
     }
@@ -1093,7 +1094,7 @@ bool RqServerHelper::WeeklyWithdraw(Callback successCall, Callback doneCall) {
                 UploadUserData(UserDataKey::kRankTotalPay, Record().totalPay, true);
             }
             if (successCall) successCall();
-            RqServerHelper* helper = Instance();
+            RqServerHelper* helper = TryInstance();
             if (helper && !Record().isComment) helper->StartRoutine(helper->CommentLater());
         },
         [done](const std::string& error) {
@@ -1112,7 +1113,7 @@ engine::Routine RqServerHelper::CommentLater() {
 }
 
 void RqServerHelper::GoComment() {
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance();
     if (!popups || !popups->ShowDialog<CommentBorderUI>())
         engine::log::Warn("RqServerHelper: the comment dialog could not be shown");
 }

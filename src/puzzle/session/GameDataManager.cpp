@@ -36,13 +36,13 @@ void GameDataManager::SetGameProcess(GameProcess process) {
 }
 
 Puzzle::GameSaveData& GameDataManager::Data() {
-    return Puzzle::GameSaveDataManager::Instance()->data;
+    return Puzzle::GameSaveDataManager::Instance().data;
 }
 
 void GameDataManager::Inits() {
     if (Data().gameProcess == GameProcess::Revival) {
         engine::log::Info("GameDataManager: the game left during the revival offer is discarded");
-        Puzzle::GameSaveDataManager::Instance()->ResetData();
+        Puzzle::GameSaveDataManager::Instance().ResetData();
     }
     _popupDelay.Stop();
     SetGameProcess(GameProcess::Gameing);
@@ -52,7 +52,7 @@ void GameDataManager::Inits() {
 }
 
 void GameDataManager::AddScore(int value) {
-    UserGameDataManager::Instance()->data.totalScore += value;
+    UserGameDataManager::Instance().data.totalScore += value;
     Data().curScore += value;
 }
 
@@ -95,7 +95,7 @@ void GameDataManager::CheckOver(bool hasEnableGroup, bool isRevialGiveup) {
 }
 
 void GameDataManager::RecordTheTop(bool isUpload) {
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
     const int score = Data().curScore;
     const bool lifetime = isUpload && score > user->data.bestScore;
     const bool weekly = isUpload && score > user->data.weeklyBest;
@@ -103,7 +103,7 @@ void GameDataManager::RecordTheTop(bool isUpload) {
         // A recorded game that beat a best goes to the server, which ranks only scores it can replay.
         const std::string& log = Data().moveLog;
         if (!log.empty()) {
-            Puzzle::RecordedGameManager::Instance()->Keep(score, log, lifetime, weekly);
+            Puzzle::RecordedGameManager::Instance().Keep(score, log, lifetime, weekly);
             RqServerHelper::VerifyGame(log, score);
         }
     }
@@ -124,7 +124,7 @@ void GameDataManager::OnGameFail(bool isRevialGiveup) {
     RecordTheTop(true);
     _popupDelay.Stop();
     _popupDelay = StartRoutine(DelayPassBorder(isRevialGiveup));
-    const UserGameData& user = UserGameDataManager::Instance()->data;
+    const UserGameData& user = UserGameDataManager::Instance().data;
     RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore, user.totalScore, false);
 
     const Puzzle::GameSaveData& data = Data();
@@ -145,11 +145,11 @@ void GameDataManager::OnGameFail(bool isRevialGiveup) {
 }
 
 engine::Routine GameDataManager::DelayRevivalBorder() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("game_over");
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("game_over");
     if (GameUIManager* screen = GameUIManager::inst()) screen->SetShowTips(GameShowTipsType::Over);
     co_await engine::WaitSeconds(kPopupDelaySeconds);
     if (gameProcess() != GameProcess::Revival) co_return;
-    if (!OrvoFramework::PopupManager::Instance()->ShowDialog<RevivalBorderUI>())
+    if (!OrvoFramework::PopupManager::Instance().ShowDialog<RevivalBorderUI>())
         engine::log::Warn("session: the popup {0} could not be opened", "RevivalBorderUI");
 }
 
@@ -159,14 +159,14 @@ engine::Routine GameDataManager::DelayPassBorder(bool isRevialGiveup) {
         co_await engine::WaitSeconds(kPopupDelaySeconds);
     }
     if (gameProcess() != GameProcess::Over) co_return;
-    if (!OrvoFramework::PopupManager::Instance()->ShowDialog<PassBorderUI>())
+    if (!OrvoFramework::PopupManager::Instance().ShowDialog<PassBorderUI>())
         engine::log::Warn("session: the popup {0} could not be opened", "PassBorderUI");
 }
 
 void GameDataManager::OnLeaveApp() {
     TrackHelper::Track(TrackHelper::kAppEnd);
     RqServerHelper::UploadUserData(Puzzle::UserDataKey::kTotalScore,
-                                   UserGameDataManager::Instance()->data.totalScore, false);
+                                   UserGameDataManager::Instance().data.totalScore, false);
 }
 
 void GameDataManager::Update() {

@@ -22,7 +22,7 @@ public:
     static constexpr float kPopupDelaySeconds = 1.5f;
 
     /// The controller of the loaded game scene, or null.
-    static GameDataManager* inst() { return Instance(); }
+    static GameDataManager* inst() { return TryInstance(); }
 
     /// The process state of this run (starts as Gameing, outlives scene changes).
     static GameProcess gameProcess();

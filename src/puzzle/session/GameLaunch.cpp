@@ -6,6 +6,6 @@
 
 void GameLaunch::Start() {
     if (OrvoFramework::AdaptationManager::Exists())
-        OrvoFramework::AdaptationManager::Instance()->onScreenResize.Invoke();
+        OrvoFramework::AdaptationManager::Instance().onScreenResize.Invoke();
     world().LoadScene(int(SceneIndex::Login));
 }

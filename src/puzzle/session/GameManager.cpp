@@ -22,7 +22,7 @@
 
 void GameManager::OnAwake() {
     if (OrvoFramework::AdaptationManager::Exists())
-        OrvoFramework::AdaptationManager::Instance()->onScreenResize.Invoke();
+        OrvoFramework::AdaptationManager::Instance().onScreenResize.Invoke();
 }
 
 void GameManager::OnStart() {
@@ -39,10 +39,10 @@ engine::Routine GameManager::OfferOwedFirstRedPack() {
 
 void GameManager::Inits() {
     TrackHelper::Track(TrackHelper::kGameStart);
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySound("new_game");
+    if (SoundManager* sounds = SoundManager::TryInstance()) sounds->PlaySound("new_game");
     step = 0;
     _curTime = 0;
-    ++UserGameDataManager::Instance()->data.gameCount;
+    ++UserGameDataManager::Instance().data.gameCount;
     if (Puzzle::HexField* field = Puzzle::HexField::inst())
         field->Init();
     else
@@ -52,7 +52,7 @@ void GameManager::Inits() {
 
 void GameManager::Restart() {
     if (GameDataManager* game = GameDataManager::inst()) game->RecordTheTop(true);
-    Puzzle::GameSaveDataManager::Instance()->ResetData();
+    Puzzle::GameSaveDataManager::Instance().ResetData();
     // The new-best celebration of the game that ends is stopped and hidden.
     GameUIManager* screen = GameUIManager::inst();
     if (engine::SkeletonAnimation* anim = screen ? screen->refreshTopAnim.Get() : nullptr) {
@@ -61,7 +61,7 @@ void GameManager::Restart() {
     }
     if (PlatformManager::IsRedPackVersion() && !TutorialManager::IsGuiding() &&
         _curTime > float(RedEnvelopeConfigService::Instance().redEnvelopeConfig.startRedPackGameTime)) {
-        auto* popups = OrvoFramework::PopupManager::Instance();
+        auto* popups = OrvoFramework::PopupManager::TryInstance();
         if (RedEnvelopeBorder* popup = popups ? popups->ShowDialog<RedEnvelopeBorder>() : nullptr) {
             popup->Init(true);
             engine::log::Info("session: start-of-game red envelope offered after {0} s", int(_curTime));

@@ -10,7 +10,7 @@
 class GameManager : public OrvoFramework::MonoSimpleSingleton<GameManager> {
 public:
     /// The starter of the loaded game scene, or null.
-    static GameManager* inst() { return Instance(); }
+    static GameManager* inst() { return TryInstance(); }
 
     /// Placements since the last in-game interstitial advertisement.
     int step = 0;

@@ -1,4 +1,5 @@
 #include "puzzle/session/SessionTemplates.h"
+#include "framework/ResManager.h"
 
 #include <cmath>
 #include <string>
@@ -30,7 +31,7 @@ Image* AddImage(Transform* parent, const std::string& name, std::string_view art
     rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
     rt->sizeDelta = size;
     auto* image = rt->gameObject().AddComponent<Image>();
-    image->sprite = ResourceTable::Instance().LoadSprite(art);
+    image->sprite = OrvoFramework::ResManager::Instance().table().LoadSprite(art);
     image->color = color;
     image->raycastTarget = false;  // the effect never takes a touch
     return image;
@@ -89,7 +90,7 @@ GameObject* BuildTouchEffect(Transform* parent) {
 GameObject* BuildGuide(Transform* parent) {
     GameObject* object = GameObject::Create("GuideMove", parent);
     object->SetActive(false);
-    ResourceTable& table = ResourceTable::Instance();
+    ResourceTable& table = OrvoFramework::ResManager::Instance().table();
 
     GameObject* tap = GameObject::Create("ClickEffect", &object->transform());
     auto* tapSprite = tap->AddComponent<SpriteRenderer>();

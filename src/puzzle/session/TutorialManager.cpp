@@ -32,7 +32,7 @@ const engine::Vec3 kOffScreen{1000, 0, 0};
 }  // namespace
 
 bool TutorialManager::IsGuiding() {
-    TutorialManager* tutorial = Instance();
+    TutorialManager* tutorial = TryInstance();
     return tutorial && tutorial->isGuiding;
 }
 
@@ -59,7 +59,7 @@ bool TutorialManager::guideVisible() const {
 
 void TutorialManager::Init() {
     isGuiding = true;
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    UserGameData& user = UserGameDataManager::Instance().data;
     _step = std::clamp(user.tutorialStep, 1, kStepCount);
     user.tutorialStep = _step;
 
@@ -172,14 +172,14 @@ void TutorialManager::SetGuideVisible(bool visible) {
 }
 
 engine::Routine TutorialManager::CompleteStep() {
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    UserGameData& user = UserGameDataManager::Instance().data;
     TrackHelper::Guide(user.tutorialStep);
     ++user.tutorialStep;
     const bool finished = user.tutorialStep > kStepCount;
     if (finished) {
         isGuiding = false;
-        Puzzle::GameSaveDataManager::Instance()->ResetData();
-        if (AdManager* ads = AdManager::Instance()) ads->ShowBanner(false);
+        Puzzle::GameSaveDataManager::Instance().ResetData();
+        if (AdManager* ads = AdManager::TryInstance()) ads->ShowBanner(false);
         // Owed from now on, so that leaving the app before the popup shows does not lose the gift.
         if (PlatformManager::IsRedPackVersion()) RedEnvelopeBorderForFirst::MarkOwed();
     }

@@ -34,7 +34,7 @@ UserOperationManager::~UserOperationManager() {
 }
 
 void UserOperationManager::Initialize() {
-    Instance()->Init();
+    Instance().Init();
 }
 
 void UserOperationManager::OnAwake() {
@@ -58,11 +58,11 @@ void UserOperationManager::Update() {
 }
 
 void UserOperationManager::ShowTouch(engine::Vec2 screenPosition) {
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance();
     engine::Canvas* canvas = popups ? popups->dialogCanvas.Get() : nullptr;
     if (!canvas) return;
     if (!_touchAnim) {
-        OrvoFramework::PoolManager* pool = OrvoFramework::PoolManager::Instance();
+        OrvoFramework::PoolManager* pool = OrvoFramework::PoolManager::TryInstance();
         engine::GameObject* effect = pool ? pool->CreateObject(kTemplateName, true, nullptr) : nullptr;
         if (!effect) return;
         _touchAnim = effect->GetComponent<engine::SkeletonAnimation>();

@@ -71,7 +71,7 @@ TEST_F(SimHostTest, LoginAnswersWithTheSameOpenIdAcrossRunsOnOneDataFolder) {
         PlatformManager::Initialize();
         PlatformManager::LoginEvent().AddListener([&](const std::string& id) { logins.push_back(id); });
 
-        PlatformManager::Instance()->Login();
+        PlatformManager::Instance().Login();
         SimLoginDialog* dialog = host->loginDialog();
         ASSERT_NE(dialog, nullptr);
         auto* canvas = dialog->gameObject().GetComponent<engine::Canvas>();
@@ -96,7 +96,7 @@ TEST_F(SimHostTest, DenyingTheLoginSendsNothing) {
     std::vector<std::string> logins;
     engine::World world;
     SimHost host(_settings);
-    PlatformManager::Instance();
+    PlatformManager::TryInstance();
     PlatformManager::LoginEvent().AddListener([&](const std::string& id) { logins.push_back(id); });
     host.Call(ConstantSetting::Instance().ANDROID_CLASS_PLUGIN, "Login", {});
     ASSERT_NE(host.loginDialog(), nullptr);
@@ -240,12 +240,15 @@ TEST_F(SimHostTest, SplashClosesItselfAndTheBannerStaysUntilHidden) {
 
 namespace {
 
-// One frame in which the back key went down, as the frame loop delivers it; true when the game still
-// sees the key afterwards.
+// One frame in which the back key went down, as the frame loop delivers it; true when the key went on
+// past the host to the game (a handler of the scene's layer).
 bool PressBack(engine::World& world) {
+    bool reachesGame = false;
+    const int game =
+        engine::Input::AddBackHandler(engine::BackLayer::kScene, [&] { return reachesGame = true; });
     engine::Input::BeginFrame();
     engine::Input::KeyDown(engine::Key::Back);
-    const bool reachesGame = engine::Input::GetKeyDown(engine::Key::Back);
+    engine::Input::RemoveBackHandler(game);
     world.Step(0.02f);
     engine::Input::BeginFrame();
     return reachesGame;

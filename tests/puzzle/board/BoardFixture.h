@@ -89,7 +89,7 @@ inline Scene BuildScene(engine::ResourceTable& table) {
     s.field = engine::GameObject::Create("HexField")->AddComponent<HexField>();
     auto layout = BoardLayout::Load();
     EXPECT_TRUE(layout && layout->Apply(*s.field, MakeCell));
-    UserGameDataManager::Instance()->data.tutorialStep = 4;
+    UserGameDataManager::Instance().data.tutorialStep = 4;
     return s;
 }
 
@@ -123,7 +123,7 @@ protected:
     }
 
     HexGrid* Cell(HexCoord c) const { return field->FindGrid(c); }
-    GameSaveData& record() const { return GameSaveDataManager::Instance()->data; }
+    GameSaveData& record() const { return GameSaveDataManager::Instance().data; }
     void Fill(const std::vector<HexCoord>& cells, BlockColorType color = BlockColorType::blue) {
         for (HexCoord c : cells) {
             HexGrid* cell = Cell(c);

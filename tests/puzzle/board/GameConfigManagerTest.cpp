@@ -14,8 +14,8 @@ using namespace Puzzle;
 
 class GameConfigManagerTest : public testing::Test {
 protected:
-    GameConfig& config() { return GameConfigManager::Instance()->data; }
-    GameConfigManager& manager() { return *GameConfigManager::Instance(); }
+    GameConfig& config() { return GameConfigManager::Instance().data; }
+    GameConfigManager& manager() { return *GameConfigManager::TryInstance(); }
 
     BoardTesting::DataDir dataDir;
     engine::World world;

@@ -49,7 +49,7 @@ TEST_F(GameSaveDataManagerTest, SaveThenRestoreGivesTheSameGame) {
         engine::SetRandomSeed(5);
         Scene scene = BuildScene(table);
         scene.field->Init();
-        auto& data = GameSaveDataManager::Instance()->data;
+        auto& data = GameSaveDataManager::Instance().data;
         for (HexCoord c : {HexCoord{0, 0, 0}, HexCoord{1, 0, -1}, HexCoord{-2, 1, 1}})
             scene.field->FindGrid(c)->SpawnBlock(BlockColorType::orange);
         scene.field->FindGrid({4, 0, -4})->SpawnBlock(BlockColorType::pink);
@@ -63,8 +63,8 @@ TEST_F(GameSaveDataManagerTest, SaveThenRestoreGivesTheSameGame) {
         data.refreshItem = 1;
         data.step = 14;
         saved = Snapshot::Of(*scene.field, data);
-        ASSERT_TRUE(GameSaveDataManager::Instance()->Save());
-        UserGameDataManager::Instance()->Save();
+        ASSERT_TRUE(GameSaveDataManager::Instance().Save());
+        UserGameDataManager::Instance().Save();
     }
     OrvoFramework::SaveStoreService::Reset();
     {
@@ -72,7 +72,7 @@ TEST_F(GameSaveDataManagerTest, SaveThenRestoreGivesTheSameGame) {
         engine::ResourceTable table;
         Scene scene = BuildScene(table);
         scene.field->Init();
-        EXPECT_EQ(Snapshot::Of(*scene.field, GameSaveDataManager::Instance()->data), saved);
+        EXPECT_EQ(Snapshot::Of(*scene.field, GameSaveDataManager::Instance().data), saved);
         EXPECT_EQ(scene.field->hexGroups[1].Get(), nullptr);
     }
 }
@@ -84,10 +84,10 @@ TEST_F(GameSaveDataManagerTest, LostGameIsNotResumed) {
         Scene scene = BuildScene(table);
         scene.field->Init();
         scene.field->FindGrid({0, 0, 0})->SpawnBlock(BlockColorType::green);
-        GameSaveDataManager::Instance()->data.curScore = 90;
+        GameSaveDataManager::Instance().data.curScore = 90;
         GameDataManager::SetGameProcess(GameProcess::Over);
-        ASSERT_TRUE(GameSaveDataManager::Instance()->Save());
-        UserGameDataManager::Instance()->Save();
+        ASSERT_TRUE(GameSaveDataManager::Instance().Save());
+        UserGameDataManager::Instance().Save();
     }
     OrvoFramework::SaveStoreService::Reset();
     {
@@ -95,7 +95,7 @@ TEST_F(GameSaveDataManagerTest, LostGameIsNotResumed) {
         engine::ResourceTable table;
         Scene scene = BuildScene(table);
         scene.field->Init();
-        const GameSaveData& data = GameSaveDataManager::Instance()->data;
+        const GameSaveData& data = GameSaveDataManager::Instance().data;
         EXPECT_EQ(data.curScore, 0);
         EXPECT_EQ(data.continueCrush, -1);
         for (const HexGrid* cell : scene.field->grids) EXPECT_EQ(cell->block, nullptr);
@@ -126,9 +126,9 @@ TEST_F(GameSaveDataManagerTest, RecordThatDoesNotFitTheBoardIsDiscardedWhole) {
         engine::World world;
         engine::ResourceTable table;
         Scene scene = BuildScene(table);
-        GameSaveDataManager::Instance()->data = c.record;
+        GameSaveDataManager::Instance().data = c.record;
         scene.field->Init();
-        const GameSaveData& data = GameSaveDataManager::Instance()->data;
+        const GameSaveData& data = GameSaveDataManager::Instance().data;
         EXPECT_EQ(data.curScore, 0);
         for (const HexGrid* cell : scene.field->grids) EXPECT_EQ(cell->block, nullptr);
         for (const auto& piece : scene.field->hexGroups) EXPECT_TRUE(piece);
@@ -157,9 +157,9 @@ TEST_F(GameSaveDataManagerTest, BadPieceEntriesAreSkippedAndTheRestIsRestored) {
         record.groupData = {{0, 1, BlockColorType::orange}, c.bad, {2, 3, BlockColorType::purple}};
         record.curScore = 500;
         record.moveLog = "hc1 0000000000000001 0.0.0 3 0.5";
-        GameSaveDataManager::Instance()->data = record;
+        GameSaveDataManager::Instance().data = record;
         scene.field->Init();
-        const GameSaveData& data = GameSaveDataManager::Instance()->data;
+        const GameSaveData& data = GameSaveDataManager::Instance().data;
         EXPECT_EQ(data.curScore, 500);
         ASSERT_NE(scene.field->grids[3]->block, nullptr);
         ASSERT_TRUE(scene.field->hexGroups[0]);
@@ -182,10 +182,10 @@ TEST_F(GameSaveDataManagerTest, RecordsAreStoredUnderTheirClassNames) {
 
 TEST_F(GameSaveDataManagerTest, CaptureWithoutABoardKeepsTheLastOne) {
     engine::World world;
-    auto& data = GameSaveDataManager::Instance()->data;
+    auto& data = GameSaveDataManager::Instance().data;
     data.gridData = {{5, BlockColorType::pink}};
     data.groupData = {{2, 4, BlockColorType::blue}};
-    ASSERT_TRUE(GameSaveDataManager::Instance()->Save());
+    ASSERT_TRUE(GameSaveDataManager::Instance().Save());
     ASSERT_EQ(data.gridData.size(), 1u);
     EXPECT_EQ(data.groupData.size(), 1u);
 }

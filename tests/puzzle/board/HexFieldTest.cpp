@@ -76,7 +76,7 @@ TEST_F(HexFieldTest, ScoresTheWorkedExamples) {
         if (c.lines > 0) {
             EXPECT_EQ(scene.ui->lastShowScore().score, c.points);
             EXPECT_EQ(scene.ui->lastShowScore().crushCount, c.lines);
-            EXPECT_EQ(SoundManager::Instance()->lastSound(), "combo" + std::to_string(c.streakAfter));
+            EXPECT_EQ(SoundManager::Instance().lastSound(), "combo" + std::to_string(c.streakAfter));
         }
         EXPECT_EQ(BlockCount(), c.lines ? 0 : 4);  // every filled cell lies on a cleared line
     }
@@ -248,7 +248,7 @@ TEST_F(HexFieldTest, TutorialPlacementAddsNoScoreAndCompletesTheStep) {
     ASSERT_TRUE(Drop(piece, {0, 0, 0}));
     EXPECT_EQ(record().curScore, 0);
     EXPECT_EQ(record().step, 0);
-    EXPECT_EQ(UserGameDataManager::Instance()->data.totalScore, 0);
+    EXPECT_EQ(UserGameDataManager::Instance().data.totalScore, 0);
     EXPECT_EQ(scene.tutorial->nextStepCount(), 1);
     EXPECT_EQ(scene.ui->lastAddScore(), 3);  // the screen still hears of the placement
     EXPECT_EQ(BlockCount(), 3);
@@ -277,7 +277,7 @@ TEST_F(HexFieldTest, RefreshOffersPiecesThatEachFit) {
 
 TEST_F(HexFieldTest, DrawsAreBoundedWhenNoWeightedShapeFits) {
     // Only row-4 carries weight, but only single cells are free: the draw falls back to fitting shapes.
-    GameConfigManager::Instance()->data.diffCtrl = {{1000000, "0,0,0,0,0,0,0,9"}};
+    GameConfigManager::Instance().data.diffCtrl = {{1000000, "0,0,0,0,0,0,0,9"}};
     OnlyValid({{0, 0, 0}, {3, 0, -3}});
     field->SpawnGroups();
     bool anyFits = false;
@@ -297,7 +297,7 @@ TEST_F(HexFieldTest, DrawsAreBoundedWhenNoWeightedShapeFits) {
 }
 
 TEST_F(HexFieldTest, EmptyDifficultyTableStillOffersPieces) {
-    GameConfigManager::Instance()->data.diffCtrl.clear();
+    GameConfigManager::Instance().data.diffCtrl.clear();
     field->SpawnGroups();
     for (const auto& ref : field->hexGroups) ASSERT_TRUE(ref && ref->Data());
     field->RefreshBlock();

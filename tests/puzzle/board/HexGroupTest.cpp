@@ -61,7 +61,7 @@ TEST_F(HexGroupTest, DragStyleHoldsThePieceAboveOrUnderTheFinger) {
     };
     for (const Case& c : {Case{0, 1.5f}, Case{1, 0.0f}}) {
         SCOPED_TRACE(c.habit);
-        UserGameDataManager::Instance()->data.operationHabit = c.habit;
+        UserGameDataManager::Instance().data.operationHabit = c.habit;
         HexGroup* piece = Offer(0, 1);  // a single block: radius 1
         ASSERT_TRUE(piece->PickUp());
         piece->DragTo({0.3f, -2.0f});
@@ -112,7 +112,7 @@ TEST_F(HexGroupTest, RefusedDropGoesBackToTheSlotAndShowsTheGuideAgain) {
 }
 
 TEST_F(HexGroupTest, PlacementsCountTowardsTheInGameAdvertisement) {
-    auto& config = GameConfigManager::Instance()->data;
+    auto& config = GameConfigManager::Instance().data;
     config.enableGamingAd = true;
     config.gamingAdStepLimit = 2;
     Offer(1, 1, BlockColorType::pink);  // keeps the slots from refilling

@@ -41,7 +41,7 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
     int events = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        GameSaveDataManager::Instance()->ResetData();
+        GameSaveDataManager::Instance().ResetData();
         engine::SetRandomSeed(seed);
         field->Init();
         ASSERT_FALSE(record().moveLog.empty());
@@ -51,7 +51,7 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
         bool resumed = false;
         while (GameDataManager::gameProcess() == GameProcess::Gameing) {
             if (player.Below(25) == 0 &&
-                record().refreshItem < GameConfigManager::Instance()->data.useItemLimitPerGame) {
+                record().refreshItem < GameConfigManager::Instance().data.useItemLimitPerGame) {
                 ++record().refreshItem;  // as the refresh button counts it
                 field->RefreshBlock();
                 seen.push_back(Now());
@@ -60,7 +60,7 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
             if (!resumed && record().step >= 10) {
                 // Leave the game and come back: the scene is built anew from the save.
                 resumed = true;
-                GameSaveDataManager::Instance()->Save();
+                GameSaveDataManager::Instance().Save();
                 field->ClearGroups();
                 field->ResetField();
                 field->Init();
@@ -99,10 +99,10 @@ TEST_F(RecordedGameTest, BoardGamesReplayStepForStepAcrossRefreshesAndAResume) {
         EXPECT_EQ(step, seen.size());
         EXPECT_EQ(verdict.score, record().curScore);
         // The lost game beat the player's best: it is kept as the best recorded game.
-        EXPECT_EQ(RecordedGameManager::Instance()->data.bestLog, record().moveLog);
+        EXPECT_EQ(RecordedGameManager::Instance().data.bestLog, record().moveLog);
         events += int(log->events.size());
-        UserGameDataManager::Instance()->data.bestScore = 0;
-        UserGameDataManager::Instance()->data.weeklyBest = 0;
+        UserGameDataManager::Instance().data.bestScore = 0;
+        UserGameDataManager::Instance().data.weeklyBest = 0;
     }
     EXPECT_GT(events, 300);
 }
@@ -122,7 +122,7 @@ TEST_F(RecordedGameTest, ASavedGameChangedOutsideTheGameIsNoLongerRecorded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameSaveDataManager::Instance()->ResetData();
+        GameSaveDataManager::Instance().ResetData();
         engine::SetRandomSeed(77);
         field->Init();
         const rules::Board& board = *field->rulesBoard();
@@ -137,7 +137,7 @@ TEST_F(RecordedGameTest, ASavedGameChangedOutsideTheGameIsNoLongerRecorded) {
             ASSERT_TRUE(dropped);
             ++placed;
         }
-        GameSaveDataManager::Instance()->Save();
+        GameSaveDataManager::Instance().Save();
         GameSaveData saved = record();
         ASSERT_FALSE(saved.gridData.empty());
         c.edit(saved);
@@ -153,7 +153,7 @@ TEST_F(RecordedGameTest, ASavedGameChangedOutsideTheGameIsNoLongerRecorded) {
 // A difficulty table that arrives mid-game is named in the log before the first event that draws from
 // it, and the log replays with each table to the very game played.
 TEST_F(RecordedGameTest, ATableArrivingMidGameIsNamedAndReplays) {
-    GameSaveDataManager::Instance()->ResetData();
+    GameSaveDataManager::Instance().ResetData();
     engine::SetRandomSeed(21);
     field->Init();
     const rules::Board& board = *field->rulesBoard();
@@ -170,7 +170,7 @@ TEST_F(RecordedGameTest, ATableArrivingMidGameIsNamedAndReplays) {
     bool changed = false;
     while (GameDataManager::gameProcess() == GameProcess::Gameing && record().step < 40) {
         if (!changed && record().step == 8) {
-            GameConfigManager::Instance()->OnReceiveRemoteConfig(
+            GameConfigManager::Instance().OnReceiveRemoteConfig(
                 "{\"version\":\"later\",\"useItemLimitPerGame\":4,\"diffCtrl\":[" + rows + "]}");
             ASSERT_EQ(HexField::CurrentSupplyConfig().version, "later");
             changed = true;

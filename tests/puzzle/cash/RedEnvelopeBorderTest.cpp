@@ -48,7 +48,7 @@ protected:
         config.minA = 5, config.maxA = 30;
         config.minB = 30, config.maxB = 88, config.percentB = 40;
         config.minC = 88, config.maxC = 200, config.percentC = 5;
-        UserGameDataManager::Instance()->data.tutorialStep = 4;
+        UserGameDataManager::Instance().data.tutorialStep = 4;
     }
     void TearDown() override {
         engine::log::SetSink({});
@@ -64,7 +64,7 @@ protected:
         const DateTime now = DateTime::Now();
         SetNow(now.AddSeconds(seconds));
     }
-    UserGameData& user() { return UserGameDataManager::Instance()->data; }
+    UserGameData& user() { return UserGameDataManager::Instance().data; }
     // The record as the save store holds it now.
     UserGameData Stored() {
         UserGameData stored;
@@ -77,13 +77,13 @@ protected:
         return popup;
     }
     static void WatchToTheEnd() {
-        AdManager::Instance()->OnAdShow(AdType::Video);
-        AdManager::Instance()->OnAdShowEnd(AdType::Video);
-        AdManager::Instance()->OnAdClose(AdType::Video);
+        AdManager::Instance().OnAdShow(AdType::Video);
+        AdManager::Instance().OnAdShowEnd(AdType::Video);
+        AdManager::Instance().OnAdClose(AdType::Video);
     }
     static void CloseEarly() {
-        AdManager::Instance()->OnAdShow(AdType::Video);
-        AdManager::Instance()->OnAdClose(AdType::Video);
+        AdManager::Instance().OnAdShow(AdType::Video);
+        AdManager::Instance().OnAdClose(AdType::Video);
     }
     int Logged(const std::string& part) const {
         int n = 0;
@@ -91,7 +91,7 @@ protected:
         return n;
     }
     std::string Toast() {
-        OrvoFramework::TipText* tip = OrvoFramework::GameTips::Instance()->tipText();
+        OrvoFramework::TipText* tip = OrvoFramework::GameTips::Instance().tipText();
         return tip ? tip->message() : "";
     }
 
@@ -171,13 +171,13 @@ TEST_F(RedEnvelopeBorderTest, AWatchedOnlineEnvelopeCreditsSavesAndStartsTheCool
     EXPECT_FALSE(popup->gameObject().activeSelf());
     EXPECT_EQ(user().totalCash, 150 + drawn);
     EXPECT_EQ(user().videoNum, 4);
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineRedPackCount(), 1);
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineRedPackCount(), 1);
     const UserGameData stored = Stored();
     EXPECT_EQ(stored.totalCash, 150 + drawn) << "saved at once, not at the next pause";
     EXPECT_EQ(stored.videoNum, 4);
     EXPECT_EQ(Logged("red envelope: credited " + std::to_string(drawn) + " fen (online)"), 1);
 
-    UserGameDataManager* holder = UserGameDataManager::Instance();
+    UserGameDataManager* holder = UserGameDataManager::TryInstance();
     EXPECT_EQ(holder->OnlineLeftTime(), kCoolDown);
     EXPECT_FALSE(holder->OnlineValid());
     AdvanceClock(kCoolDown - 1);  // 12:02:59
@@ -196,9 +196,9 @@ TEST_F(RedEnvelopeBorderTest, AStartOfGameEnvelopeCountsTodayButStartsNoCoolDown
     StepFor(0.1f);
     EXPECT_EQ(user().totalCash, drawn);
     EXPECT_EQ(user().videoNum, 1);
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineRedPackCount(), 1);
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineLeftTime(), 0);
-    EXPECT_TRUE(UserGameDataManager::Instance()->OnlineValid());
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineRedPackCount(), 1);
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineLeftTime(), 0);
+    EXPECT_TRUE(UserGameDataManager::Instance().OnlineValid());
     EXPECT_EQ(Logged("fen (start)"), 1);
 }
 
@@ -272,13 +272,13 @@ TEST_F(RedEnvelopeBorderTest, AVideoRewardCreditsOnceAtMostAndOnlyWhileItsPopupI
         StepFor(0.1f);
         EXPECT_EQ(Logged("red envelope: credited"), c.credits);
         EXPECT_EQ(user().videoNum, c.credits);
-        EXPECT_EQ(UserGameDataManager::Instance()->OnlineRedPackCount(), c.credits);
+        EXPECT_EQ(UserGameDataManager::Instance().OnlineRedPackCount(), c.credits);
         EXPECT_EQ(user().totalCash > 0, c.credits > 0);
-        EXPECT_EQ(UserGameDataManager::Instance()->OnlineLeftTime() > 0, c.credits > 0)
+        EXPECT_EQ(UserGameDataManager::Instance().OnlineLeftTime() > 0, c.credits > 0)
             << "only a credited online envelope starts the cool-down";
         popups().HideAllDialog();
-        RedPackManager::Instance()->StopAllRoutines();
-        UserGameDataManager::Instance()->SetOnlineRedPackTimeEnd(DateTime::Now());
+        RedPackManager::Instance().StopAllRoutines();
+        UserGameDataManager::Instance().SetOnlineRedPackTimeEnd(DateTime::Now());
     }
 }
 
@@ -322,8 +322,8 @@ TEST_F(RedEnvelopeBorderTest, TheFirstGameGiftCreditsTwoYuanOnceAndKeepsItUntilC
     EXPECT_EQ(user().totalCash, 235);
     EXPECT_EQ(Logged("red envelope: credited 200 fen (first game)"), 1);
     EXPECT_EQ(user().videoNum, 0);
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineRedPackCount(), 0) << "the gift is not counted";
-    EXPECT_EQ(UserGameDataManager::Instance()->OnlineLeftTime(), 0);
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineRedPackCount(), 0) << "the gift is not counted";
+    EXPECT_EQ(UserGameDataManager::Instance().OnlineLeftTime(), 0);
 }
 
 // The icon: refusals as toasts in their order, otherwise the popup as the online envelope; once a second
@@ -391,8 +391,8 @@ TEST_F(RedEnvelopeIconTest, TheTutorialAndTheDailyCapRefuseBeforeTheCoolDown) {
     EXPECT_EQ(Toast(), "请先完成引导！");
     tutorial->isGuiding = false;
 
-    UserGameDataManager::Instance()->SetOnlineRedPackCount(10);
-    UserGameDataManager::Instance()->SetOnlineRedPackTimeEnd(DateTime::Now().AddSeconds(60));
+    UserGameDataManager::Instance().SetOnlineRedPackCount(10);
+    UserGameDataManager::Instance().SetOnlineRedPackTimeEnd(DateTime::Now().AddSeconds(60));
     icon->GetRedEnvelope();
     EXPECT_EQ(Toast(), "今日已领取完毕，请明天再来");
     EXPECT_EQ(popups().Pooled("RedEnvelopeBorder"), nullptr) << "no popup was ever made";

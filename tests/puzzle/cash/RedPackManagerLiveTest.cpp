@@ -51,7 +51,7 @@ TEST_F(RedPackManagerLiveTest, DailyCapAndCoolDownGateTheOnlineEnvelope) {
     engine::World world;
     Config().dailyMax = 10;
     Config().redPacCoolDown = 180;
-    UserGameDataManager* user = UserGameDataManager::Instance();
+    UserGameDataManager* user = UserGameDataManager::TryInstance();
 
     EXPECT_EQ(RedPackManager::OnlineRedPackRefusal(false), std::nullopt);
     EXPECT_EQ(RedPackManager::OnlineRedPackRefusal(true), "请先完成引导！");
@@ -81,13 +81,13 @@ TEST_F(RedPackManagerLiveTest, DailyCapAndCoolDownGateTheOnlineEnvelope) {
 
 TEST_F(RedPackManagerLiveTest, TierRulesReadTheLivePlayerRecord) {
     engine::World world;
-    RedPackManager* manager = RedPackManager::Instance();
+    RedPackManager* manager = RedPackManager::TryInstance();
     WithdrawConfig first, second;
     first.id = "1", first.videoNumLimit = 10, first.loginDayLimit = 1;
     second.id = "2", second.videoNumLimit = 30, second.loginDayLimit = 3, second.totalScoreLimit = 5000;
     manager->SetConfigs({first, second});
 
-    UserGameData& record = UserGameDataManager::Instance()->data;
+    UserGameData& record = UserGameDataManager::Instance().data;
     record.videoNum = 30, record.loginDay = 2, record.totalScore = 8000;
     record.withdrawRecord[0] = 1;
 
@@ -111,7 +111,7 @@ TEST_F(RedPackManagerLiveTest, GetRedValueNeverPaysBandAOnAnEmptyBalance) {
     RedEnvelopeConfig& c = Config();
     c.percentC = 5, c.percentB = 40;
     c.minA = 1, c.maxA = 10, c.minB = 10, c.maxB = 50, c.minC = 50, c.maxC = 100;
-    UserGameData& record = UserGameDataManager::Instance()->data;
+    UserGameData& record = UserGameDataManager::Instance().data;
 
     record.totalCash = 0;
     for (int i = 0; i < 1000; ++i) EXPECT_GE(RedEnvelopeConfigService::Instance().GetRedValue(), 10);

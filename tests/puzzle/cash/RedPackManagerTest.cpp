@@ -31,7 +31,7 @@ RedPackManager::Player PlayerWith(int videos, int loginDays, int score) {
 class RedPackManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        manager = RedPackManager::Instance();
+        manager = RedPackManager::TryInstance();
         ASSERT_NE(manager, nullptr);
         manager->SetConfigs(
             {Tier("1", 30, 10, 1, 0), Tier("2", 100, 30, 3, 5000), Tier("3", 500, 60, 7, 20000)});
@@ -117,7 +117,7 @@ TEST_F(RedPackManagerTest, TierIndexAndVideoLimitLookUps) {
 
 TEST(RedPackManagerNoTiersTest, EveryRuleAnswersWithNoTiers) {
     engine::World world;
-    RedPackManager* manager = RedPackManager::Instance();
+    RedPackManager* manager = RedPackManager::TryInstance();
     ASSERT_TRUE(manager->configs.empty());
     const auto player = PlayerWith(100, 100, 100000);
     EXPECT_EQ(manager->GetCurConfig(player), nullptr);
@@ -135,7 +135,7 @@ TEST(RedPackManagerNoTiersTest, MoreTiersThanFlagsKeepsTheFirstAndLogsTheRest) {
         engine::World world;
         std::vector<WithdrawConfig> tiers;
         for (int i = 1; i <= 18; ++i) tiers.push_back(Tier(std::to_string(i), i * 100, i * 10, 0, 0));
-        RedPackManager* manager = RedPackManager::Instance();
+        RedPackManager* manager = RedPackManager::TryInstance();
         manager->SetConfigs(tiers);
         ASSERT_EQ(manager->configs.size(), 17u);
         EXPECT_EQ(manager->configs.back().id, "17");

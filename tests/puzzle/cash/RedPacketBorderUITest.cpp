@@ -81,12 +81,12 @@ protected:
     RedPacketBorderUITest() {
         cash_test::RegisterBareCashTemplates();
         engine::log::SetSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
-        RedPackManager::Instance()->SetConfigs({});
+        RedPackManager::Instance().SetConfigs({});
     }
     ~RedPacketBorderUITest() override { engine::log::SetSink({}); }
 
     RedPacketBorderUI* Show() {
-        RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketBorderUI>();
+        RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketBorderUI>();
         world.Step(0.02f);
         world.Step(0.02f);
         return panel;
@@ -100,14 +100,14 @@ protected:
         for (const std::string& line : log) n += line.find(part) != std::string::npos;
         return n;
     }
-    static UserGameData& Record() { return UserGameDataManager::Instance()->data; }
+    static UserGameData& Record() { return UserGameDataManager::Instance().data; }
 
     std::vector<std::string> log;
     engine::World world;
 };
 
 TEST_F(RedPacketBorderUITest, RowsShowLockedReadyAndWithdrawnTiers) {
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 3), Tier("2", 100, 10), Tier("3", 300, 30)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 3), Tier("2", 100, 10), Tier("3", 300, 30)});
     Record().videoNum = 13;
     Record().withdrawRecord = {};
     Record().withdrawRecord[0] = 1;
@@ -160,7 +160,7 @@ TEST_F(RedPacketBorderUITest, RowsFollowTheTierListWhenItArrivesOrChanges) {
     EXPECT_TRUE(panel->packetItems.empty());
     EXPECT_TRUE(panel->emptyTip->activeSelf());
 
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 3), Tier("2", 100, 10), Tier("3", 300, 30)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 3), Tier("2", 100, 10), Tier("3", 300, 30)});
     Advance(1.1f);  // the panel's once-per-second tick
     ASSERT_EQ(panel->packetItems.size(), 3u);
     EXPECT_EQ(panel->builtIds(), (std::vector<std::string>{"1", "2", "3"}));
@@ -175,7 +175,7 @@ TEST_F(RedPacketBorderUITest, RowsFollowTheTierListWhenItArrivesOrChanges) {
     EXPECT_EQ(panel->packetItems[1].Get(), kept.Get());
 
     // A shorter list replaces the rows; none is left pointing past its end.
-    RedPackManager::Instance()->SetConfigs({Tier("7", 50, 5)});
+    RedPackManager::Instance().SetConfigs({Tier("7", 50, 5)});
     Advance(1.1f);
     world.Step(0.02f);
     ASSERT_EQ(panel->packetItems.size(), 1u);
@@ -184,14 +184,14 @@ TEST_F(RedPacketBorderUITest, RowsFollowTheTierListWhenItArrivesOrChanges) {
 }
 
 TEST_F(RedPacketBorderUITest, ARowPastTheEndOfAShorterListShowsAndSendsNothing) {
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0), Tier("2", 100, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0), Tier("2", 100, 0)});
     Record().openId = "wx-open";
     engine::GameObject* object = engine::ResourceTable::Instance().Instantiate("RedPacketItem");
     auto* row = object->GetComponent<RedPacketItem>();
     row->Inits(1);
     EXPECT_TRUE(row->btnGet->activeSelf());
 
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0)});
     Advance(1.1f);
     EXPECT_EQ(row->Tier(), nullptr);
     EXPECT_FALSE(row->btnGet->activeSelf());
@@ -201,7 +201,7 @@ TEST_F(RedPacketBorderUITest, ARowPastTheEndOfAShorterListShowsAndSendsNothing) 
 }
 
 TEST_F(RedPacketBorderUITest, ClicksThatMustSendNothing) {
-    RedPackManager::Instance()->SetConfigs(
+    RedPackManager::Instance().SetConfigs(
         {Tier("1", 30, 3), Tier("x", 100, 0), Tier("3", 300, 0, 5), Tier("4", 300, 0, 0, 9000)});
     Record().videoNum = 3;
     Record().loginDay = 1;
@@ -219,7 +219,7 @@ TEST_F(RedPacketBorderUITest, ClicksThatMustSendNothing) {
 
 TEST_F(RedPacketBorderUITest, WithoutWeChatAClickLogsInThroughTheHostAndSendsNoWithdrawal) {
     HostPlugin::SetCurrent(nullptr);  // off a phone the login answers at once with the device id
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0)});
     Record().openId.reset();
     RedPacketBorderUI* panel = Show();
     ASSERT_EQ(panel->packetItems.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(RedPacketBorderUITest, WithoutWeChatAClickLogsInThroughTheHostAndSendsNoW
 }
 
 TEST_F(RedPacketBorderUITest, APaidWithdrawalMarksItsTierByIdAndBringsThePanelBack) {
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0), Tier("2", 100, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0), Tier("2", 100, 0)});
     Record().withdrawRecord = {};
     RedPacketBorderUI* panel = Show();
     panel->ClickClose();
@@ -240,11 +240,11 @@ TEST_F(RedPacketBorderUITest, APaidWithdrawalMarksItsTierByIdAndBringsThePanelBa
     ASSERT_FALSE(panel->gameObject().activeSelf());
 
     // The list was replaced while the answer travelled: tier "2" now sits first.
-    RedPackManager::Instance()->SetConfigs({Tier("2", 100, 0), Tier("1", 30, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("2", 100, 0), Tier("1", 30, 0)});
     RedPacketBorderUI::OnWithdrawSucceeded("2", 1);
     EXPECT_EQ(Record().withdrawRecord[0], 1);
     EXPECT_EQ(Record().withdrawRecord[1], 0);
-    EXPECT_EQ(RedPackManager::curGetLv, 1);
+    EXPECT_EQ(RedPackManager::curGetLv(), 1);
     EXPECT_TRUE(panel->gameObject().activeSelf());
     EXPECT_TRUE(panel->getCashRig->gameObject().activeSelf());
     world.Step(0.02f);
@@ -267,7 +267,7 @@ TEST_F(RedPacketBorderUITest, OnAPhoneEachOpeningAsksForItsInterstitialAndAClick
     auto phone = std::make_unique<endgame_test::PhoneHost>();
     endgame_test::PhoneHost* host = phone.get();
     HostPlugin::SetCurrent(std::move(phone));
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0)});
     Record().openId.reset();
     for (int opening = 1; opening <= 2; ++opening) {
         RedPacketBorderUI* panel = Show();
@@ -292,12 +292,12 @@ namespace {
 TEST_F(RedPacketBorderUITest, TheWeChatConsentIsAnsweredAndCarriesTheWithdrawalOn) {
     auto phone = std::make_unique<endgame_test::PhoneHost>();
     HostPlugin::SetCurrent(std::move(phone));
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 0)});
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 0)});
     Record().openId.reset();
     RedPacketBorderUI* panel = Show();
     ASSERT_EQ(panel->packetItems.size(), 1u);
     auto toast = [] {
-        auto* tips = OrvoFramework::GameTips::Instance()->tipText();
+        auto* tips = OrvoFramework::GameTips::Instance().tipText();
         return tips ? tips->message() : std::string();
     };
 

@@ -86,7 +86,7 @@ protected:
     ~RedPacketRecordTest() override { RedPacketRecord::ResetSource(); }
 
     RedPacketRecord* Show() {
-        RedPacketRecord* popup = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+        RedPacketRecord* popup = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketRecord>();
         world.Step(0.02f);
         return popup;
     }
@@ -113,7 +113,7 @@ protected:
         return texts;
     }
     static std::string Tip() {
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (!tips || !tips->tipText() || !tips->tipText()->tipText) return "";
         return tips->tipText()->tipText->text;
     }
@@ -229,7 +229,7 @@ TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought)
     for (const Case c : {Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 0}}) {
         SCOPED_TRACE(std::to_string(c.tierFails) + std::to_string(c.weeklyFails));
         OrvoFramework::SaveStoreService::Store().Delete(KnownRecords::kKey);  // nothing known before
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
         RedPacketRecord* popup = Show();
         if (c.tierFails)
@@ -251,7 +251,7 @@ TEST_F(RedPacketRecordTest, AFailedListShowsTheNetworkTipAndWhatTheOtherBrought)
 // A showing that cannot reach the server shows the last lists it received, says so, and asks again at the
 // next showing; with nothing known for this player it never says that there are no records.
 TEST_F(RedPacketRecordTest, AFailedShowingShowsTheLastKnownListsMarkedAsSuch) {
-    UserGameDataManager::Instance()->data.playerId = 12;
+    UserGameDataManager::Instance().data.playerId = 12;
     RedPacketRecord* popup = Show();
     lists.tier.back()({Tier(30, 4, "2026-03-02 09:00:00"), Tier(100, 4, "2026-03-04 18:30:00")});
     lists.weekly.back()({Weekly(500, 4, "2026-03-03 12:00:00")});
@@ -274,7 +274,7 @@ TEST_F(RedPacketRecordTest, AFailedShowingShowsTheLastKnownListsMarkedAsSuch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.playerId) + std::to_string(c.tierFails) +
                      std::to_string(c.weeklyFails));
-        UserGameDataManager::Instance()->data.playerId = c.playerId;
+        UserGameDataManager::Instance().data.playerId = c.playerId;
         const size_t asked = lists.tier.size();
         popup = Show();
         ASSERT_EQ(lists.tier.size(), asked + 1) << "every showing asks again";
@@ -296,7 +296,7 @@ TEST_F(RedPacketRecordTest, AFailedShowingShowsTheLastKnownListsMarkedAsSuch) {
         Close(popup);
     }
     // Reached again: the list is the server's, and an empty one says so plainly.
-    UserGameDataManager::Instance()->data.playerId = 13;
+    UserGameDataManager::Instance().data.playerId = 13;
     popup = Show();
     lists.tier.back()({});
     lists.weekly.back()({});
@@ -328,7 +328,7 @@ TEST_F(RedPacketRecordTest, NoWithdrawalGivesAnEmptyListAndItsTip) {
 }
 
 TEST_F(RedPacketRecordTest, TheNicknameAndIdsAreTakenAtEveryShowing) {
-    UserGameData& record = UserGameDataManager::Instance()->data;
+    UserGameData& record = UserGameDataManager::Instance().data;
     record.nickName = "小蜜蜂";
     record.playerId = 41;
     RedPacketRecord* popup = Show();

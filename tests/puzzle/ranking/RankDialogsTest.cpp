@@ -53,9 +53,9 @@ protected:
 // The confirm button adds three refresh items once and closes; a second press while it closes
 // adds nothing.
 TEST_F(RankTipsBorderTest, ConfirmAddsThreeRefreshItemsOnce) {
-    UserGameDataManager* player = UserGameDataManager::Instance();
+    UserGameDataManager* player = UserGameDataManager::TryInstance();
     player->SetRefreshItemCount(1);
-    auto* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<RankTipsBorder>();
+    auto* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<RankTipsBorder>();
     ASSERT_NE(dialog, nullptr);
     world.Step(0.02f);
     dialog->OnClickConfirmBtn();

@@ -184,7 +184,7 @@ protected:
         row->redPackIcon = AddChild(*object, "redPackIcon");
         return row;
     }
-    static UserGameData& Record() { return UserGameDataManager::Instance()->data; }
+    static UserGameData& Record() { return UserGameDataManager::Instance().data; }
 
     engine::World world;
 };
@@ -267,8 +267,8 @@ TEST_F(RankRowsTest, TierIconsWithoutChildrenDoNotCrash) {
     panel->UpdateIcon(1);
     panel->UpdateIcon(-1);
     for (int i = 0; i < 3; ++i) AddChild(*panel->rankIcons, "Icon");
-    RankManager::Instance()->weeklyRankConfigs[RankManager::kWeeklyRankName] = {{2, 1, 1, 2000, ""},
-                                                                                {5, 2, 10, 100, ""}};
+    RankManager::Instance().weeklyRankConfigs[RankManager::kWeeklyRankName] = {{2, 1, 1, 2000, ""},
+                                                                               {5, 2, 10, 100, ""}};
     const struct { int position, shown; } cases[] = {{1, 2}, {4, 2}, {11, 0}, {-1, 0}};
     for (const auto& c : cases) {
         panel->UpdateIcon(c.position);
@@ -288,7 +288,7 @@ TEST_F(RankRowsTest, TierIconsWithoutChildrenDoNotCrash) {
 }
 
 TEST_F(RankRowsTest, ALogOffForgetsTheRewardsAndMovesTheEpoch) {
-    RankManager* ranks = RankManager::Instance();
+    RankManager* ranks = RankManager::TryInstance();
     WeeklyRewardData old;
     old.isValid = false;
     WeeklyRewardData first;

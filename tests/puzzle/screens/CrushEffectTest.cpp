@@ -42,7 +42,7 @@ protected:
         system.emission.rateOverTime = 0;
         system.emission.bursts = {{0, 4}};
     }
-    CrushEffect* Take() { return OrvoFramework::PoolManager::Instance()->CreateObject<CrushEffect>("Burst"); }
+    CrushEffect* Take() { return OrvoFramework::PoolManager::Instance().CreateObject<CrushEffect>("Burst"); }
     bool Parked(CrushEffect* effect) {
         return OrvoFramework::PoolMgrExternal::IsInPool(effect->GetComponent<OrvoFramework::PoolObject>());
     }

@@ -65,7 +65,7 @@ TEST_F(CrushScoreTest, CommentAndSoundFollowTheLinesClearedAtOnce) {
         {6, 4, "lotsEliminate4"},
         {9, 4, "lotsEliminate4"},  // beyond the list: the last comment
     };
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         popup->CloseComments();

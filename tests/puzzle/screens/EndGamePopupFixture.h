@@ -88,8 +88,8 @@ protected:
     void StepFor(float seconds) {
         for (float t = 0; t < seconds - 1e-4f; t += kFrame) world.Step(kFrame);
     }
-    Puzzle::GameSaveData& save() { return Puzzle::GameSaveDataManager::Instance()->data; }
-    OrvoFramework::PopupManager& popups() { return *OrvoFramework::PopupManager::Instance(); }
+    Puzzle::GameSaveData& save() { return Puzzle::GameSaveDataManager::Instance().data; }
+    OrvoFramework::PopupManager& popups() { return *OrvoFramework::PopupManager::TryInstance(); }
 
     PhoneHost* host = nullptr;
     engine::World world;

@@ -104,10 +104,10 @@ protected:
             });
     }
 
-    UserGameData& player() { return UserGameDataManager::Instance()->data; }
-    Puzzle::GameSaveData& save() { return Puzzle::GameSaveDataManager::Instance()->data; }
+    UserGameData& player() { return UserGameDataManager::Instance().data; }
+    Puzzle::GameSaveData& save() { return Puzzle::GameSaveDataManager::Instance().data; }
     std::string toast() {
-        auto* tips = OrvoFramework::GameTips::Instance()->tipText();
+        auto* tips = OrvoFramework::GameTips::Instance().tipText();
         return tips && tips->tipText ? tips->tipText->text : "";
     }
     std::vector<GameObject*> ScorePopups() {
@@ -282,19 +282,19 @@ TEST_F(GameUIManagerTest, RefreshButtonRules) {
         {"no items at the limit: no video for an item that cannot be used", false, 0, 4, 0, 4,
          GameUIManager::kItemLimitRefusal},
     };
-    ASSERT_EQ(Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame, 4);
-    ASSERT_EQ(Puzzle::GameConfigManager::Instance()->data.videoForItemNum, 1);
+    ASSERT_EQ(Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame, 4);
+    ASSERT_EQ(Puzzle::GameConfigManager::Instance().data.videoForItemNum, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.tutorial) StartTutorial();
-        UserGameDataManager::Instance()->SetRefreshItemCount(c.items);
+        UserGameDataManager::Instance().SetRefreshItemCount(c.items);
         save().refreshItem = c.usedThisGame;
         ui->RefreshHint();
         const std::string toastBefore = toast();
 
         ui->RefreshBlock();
 
-        EXPECT_EQ(UserGameDataManager::Instance()->RefreshItemCount(), c.itemsAfter);
+        EXPECT_EQ(UserGameDataManager::Instance().RefreshItemCount(), c.itemsAfter);
         EXPECT_EQ(save().refreshItem, c.usedAfter);
         EXPECT_EQ(toast(), *c.toast ? std::string(c.toast) : toastBefore);
         if (!c.tutorial && !*c.toast) {
@@ -311,14 +311,14 @@ TEST_F(GameUIManagerTest, RefreshButtonRules) {
 
 TEST_F(GameUIManagerTest, PlusMarkerShowsExactlyWithoutRefreshItems) {
     for (int items : {0, 1, 3}) {
-        UserGameDataManager::Instance()->SetRefreshItemCount(items);
+        UserGameDataManager::Instance().SetRefreshItemCount(items);
         StepSeconds(1.05f);  // the counter follows changes made elsewhere within a second
         EXPECT_EQ(ui->refreshImgAdd->gameObject().activeSelf(), items == 0) << items;
         EXPECT_EQ(ui->rotateItem->text, std::to_string(items));
     }
     // At the game's limit the plus offers no video for an item that could not be used.
-    UserGameDataManager::Instance()->SetRefreshItemCount(0);
-    save().refreshItem = Puzzle::GameConfigManager::Instance()->data.useItemLimitPerGame;
+    UserGameDataManager::Instance().SetRefreshItemCount(0);
+    save().refreshItem = Puzzle::GameConfigManager::Instance().data.useItemLimitPerGame;
     StepSeconds(1.05f);
     EXPECT_FALSE(ui->refreshImgAdd->gameObject().activeSelf());
     save().refreshItem = 0;
@@ -399,11 +399,11 @@ TEST_F(GameUIManagerTest, TheCashWidgetOpensTheWithdrawPanelAndNeverShowsANegati
     StartTutorial();
     ui->GetCash();
     EXPECT_EQ(toast(), GameUIManager::kTutorialRefusal);
-    EXPECT_EQ(OrvoFramework::PopupManager::Instance()->Pooled("RedPacketBorderUI"), nullptr);
-    TutorialManager::Instance()->isGuiding = false;
+    EXPECT_EQ(OrvoFramework::PopupManager::Instance().Pooled("RedPacketBorderUI"), nullptr);
+    TutorialManager::Instance().isGuiding = false;
     ui->GetCash();
     world.Step(0.02f);
-    OrvoFramework::PopupBase* panel = OrvoFramework::PopupManager::Instance()->Pooled("RedPacketBorderUI");
+    OrvoFramework::PopupBase* panel = OrvoFramework::PopupManager::Instance().Pooled("RedPacketBorderUI");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->gameObject().activeSelf());
 

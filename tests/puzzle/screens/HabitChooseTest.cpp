@@ -43,9 +43,9 @@ protected:
 
 TEST_P(HabitChooseTest, TheStoredStyleIsDrawnSelectedOneFrameAfterOpening) {
     const int habit = GetParam();
-    UserGameDataManager::Instance()->data.operationHabit = habit;
+    UserGameDataManager::Instance().data.operationHabit = habit;
 
-    HabitChoose* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<HabitChoose>();
+    HabitChoose* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<HabitChoose>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(Selected(dialog->imgOffsetAct, dialog->btnOffset, dialog->txtOffset));
     EXPECT_FALSE(Selected(dialog->imgRegularAct, dialog->btnRegular, dialog->txtRegular));
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, HabitChooseTest,
                          testing::Values(HabitChoose::kOffset, HabitChoose::kRegular));
 
 TEST_F(HabitChooseTest, ANegativeStyleHidesTheCloseButtonAndShowsNoChoice) {
-    UserGameDataManager::Instance()->data.operationHabit = -1;
-    HabitChoose* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<HabitChoose>();
+    UserGameDataManager::Instance().data.operationHabit = -1;
+    HabitChoose* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<HabitChoose>();
     ASSERT_NE(dialog, nullptr);
     world.Step(0.02f);
     world.Step(0.02f);
@@ -74,19 +74,19 @@ TEST_F(HabitChooseTest, ANegativeStyleHidesTheCloseButtonAndShowsNoChoice) {
 }
 
 TEST_F(HabitChooseTest, ChoosingStoresTheStyleAtOnceAndCloses) {
-    HabitChoose* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<HabitChoose>();
+    HabitChoose* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<HabitChoose>();
     ASSERT_NE(dialog, nullptr);
     world.Step(0.02f);
     dialog->Regular();
     EXPECT_TRUE(dialog->isChoose);
     EXPECT_TRUE(Selected(dialog->imgRegularAct, dialog->btnRegular, dialog->txtRegular));
-    EXPECT_EQ(UserGameDataManager::Instance()->data.operationHabit, HabitChoose::kRegular);
+    EXPECT_EQ(UserGameDataManager::Instance().data.operationHabit, HabitChoose::kRegular);
     UserGameData stored;
     ASSERT_EQ(OrvoFramework::SaveStoreService::Store().LoadRecord("UserGameData", stored),
               engine::LoadResult::Loaded);
     EXPECT_EQ(stored.operationHabit, HabitChoose::kRegular);
     world.Step(0.02f);
-    EXPECT_FALSE(OrvoFramework::PopupManager::Instance()->IsShowing());
+    EXPECT_FALSE(OrvoFramework::PopupManager::Instance().IsShowing());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(LogoffBorderTest, ConfirmingKeepsOnlyTheTutorialStep) {
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.tutorialStep = 4;
     user.openId = "wx-open-id";
     user.playerId = 321;
@@ -33,16 +33,16 @@ TEST_F(LogoffBorderTest, ConfirmingKeepsOnlyTheTutorialStep) {
     user.bestScore = 5600;
     user.operationHabit = 1;
     user.isMusicOn = false;
-    UserGameDataManager::Instance()->Save();
+    UserGameDataManager::Instance().Save();
     engine::PreferenceStore& preferences = OrvoFramework::SaveStoreService::Store().preferences();
     ASSERT_TRUE(preferences.Set("pauseTime", "2026-01-01 10:00:00"));
     ASSERT_TRUE(preferences.Set("other", "x"));
     Puzzle::WeeklyRewardData reward;
     reward.isValid = true;
-    Puzzle::RankManager::Instance()->myRewards = {reward};
-    const int epoch = Puzzle::RankManager::Instance()->playerEpoch();
+    Puzzle::RankManager::Instance().myRewards = {reward};
+    const int epoch = Puzzle::RankManager::Instance().playerEpoch();
 
-    LogoffBorder* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<LogoffBorder>();
+    LogoffBorder* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<LogoffBorder>();
     ASSERT_NE(dialog, nullptr);
     world.Step(0.02f);
     dialog->OnClickConfirm();
@@ -57,8 +57,8 @@ TEST_F(LogoffBorderTest, ConfirmingKeepsOnlyTheTutorialStep) {
     EXPECT_TRUE(user.isMusicOn);
     EXPECT_TRUE(preferences.Keys().empty());
     // The leaving player's claimable reward and leaderboard entries go with them.
-    EXPECT_EQ(Puzzle::RankManager::Instance()->MyReward(), nullptr);
-    EXPECT_NE(Puzzle::RankManager::Instance()->playerEpoch(), epoch);
+    EXPECT_EQ(Puzzle::RankManager::Instance().MyReward(), nullptr);
+    EXPECT_NE(Puzzle::RankManager::Instance().playerEpoch(), epoch);
     // Written at once, so a kill before the next pause does not bring the old player back.
     UserGameData stored;
     ASSERT_EQ(OrvoFramework::SaveStoreService::Store().LoadRecord("UserGameData", stored),

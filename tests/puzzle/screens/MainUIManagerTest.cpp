@@ -37,7 +37,7 @@ protected:
 
 TEST_P(MainUIManagerTest, LoginAndLogoffFollowTheEditionAndTheBinding) {
     const LoginCase c = GetParam();
-    if (c.loggedIn) UserGameDataManager::Instance()->data.openId = "wx-open-id";
+    if (c.loggedIn) UserGameDataManager::Instance().data.openId = "wx-open-id";
     MainUIManager* screen = BuildScreen();
     world.Step(0.02f);
     EXPECT_EQ(screen->btnWeiXinLogin->gameObject().activeSelf(), c.loginShown);
@@ -68,18 +68,18 @@ TEST_F(MainUIManagerLoginTest, AWechatLoginBindsTheAccountAndSwapsTheButtons) {
     ASSERT_TRUE(screen->btnWeiXinLogin->gameObject().activeSelf());
 
     PlatformManager::LoginEvent().Invoke("");
-    EXPECT_FALSE(UserGameDataManager::Instance()->IsLogin()) << "a login without an id binds nothing";
+    EXPECT_FALSE(UserGameDataManager::Instance().IsLogin()) << "a login without an id binds nothing";
 
     PlatformManager::LoginEvent().Invoke("wx-42");
-    EXPECT_EQ(UserGameDataManager::Instance()->data.openId, "wx-42");
+    EXPECT_EQ(UserGameDataManager::Instance().data.openId, "wx-42");
     EXPECT_FALSE(screen->btnWeiXinLogin->gameObject().activeSelf());
     EXPECT_TRUE(screen->btnLogout->gameObject().activeSelf());
-    ASSERT_NE(OrvoFramework::GameTips::Instance()->tipText(), nullptr);
+    ASSERT_NE(OrvoFramework::GameTips::Instance().tipText(), nullptr);
 
     // Once the screen is gone it no longer listens.
     root->gameObject().SetActive(false);
     PlatformManager::LoginEvent().Invoke("wx-other");
-    EXPECT_EQ(UserGameDataManager::Instance()->data.openId, "wx-42");
+    EXPECT_EQ(UserGameDataManager::Instance().data.openId, "wx-42");
 }
 
 }  // namespace

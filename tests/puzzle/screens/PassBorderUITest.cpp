@@ -112,8 +112,8 @@ TEST(PassBorderUIRules, TheCashWidgetIsLiftedInPlaceAndPutBack) {
 // The tier list is replaced whole by a server answer while the popup is up: the popup never reads the
 // old list's storage and lets go of a tier the new list no longer has at that place.
 TEST_F(EndGamePopupTest, AReplacedTierListLeavesNoStaleTier) {
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.withdrawRecord = {};
     user.withdrawRecord[0] = 1;
     PassBorderUI* popup = popups().ShowDialog<PassBorderUI>();
@@ -121,14 +121,14 @@ TEST_F(EndGamePopupTest, AReplacedTierListLeavesNoStaleTier) {
     ASSERT_NE(popup->withdrawConfig(), nullptr);
     EXPECT_EQ(popup->withdrawConfig()->id, "2");
 
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10)});  // shorter
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 10)});  // shorter
     EXPECT_EQ(popup->withdrawConfig(), nullptr);
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("5", 500, 40)});  // another tier there
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 10), Tier("5", 500, 40)});  // another tier there
     EXPECT_EQ(popup->withdrawConfig(), nullptr);
-    RedPackManager::Instance()->SetConfigs(
+    RedPackManager::Instance().SetConfigs(
         {Tier("1", 30, 10), Tier("2", 3000, 30)});  // the same tier, new copy
     ASSERT_NE(popup->withdrawConfig(), nullptr);
-    EXPECT_EQ(popup->withdrawConfig(), &RedPackManager::Instance()->configs[1]);
+    EXPECT_EQ(popup->withdrawConfig(), &RedPackManager::Instance().configs[1]);
     EXPECT_EQ(popup->withdrawConfig()->cash, 3000);
     popup->Close();
     StepFor(0.1f);
@@ -147,15 +147,15 @@ TEST_F(EndGamePopupTest, TheProgressDisplayFollowsTheNextTier) {
                           {15, "64.3%", false, 0.642857f},
                           {10, "0%", false, 0},
                           {20, "100%", true, 0}};
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.withdrawRecord[0] = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.videoNum);
         user.videoNum = c.videoNum;
         PassBorderUI* popup = popups().ShowDialog<PassBorderUI>();
         ASSERT_NE(popup, nullptr);
-        EXPECT_EQ(popup->withdrawConfig(), &RedPackManager::Instance()->configs[1]);
+        EXPECT_EQ(popup->withdrawConfig(), &RedPackManager::Instance().configs[1]);
         EXPECT_EQ(popup->txtRedPackCash->text, "20元");
         EXPECT_EQ(popup->redSliderPercent->text, c.text);
         EXPECT_EQ(popup->redSliderFull->activeSelf(), c.full);
@@ -178,8 +178,8 @@ TEST_F(EndGamePopupTest, TheProgressDisplayFollowsTheNextTier) {
 // A tier withdrawn while the popup is up (from the withdraw panel over it) gives way to the next one
 // within a second; so does a video that fills the bar.
 TEST_F(EndGamePopupTest, TheProgressFollowsAWithdrawalMadeWhileShown) {
-    RedPackManager::Instance()->SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    RedPackManager::Instance().SetConfigs({Tier("1", 30, 10), Tier("2", 2000, 20)});
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.videoNum = 10;
     PassBorderUI* popup = popups().ShowDialog<PassBorderUI>();
     ASSERT_NE(popup, nullptr);

@@ -94,8 +94,8 @@ TEST_F(RevivalBorderUITest, ARewardedVideoRevivesTheGame) {
     StepFor(1.0f);
     popup->Revival();
     ASSERT_EQ(host->Count("ShowVideo", RevivalBorderUI::kVideoSituation), 1);
-    AdManager::Instance()->OnAdShow(AdType::Video);
-    AdManager::Instance()->OnAdShowEnd(AdType::Video);
+    AdManager::Instance().OnAdShow(AdType::Video);
+    AdManager::Instance().OnAdShowEnd(AdType::Video);
     StepFor(0.1f);
     EXPECT_FALSE(IsOpen(popup));
     EXPECT_TRUE(popup->isRevival);
@@ -110,13 +110,13 @@ TEST_F(RevivalBorderUITest, TheCountdownHoldsWhileTheVideoPlays) {
     RevivalBorderUI* popup = Offer();
     StepFor(2.0f);
     popup->Revival();
-    AdManager::Instance()->OnAdShow(AdType::Video);
+    AdManager::Instance().OnAdShow(AdType::Video);
     const std::string heldAt = popup->txtCountDown->text;
     StepFor(8.0f);
     EXPECT_TRUE(IsOpen(popup));
     EXPECT_EQ(popup->txtCountDown->text, heldAt);
 
-    AdManager::Instance()->OnAdClose(AdType::Video);
+    AdManager::Instance().OnAdClose(AdType::Video);
     StepFor(3.2f);
     EXPECT_FALSE(IsOpen(popup));
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Over);
@@ -128,7 +128,7 @@ TEST_F(RevivalBorderUITest, AVideoThatNeverClosesHoldsTheOfferOnlyUpToTheBound) 
     RevivalBorderUI* popup = Offer();
     StepFor(2.0f);
     popup->Revival();
-    AdManager::Instance()->OnAdShow(AdType::Video);
+    AdManager::Instance().OnAdShow(AdType::Video);
     StepFor(AdManager::kVideoTimeoutSeconds - 2);
     EXPECT_TRUE(IsOpen(popup));
     EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Revival);
@@ -143,7 +143,7 @@ TEST_F(RevivalBorderUITest, ARewardAfterTheOfferClosedIsIgnored) {
     popup->Revival();
     StepFor(5.1f);
     ASSERT_FALSE(IsOpen(popup));
-    AdManager::Instance()->OnAdShowEnd(AdType::Video);
+    AdManager::Instance().OnAdShowEnd(AdType::Video);
     StepFor(0.1f);
     EXPECT_FALSE(save().isLoseOnce);
     EXPECT_FALSE(popup->isRevival);

@@ -46,7 +46,7 @@ protected:
 TEST_F(SettingBorderUITest, OpeningTwiceInAMinuteShowsOneAdvertAtMost) {
     auto* host = dynamic_cast<SimHost*>(HostPlugin::Current());
     ASSERT_NE(host, nullptr);
-    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::Instance();
+    OrvoFramework::PopupManager* popups = OrvoFramework::PopupManager::TryInstance();
     int adverts = 0;
     for (int opening = 0; opening < 3; ++opening) {
         SCOPED_TRACE(opening);
@@ -64,11 +64,11 @@ TEST_F(SettingBorderUITest, OpeningTwiceInAMinuteShowsOneAdvertAtMost) {
 
 TEST_P(SettingBorderUITest, OpensOnTheRecordsSwitchesAndOnePressFlipsEach) {
     const SwitchCase c = GetParam();
-    UserGameData& user = UserGameDataManager::Instance()->data;
+    UserGameData& user = UserGameDataManager::Instance().data;
     user.isMusicOn = c.musicOn;
     user.isSoundOn = c.soundOn;
 
-    SettingBorderUI* dialog = OrvoFramework::PopupManager::Instance()->ShowDialog<SettingBorderUI>();
+    SettingBorderUI* dialog = OrvoFramework::PopupManager::Instance().ShowDialog<SettingBorderUI>();
     ASSERT_NE(dialog, nullptr);
     world.Step(0.02f);
     EXPECT_EQ(dialog->musicOn->activeSelf(), c.musicOn);
@@ -92,7 +92,7 @@ TEST_P(SettingBorderUITest, OpensOnTheRecordsSwitchesAndOnePressFlipsEach) {
     dialog->ClickClose();
     world.Step(0.5f);
     user.isMusicOn = c.musicOn;
-    OrvoFramework::PopupManager::Instance()->ShowDialog<SettingBorderUI>();
+    OrvoFramework::PopupManager::Instance().ShowDialog<SettingBorderUI>();
     world.Step(0.02f);
     EXPECT_EQ(dialog->musicOn->activeSelf(), c.musicOn);
     EXPECT_EQ(dialog->txtMusic->term(), SettingBorderUI::SwitchTerm(c.musicOn));

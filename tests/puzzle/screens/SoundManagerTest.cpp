@@ -41,7 +41,7 @@ TEST_F(SoundManagerTest, EveryKeyTheGamePlaysHasAClip) {
 }
 
 TEST_F(SoundManagerTest, UnknownKeyPlaysNothing) {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     sounds->PlaySound(std::string_view("no_such_sound"));
     sounds->PlaySound(SoundType(99));
     EXPECT_EQ(sounds->soundPlayCount(), 0);
@@ -50,7 +50,7 @@ TEST_F(SoundManagerTest, UnknownKeyPlaysNothing) {
 }
 
 TEST_F(SoundManagerTest, AskingForTheSameMusicTwiceDoesNotRestartIt) {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     sounds->PlayMusic(SoundType::BGM);
     sounds->PlayMusic(std::string_view("BGM"));
     EXPECT_EQ(sounds->musicStartCount(), 1);
@@ -61,17 +61,17 @@ TEST_F(SoundManagerTest, AskingForTheSameMusicTwiceDoesNotRestartIt) {
 }
 
 TEST_F(SoundManagerTest, SwitchesMuteTheirChannelAndAreStoredInThePlayerRecord) {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = SoundManager::TryInstance();
     sounds->SetTurnOnSound(false);
     EXPECT_TRUE(sounds->soundSource()->mute());
     EXPECT_FALSE(sounds->musicSource()->mute());
-    EXPECT_FALSE(UserGameDataManager::Instance()->data.isSoundOn);
+    EXPECT_FALSE(UserGameDataManager::Instance().data.isSoundOn);
     sounds->SetTurnOnMusic(false);
     sounds->SetTurnOnSound(true);
     EXPECT_TRUE(sounds->musicSource()->mute());
     EXPECT_FALSE(sounds->soundSource()->mute());
     EXPECT_FALSE(sounds->IsTurnOnMusic());
-    EXPECT_TRUE(UserGameDataManager::Instance()->data.isSoundOn);
+    EXPECT_TRUE(UserGameDataManager::Instance().data.isSoundOn);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(UIPublicManagerTest, EnvelopeCountsTheAwardThenLeaves) {
 
 // The reward of a video comes while the video still covers the screen: the award waits for its close.
 TEST_F(UIPublicManagerTest, AnAwardWaitsForTheVideoOverItToClose) {
-    AdManager& ads = *AdManager::Instance();
+    AdManager& ads = *AdManager::TryInstance();
     ads.OnAdShow(AdType::Video);
     overlay->ShowRedPackEffect(&overlay->transform(), 19);
     for (int i = 0; i < 20; ++i) world.Step(0.05f);
@@ -135,7 +135,7 @@ TEST_F(SgHintTest, AddedAmountAndBalanceAreWrittenInYuan) {
     hint->txtAddCash =
         RectTransform::Create("txtAddCash", &root->transform())->gameObject().AddComponent<Text>();
     hint->txtCash = RectTransform::Create("txtCash", &root->transform())->gameObject().AddComponent<Text>();
-    UserGameDataManager::Instance()->data.totalCash = 1436;
+    UserGameDataManager::Instance().data.totalCash = 1436;
     hint->ShowAddCash(200);
     EXPECT_EQ(hint->txtAddCash->text, "+2.00");
     EXPECT_EQ(hint->txtCash->text, "14.36");
@@ -149,7 +149,7 @@ TEST_F(SgHintTest, ANegativeBalanceIsShownAsZero) {
     RectTransform* root = RectTransform::Create("Cash", nullptr);
     auto* hint = root->gameObject().AddComponent<SgHint>();
     hint->txtCash = RectTransform::Create("txtCash", &root->transform())->gameObject().AddComponent<Text>();
-    UserGameDataManager::Instance()->data.totalCash = -150;
+    UserGameDataManager::Instance().data.totalCash = -150;
     hint->ShowAddCash(30);
     EXPECT_EQ(hint->txtCash->text, "0.00");
 }
@@ -169,8 +169,8 @@ TEST_F(SgHintTest, WithdrawalHintFollowsTheTiersOnTheTick) {
     tier.id = "1";
     tier.cash = 30;
     tier.videoNumLimit = 2;
-    RedPackManager::Instance()->SetConfigs({tier});
-    UserGameDataManager::Instance()->data.videoNum = 2;
+    RedPackManager::Instance().SetConfigs({tier});
+    UserGameDataManager::Instance().data.videoNum = 2;
     for (int i = 0; i < 55; ++i) world.Step(0.02f);
     EXPECT_TRUE(tag->gameObject().activeSelf());
     auto entry = hint->sgGetCashHint->GetCurrent(0);
@@ -178,7 +178,7 @@ TEST_F(SgHintTest, WithdrawalHintFollowsTheTiersOnTheTick) {
     EXPECT_TRUE(entry->loop);
     EXPECT_LT(entry->trackTime, 0.2f) << "set again on each tick, so the loop starts over";
 
-    UserGameDataManager::Instance()->data.videoNum = 1;
+    UserGameDataManager::Instance().data.videoNum = 1;
     for (int i = 0; i < 55; ++i) world.Step(0.02f);
     EXPECT_FALSE(tag->gameObject().activeSelf());
 }

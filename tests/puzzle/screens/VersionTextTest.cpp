@@ -63,7 +63,7 @@ TEST_F(VersionTextTest, ShowsTheAppliedGameConfiguration) {
     world.Step(0.02f);
     EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v0.0.0");
 
-    Puzzle::GameConfigManager::Instance()->OnReceiveRemoteConfig(R"({"version":"4.5.6"})");
+    Puzzle::GameConfigManager::Instance().OnReceiveRemoteConfig(R"({"version":"4.5.6"})");
     EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v4.5.6");
     g_config.DataChanged();
     EXPECT_EQ(gameLabel->text, "App v1.0.0  Res v4.5.6") << "another record changed";

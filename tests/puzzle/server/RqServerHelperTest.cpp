@@ -286,14 +286,14 @@ protected:
         RqServerHelper::bindWechatEvent().RemoveListener(id);
     }
 
-    static UserGameData& Record() { return UserGameDataManager::Instance()->data; }
+    static UserGameData& Record() { return UserGameDataManager::Instance().data; }
     static std::string Tip() {
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (!tips || !tips->tipText() || !tips->tipText()->tipText) return "";
         return tips->tipText()->tipText->text;
     }
     static void ClearTip() {
-        auto* tips = OrvoFramework::GameTips::Instance();
+        auto* tips = OrvoFramework::GameTips::TryInstance();
         if (tips && tips->tipText() && tips->tipText()->tipText) tips->tipText()->tipText->text.clear();
     }
     bool PumpUntilTip(const std::string& tip) {
@@ -350,13 +350,13 @@ TEST_F(RqServerHelperTest, FirstLoginSendsIdZeroAndTheFollowingRequestsCarryTheN
         EXPECT_EQ(json::Int(found[0], "playerid"), playerId) << action;
     }
     // The tiers of the server's default configuration arrived in its order.
-    RedPackManager* cash = RedPackManager::Instance();
+    RedPackManager* cash = RedPackManager::TryInstance();
     ASSERT_TRUE(Pump([cash] { return !cash->configs.empty(); }));  // its answer may come after the others
     EXPECT_EQ(cash->configs[0].id, "1");
     EXPECT_EQ(cash->configs[0].cash, 30);
     // The remote game configuration was applied.
-    ASSERT_TRUE(Pump([] { return Puzzle::GameConfigManager::Instance()->data.version == "1.0.7"; }));
-    EXPECT_EQ(Puzzle::GameConfigManager::Instance()->data.videoForItemNum, 3);
+    ASSERT_TRUE(Pump([] { return Puzzle::GameConfigManager::Instance().data.version == "1.0.7"; }));
+    EXPECT_EQ(Puzzle::GameConfigManager::Instance().data.videoForItemNum, 3);
 }
 
 TEST_F(RqServerHelperTest, NicknameIsPlayerAndIdWithoutAHostNameAndTheHostNameOtherwise) {
@@ -407,7 +407,7 @@ TEST_F(RqServerHelperTest, RankTotalPayIsUploadedWhenTheServerLacksItOrDiffers) 
         SCOPED_TRACE(c.data);
         Record().totalPay = c.localTotalPay;
         const size_t before = RankUploads("totalPay").size();
-        RqServerHelper::Instance()->OnPlayerData(*json::Parse(c.data));
+        RqServerHelper::Instance().OnPlayerData(*json::Parse(c.data));
         SettleUploads();
         std::vector<OrderedJson> uploads = RankUploads("totalPay");
         ASSERT_EQ(uploads.size(), before + (c.uploads ? 1 : 0));
@@ -508,7 +508,7 @@ TEST_F(RqServerHelperTest, WithdrawalRefusalsShowTheirTipAndSuccessPays) {
 TEST_F(RqServerHelperTest, WeeklyWithdrawWithoutARewardSendsNothing) {
     StartServer(server::ServerConfig::Defaults());
     LogIn();
-    ASSERT_EQ(Puzzle::RankManager::Instance()->MyReward(), nullptr);
+    ASSERT_EQ(Puzzle::RankManager::Instance().MyReward(), nullptr);
     bool succeeded = false;
     RqServerHelper::WeeklyWithdraw([&succeeded] { succeeded = true; });
     EXPECT_EQ(Tip(), "奖励不存在");
@@ -540,7 +540,7 @@ TEST_F(RqServerHelperTest, ServerClockRunsOnRealTimeAndRestartsWithANewLogin) {
 
     // Log-off: a new player, a day later on the server.
     const int tutorialStep = Record().tutorialStep;
-    UserGameDataManager::Instance()->ResetData();
+    UserGameDataManager::Instance().ResetData();
     Record().tutorialStep = tutorialStep;
     _clock.Advance(kDayMs);
     UserGameDataManager::isGetPlayerData() = false;
@@ -605,7 +605,7 @@ TEST_F(RqServerHelperTest, AWeeklyRewardIsPaidOnceAndTheSecondClaimIsRefused) {
     bool loaded = false;
     RqServerHelper::GetMyWeeklyRewardData([&loaded] { loaded = true; });
     ASSERT_TRUE(Pump([&loaded] { return loaded; }));
-    const Puzzle::WeeklyRewardData* reward = Puzzle::RankManager::Instance()->MyReward();
+    const Puzzle::WeeklyRewardData* reward = Puzzle::RankManager::Instance().MyReward();
     ASSERT_NE(reward, nullptr);
     EXPECT_EQ(reward->rankIndex, 1);
     EXPECT_EQ(reward->reward, 500);
@@ -668,7 +668,7 @@ TEST_F(RqServerHelperTest, OnlyAnAnswerWithEcZeroIsAWeeklyClaimSuccess) {
         reward.isValid = true;
         reward.rankIndex = 2;
         reward.recordDate = "2026-03-02";
-        Puzzle::RankManager::Instance()->myRewards = {reward};
+        Puzzle::RankManager::Instance().myRewards = {reward};
         ClearTip();
         bool succeeded = false, done = false;
         ASSERT_TRUE(
@@ -687,7 +687,7 @@ TEST_F(RqServerHelperTest, AWeeklyClaimNeedsABoundWeChatAccount) {
     LogIn();
     Puzzle::WeeklyRewardData reward;
     reward.isValid = true;
-    Puzzle::RankManager::Instance()->myRewards = {reward};
+    Puzzle::RankManager::Instance().myRewards = {reward};
     for (const std::optional<std::string>& openId :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         Record().openId = openId;
@@ -737,7 +737,7 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     expired.isValid = true;
     expired.rankIndex = 2;
     expired.validDate = "2001-01-01 00:00:00";
-    Puzzle::RankManager::Instance()->myRewards = {expired};
+    Puzzle::RankManager::Instance().myRewards = {expired};
 
     engine::GameObject* object = world->CreateObject("MyWeeklyRewardPanel");
     auto* panel = object->AddComponent<Puzzle::MyWeeklyRewardPanel>();
@@ -760,7 +760,7 @@ TEST_F(RqServerHelperTest, TheWeeklyPanelBacksOffAndClaimsOneAtATime) {
     // A claimable reward: two taps while the first claim is out send one claim.
     Puzzle::WeeklyRewardData valid = expired;
     valid.validDate = "2999-01-01 00:00:00";
-    Puzzle::RankManager::Instance()->myRewards = {valid};
+    Puzzle::RankManager::Instance().myRewards = {valid};
     Record().openId = "wx-claim";
     Record().isComment = true;
     panel->OnClickWithdrawBtn();
@@ -791,7 +791,7 @@ TEST_F(RqServerHelperTest, ARecycledRowShowsOnlyItsOwnPlayersPicture) {
     avatarObject->AddComponent<engine::RectTransform>();
     row->avatar = avatarObject->AddComponent<engine::Image>();
     row->defaultAvatar = engine::Sprite::FromTexture(device->CreateTexture(1, 1, white, "default"));
-    Puzzle::AvatarCache* cache = Puzzle::AvatarCache::Instance();
+    Puzzle::AvatarCache* cache = Puzzle::AvatarCache::TryInstance();
     auto entry = [&](int id, const std::string& url) {
         Puzzle::RankData data;
         data.playerId = id;
@@ -853,7 +853,7 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     const int balance = Record().totalCash;  // what the server accepted of the upload
     ASSERT_GE(balance, 30);
 
-    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketBorderUI>();
+    RedPacketBorderUI* panel = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketBorderUI>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(Pump([panel] { return panel->packetItems.size() == 2; }));
     RedPacketItem* first = panel->packetItems[0].Get();
@@ -882,7 +882,7 @@ TEST_F(RqServerHelperTest, ThePanelWithdrawsATierOnceAndTheRecordsListItWithTheW
     ASSERT_TRUE(Pump([&claimed] { return claimed; }));
 
     RedPacketRecord::ResetSource();
-    RedPacketRecord* records = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+    RedPacketRecord* records = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketRecord>();
     ASSERT_NE(records, nullptr);
     ASSERT_TRUE(Pump([records] { return records->readyCount() == 2 && records->shownLines().size() == 2; }));
     const std::vector<RecordData>& lines = records->shownLines();
@@ -904,7 +904,7 @@ TEST_F(RqServerHelperTest, TheRecordsPopupShowsTheNetworkTipWhenTheServerIsUnrea
     RqServerHelper::Login();
     RedPacketRecord::ResetSource();
     ClearTip();
-    RedPacketRecord* records = OrvoFramework::PopupManager::Instance()->ShowDialog<RedPacketRecord>();
+    RedPacketRecord* records = OrvoFramework::PopupManager::Instance().ShowDialog<RedPacketRecord>();
     ASSERT_NE(records, nullptr);
     ASSERT_TRUE(Pump([records] { return records->readyCount() == 2; }));
     EXPECT_TRUE(records->shownLines().empty());
@@ -984,7 +984,7 @@ TEST_F(RqServerHelperTest, MoneyFromAHostileServerNeverGoesBelowZero) {
     ASSERT_TRUE(Pump([] { return UserGameDataManager::isGetPlayerData(); }));
     EXPECT_EQ(Record().totalCash, 0);
     EXPECT_EQ(Record().totalPay, 0);
-    RedPackManager* cash = RedPackManager::Instance();
+    RedPackManager* cash = RedPackManager::TryInstance();
     ASSERT_TRUE(Pump([cash] { return cash->configs.size() == 2; }));
     EXPECT_EQ(cash->configs[0].cash, 0);
     EXPECT_EQ(cash->configs[1].cash, 0);  // 9e9 is no int: read as missing
@@ -1023,7 +1023,7 @@ TEST_F(RqServerHelperTest, AReinstalledGameBecomesTheBoundPlayerOnlyWithTheWecha
         SCOPED_TRACE(c.what);
         // A fresh install: a new record and no session.
         OrvoFramework::SaveStoreService::Store().preferences().DeleteAll();
-        UserGameDataManager::Instance()->ResetData();
+        UserGameDataManager::Instance().ResetData();
         HostPlugin::SetCurrent(std::make_unique<WechatHost>(c.key, "wx-owner"));
         LogIn();
         ASSERT_NE(Record().playerId, owner);

@@ -64,7 +64,7 @@ private:
 
 TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryFieldInOrder) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     const UserGameData& data = manager->data;
     EXPECT_EQ(data.refreshItemCount, 2);
     EXPECT_EQ(data.tutorialStep, -1);
@@ -120,7 +120,7 @@ TEST_F(UserGameDataManagerTest, ANewRecordHasTheFirstLaunchValuesAndStoresEveryF
 
 TEST_F(UserGameDataManagerTest, CoolDownsCountWholeSecondsToTheirEndWithinTheConfiguredLimit) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     const DateTime now = OrvoFramework::TimeManager::Now();
     struct Case {
         double endInSeconds;
@@ -144,7 +144,7 @@ TEST_F(UserGameDataManagerTest, CoolDownsCountWholeSecondsToTheirEndWithinTheCon
 
 TEST_F(UserGameDataManagerTest, DayCountersRestartOnEachNewNetworkDay) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     Config().dailyMax = 10;
     Config().refreshLimitDefault = 2;
     Config().refreshLimitMax = 5;
@@ -189,7 +189,7 @@ TEST_F(UserGameDataManagerTest, DayCountersRestartOnEachNewNetworkDay) {
 
 TEST_F(UserGameDataManagerTest, LoginAndTierFlags) {
     engine::World world;
-    UserGameDataManager* manager = UserGameDataManager::Instance();
+    UserGameDataManager* manager = UserGameDataManager::TryInstance();
     struct LoginCase {
         std::optional<std::string> openId;
         bool expected;
@@ -252,6 +252,6 @@ TEST_F(UserGameDataManagerTest, AStoredRecordOutOfRangeIsBoundedAsItLoads) {
         c.edit(stored);
         ASSERT_TRUE(OrvoFramework::SaveStoreService::Store().SaveRecord("UserGameData", stored));
         engine::World world;
-        c.check(UserGameDataManager::Instance()->data);
+        c.check(UserGameDataManager::Instance().data);
     }
 }

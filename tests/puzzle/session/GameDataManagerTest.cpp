@@ -76,7 +76,7 @@ TEST_F(SessionTest, RevivalIsOfferedOnlyAfterEnoughTimeAndScoreAndOncePerGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+        OrvoFramework::PopupManager::Instance().HideAllDialog();
         save() = Puzzle::GameSaveData{};
         user().bestScore = user().weeklyBest = 0;
         game->Inits();
@@ -93,7 +93,7 @@ TEST_F(SessionTest, RevivalIsOfferedOnlyAfterEnoughTimeAndScoreAndOncePerGame) {
         EXPECT_EQ(overTips, 1);
         EXPECT_EQ(user().bestScore, offered ? 0 : c.score) << "best scores change only when the game is lost";
         if (offered) {
-            EXPECT_EQ(SoundManager::Instance()->lastSound(), "game_over");
+            EXPECT_EQ(SoundManager::Instance().lastSound(), "game_over");
         }
 
         game->CheckOver(false, false);  // a second report while the first is handled changes nothing
@@ -118,7 +118,7 @@ TEST_F(SessionTest, RefusedRevivalReachesGameOverWithoutASecondTip) {
     };
     for (const auto& [name, refuse] : ways) {
         SCOPED_TRACE(name);
-        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+        OrvoFramework::PopupManager::Instance().HideAllDialog();
         save() = Puzzle::GameSaveData{};
         user().bestScore = user().weeklyBest = 0;
         game->Inits();
@@ -240,8 +240,8 @@ TEST(GameDataManagerResumeTest, LeavingTheAppDuringTheRevivalOfferDiscardsThatGa
             EXPECT_EQ(GameDataManager::gameProcess(), GameProcess::Gameing);
             EXPECT_EQ(GameDataManager::Data().curScore, 0);
             EXPECT_FALSE(GameDataManager::Data().isRevival);
-            EXPECT_EQ(UserGameDataManager::Instance()->data.bestScore, 0);
-            EXPECT_EQ(UserGameDataManager::Instance()->data.weeklyBest, 0);
+            EXPECT_EQ(UserGameDataManager::Instance().data.bestScore, 0);
+            EXPECT_EQ(UserGameDataManager::Instance().data.weeklyBest, 0);
         });
 }
 

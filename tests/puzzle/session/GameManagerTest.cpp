@@ -96,7 +96,7 @@ TEST_F(SessionTest, RestartOffersTheStartOfGameEnvelopeAfterALongEnoughGameInThe
             EXPECT_TRUE(envelope->IsStart);
             EXPECT_FALSE(RedEnvelopeBorder::isGet());
         }
-        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+        OrvoFramework::PopupManager::Instance().HideAllDialog();
     }
 }
 

@@ -107,10 +107,10 @@ protected:
     void StepFor(float seconds) {
         for (float t = 0; t < seconds - 1e-4f; t += kFrame) world.Step(kFrame);
     }
-    Puzzle::GameSaveData& save() const { return Puzzle::GameSaveDataManager::Instance()->data; }
-    UserGameData& user() const { return UserGameDataManager::Instance()->data; }
+    Puzzle::GameSaveData& save() const { return Puzzle::GameSaveDataManager::Instance().data; }
+    UserGameData& user() const { return UserGameDataManager::Instance().data; }
     OrvoFramework::PopupBase* Popup(const std::string& name) const {
-        OrvoFramework::PopupBase* popup = OrvoFramework::PopupManager::Instance()->Pooled(name);
+        OrvoFramework::PopupBase* popup = OrvoFramework::PopupManager::Instance().Pooled(name);
         return popup && popup->gameObject().activeSelf() && !popup->isClosing() ? popup : nullptr;
     }
     bool RevivalOpen() const { return Popup(engine::SimpleTypeName<RevivalBorderUI>()) != nullptr; }

@@ -162,7 +162,7 @@ TEST_F(TutorialTest, TheEndOfTheTutorialOffersTheFirstGameGiftOnlyInTheCashEditi
         StepFor(TutorialManager::kFirstRedPackDelay);
         EXPECT_EQ(Popup(gift) != nullptr, cash);
         EXPECT_EQ(Popup(engine::SimpleTypeName<RedEnvelopeBorder>()), nullptr);
-        OrvoFramework::PopupManager::Instance()->HideAllDialog();
+        OrvoFramework::PopupManager::Instance().HideAllDialog();
         OrvoFramework::SaveStoreService::Store().preferences().Delete(RedEnvelopeBorderForFirst::kPendingKey);
     }
 }

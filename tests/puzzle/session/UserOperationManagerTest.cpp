@@ -33,7 +33,7 @@ protected:
         engine::Input::PointerUp(at);
         world.Step(0.02f);
     }
-    engine::Transform& canvas() { return OrvoFramework::PopupManager::Instance()->dialogCanvas->transform(); }
+    engine::Transform& canvas() { return OrvoFramework::PopupManager::Instance().dialogCanvas->transform(); }
     int EffectCount() {
         int n = 0;
         for (int i = 0; i < canvas().childCount(); ++i)
@@ -48,7 +48,7 @@ protected:
 TEST_F(UserOperationManagerTest, EachTouchRestartsTheOneEffectAboveEveryPopup) {
     const engine::Vec2 centre{360, 640};
     Touch(centre);
-    engine::SkeletonAnimation* effect = UserOperationManager::Instance()->touchAnim();
+    engine::SkeletonAnimation* effect = UserOperationManager::Instance().touchAnim();
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->gameObject().activeInHierarchy());
     EXPECT_EQ(effect->transform().parent(), &canvas());
@@ -61,7 +61,7 @@ TEST_F(UserOperationManagerTest, EachTouchRestartsTheOneEffectAboveEveryPopup) {
     // A popup opened since: the next touch still draws above it, at the new point, from the start.
     engine::GameObject::Create("SomePopup", &canvas());
     Touch({centre.x + 100, centre.y - 50});
-    EXPECT_EQ(UserOperationManager::Instance()->touchAnim(), effect);
+    EXPECT_EQ(UserOperationManager::Instance().touchAnim(), effect);
     EXPECT_EQ(EffectCount(), 1);
     EXPECT_EQ(effect->transform().GetSiblingIndex(), canvas().childCount() - 1);
     EXPECT_GT(effect->transform().localPosition().x, 50);
@@ -74,13 +74,13 @@ TEST_F(UserOperationManagerTest, EachTouchRestartsTheOneEffectAboveEveryPopup) {
 
 TEST_F(UserOperationManagerTest, TheEffectSurvivesASceneChange) {
     Touch({100, 100});
-    engine::Ref<engine::SkeletonAnimation> effect = UserOperationManager::Instance()->touchAnim();
+    engine::Ref<engine::SkeletonAnimation> effect = UserOperationManager::Instance().touchAnim();
     ASSERT_TRUE(effect);
     world.LoadSceneNow(1);
     world.Step(0.02f);
     ASSERT_TRUE(effect);
     Touch({200, 300});
-    EXPECT_EQ(UserOperationManager::Instance()->touchAnim(), effect.Get());
+    EXPECT_EQ(UserOperationManager::Instance().touchAnim(), effect.Get());
     EXPECT_TRUE(effect->gameObject().activeInHierarchy());
 }
 
