@@ -155,7 +155,8 @@ void BM_DurableWithdrawal(benchmark::State& state) {
     state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
     // Transactions per group: more than one when groups ended early at a busy budget.
     state.counters["commits"] = benchmark::Counter(
-        static_cast<double>(parts) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
+        static_cast<double>(parts) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())),
+        benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_DurableWithdrawal)
     ->ArgsProduct({{0, 1}, {1, 16}})
