@@ -86,7 +86,7 @@ server::Store* Pick(benchmark::State& state) {
 // that finds the tier's budget held by another writer ends its transaction's part of the group when it
 // is not `first` in it (kBusy), and waits for the budget when it is.
 enum class Outcome { kDone, kLost, kBusy };
-Outcome Withdraw(StoreConnection& c, std::int64_t playerId, bool first) {
+Outcome Withdraw(StoreConnection& c, std::int64_t playerId, bool first, std::int64_t& races) {
     for (int attempt = 0; attempt <= kConflictRetries; ++attempt) {
         c.Mark();
         try {
@@ -105,6 +105,7 @@ Outcome Withdraw(StoreConnection& c, std::int64_t playerId, bool first) {
             }
             continue;
         } catch (const server::StoreConflict&) {
+            ++races;
             c.Undo();
             continue;
         }
@@ -127,7 +128,7 @@ void BM_DurableWithdrawal(benchmark::State& state) {
     }();
     std::mt19937 random(static_cast<unsigned>(state.thread_index() + 1));
     const auto group = static_cast<int>(state.range(1));
-    std::int64_t lost = 0, parts = 0;
+    std::int64_t lost = 0, parts = 0, races = 0;
     for (auto _ : state) {
         std::unique_lock lock(sqliteWriter, std::defer_lock);
         if (single) lock.lock();
@@ -137,7 +138,7 @@ void BM_DurableWithdrawal(benchmark::State& state) {
         for (int done = 0; done < group;) {
             c->Begin();
             for (int start = done; done < group; ++done) {
-                const Outcome outcome = Withdraw(*c, next, done == start);
+                const Outcome outcome = Withdraw(*c, next, done == start, races);
                 if (outcome == Outcome::kBusy) break;
                 if (outcome == Outcome::kLost) ++lost;
                 next = 1 + static_cast<std::int64_t>(random() % kPlayers);
@@ -153,6 +154,8 @@ void BM_DurableWithdrawal(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * group - lost);
     // Requests that lost their race more often than the server retries (the server answers them -4).
     state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
+    // Races lost and run again (on PostgreSQL deadlocks, each found only after deadlock_timeout).
+    state.counters["races"] = benchmark::Counter(static_cast<double>(races));
     // Transactions per group: more than one when groups ended early at a busy budget.
     state.counters["commits"] = benchmark::Counter(
         static_cast<double>(parts) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())),
