@@ -2,11 +2,13 @@
 // with scripts/pg-local.sh): a durable withdrawal (the player's row locked, the tier counted, the
 // balance taken, the order recorded, committed to disk) alone and in groups of 16 requests per
 // commit, and a player's read. PostgreSQL also with 4 writers at once, as the server runs it: a request
-// that loses a race (a deadlock among the writers' row locks) is undone and run again, as the server's
-// writer does. Run with --benchmark_repetitions for medians.
+// that loses a race (a deadlock among the writers' row locks) is undone and run again, and one that
+// finds the tier's day budget held by another writer ends its transaction early, as the server's writer
+// does. Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -80,8 +82,11 @@ server::Store* Pick(benchmark::State& state) {
 }
 
 // One withdrawal request as the cash actions make it, in its savepoint. A request that lost a race is
-// undone and run again, at most as often as the server's writer tries; false when it never got through.
-bool Withdraw(StoreConnection& c, std::int64_t playerId) {
+// undone and run again, at most as often as the server's writer tries. As the writer does, a request
+// that finds the tier's budget held by another writer ends its transaction's part of the group when it
+// is not `first` in it (kBusy), and waits for the budget when it is.
+enum class Outcome { kDone, kLost, kBusy };
+Outcome Withdraw(StoreConnection& c, std::int64_t playerId, bool first, std::int64_t& races) {
     for (int attempt = 0; attempt <= kConflictRetries; ++attempt) {
         c.Mark();
         try {
@@ -92,14 +97,23 @@ bool Withdraw(StoreConnection& c, std::int64_t playerId) {
             c.EverPaid(playerId);
             if (c.PayOut(playerId, 1))
                 c.InsertWithdrawal({playerId, 1, 1, server::OrderStatus::kInReview, 20'000, kNowMs, kNowMs});
+        } catch (const server::StoreBusy&) {
+            c.Undo();
+            if (!first) return Outcome::kBusy;
+            try {
+                c.AwaitBusy();
+            } catch (const server::StoreConflict&) {
+            }
+            continue;
         } catch (const server::StoreConflict&) {
+            ++races;
             c.Undo();
             continue;
         }
         c.Release();
-        return true;
+        return Outcome::kDone;
     }
-    return false;
+    return Outcome::kLost;
 }
 
 // Arguments: the store (0 SQLite, 1 PostgreSQL) and the requests per commit. SQLite has one writer, so
@@ -115,22 +129,38 @@ void BM_DurableWithdrawal(benchmark::State& state) {
     }();
     std::mt19937 random(static_cast<unsigned>(state.thread_index() + 1));
     const auto group = static_cast<int>(state.range(1));
-    std::int64_t lost = 0;
+    std::int64_t lost = 0, parts = 0, races = 0;
     for (auto _ : state) {
         std::unique_lock lock(sqliteWriter, std::defer_lock);
         if (single) lock.lock();
-        c->Begin();
-        for (int i = 0; i < group; ++i)
-            lost += Withdraw(*c, 1 + static_cast<std::int64_t>(random() % kPlayers)) ? 0 : 1;
-        if (!c->Commit()) {
-            state.SkipWithError("a commit failed");
-            return;
+        // A group's requests, each run once: a transaction ends early before a request that found the
+        // budget busy, which then runs first in the next.
+        std::int64_t next = 1 + static_cast<std::int64_t>(random() % kPlayers);
+        for (int done = 0; done < group;) {
+            c->Begin();
+            for (int start = done; done < group; ++done) {
+                const Outcome outcome = Withdraw(*c, next, done == start, races);
+                if (outcome == Outcome::kBusy) break;
+                if (outcome == Outcome::kLost) ++lost;
+                next = 1 + static_cast<std::int64_t>(random() % kPlayers);
+            }
+            if (!c->Commit()) {
+                state.SkipWithError("a commit failed");
+                return;
+            }
+            ++parts;
         }
         c->Idle();  // between two groups, as the writer thread does
     }
     state.SetItemsProcessed(state.iterations() * group - lost);
     // Requests that lost their race more often than the server retries (the server answers them -4).
     state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
+    // Races lost and run again (on PostgreSQL deadlocks, each found only after deadlock_timeout).
+    state.counters["races"] = benchmark::Counter(static_cast<double>(races));
+    // Transactions per group: more than one when groups ended early at a busy budget.
+    state.counters["commits"] = benchmark::Counter(
+        static_cast<double>(parts) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())),
+        benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_DurableWithdrawal)
     ->ArgsProduct({{0, 1}, {1, 16}})

@@ -475,8 +475,16 @@ void GameService::WriterLoop(StoreConnection& connection) {
 }
 
 void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group) {
+    // A request that finds a lock busy ends its transaction's part of the group (the writer holding
+    // the lock may be waiting for a row this part holds); the rest runs in the next transaction.
+    for (size_t start = 0; start < group.size();) start = RunPart(connection, group, start);
+}
+
+size_t GameService::RunPart(StoreConnection& connection, std::vector<Job*>& group, size_t start) {
+    // The served configuration stays as it is while the part runs (a new version waits for it).
     const auto live = ReadLive();
     std::vector<Json> answers(group.size());
+    size_t end = start;
     std::optional<std::int64_t> settledWeek;
     {
         std::lock_guard lock(_weekMutex);
@@ -486,12 +494,17 @@ void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group
     bool committed = false;
     try {
         connection.Begin();
-        for (size_t i = 0; i < group.size(); ++i) answers[i] = RunJob(w, *group[i], settledWeek);
+        for (; end < group.size(); ++end) {
+            std::optional<Json> answer = RunJob(w, *group[end], settledWeek, end == start);
+            if (!answer) break;
+            answers[end] = std::move(*answer);
+        }
         committed = connection.Commit();
     } catch (const std::exception& error) {
         // The connection failed under the group (a savepoint could not be undone, the transaction not
-        // begun): nothing of it is kept.
+        // begun): nothing of it is kept, and the rest of the group is answered with it.
         Warn(std::string("the group's transaction failed: ") + error.what());
+        end = group.size();
         try {
             connection.Rollback();
         } catch (const std::exception&) {
@@ -509,17 +522,19 @@ void GameService::RunGroup(StoreConnection& connection, std::vector<Job*>& group
         }
     } else {
         // Nothing of the group is stored, so none of it is answered as done.
-        for (Json& answer : answers) answer = Answer(ec::kServerError);
+        for (size_t i = start; i < end; ++i) answers[i] = Answer(ec::kServerError);
     }
-    for (size_t i = 0; i < group.size(); ++i) group[i]->answer.set_value(std::move(answers[i]));
+    for (size_t i = start; i < end; ++i) group[i]->answer.set_value(std::move(answers[i]));
     try {
         connection.Idle();
     } catch (const std::exception& error) {
         Warn(std::string("the store's housekeeping failed: ") + error.what());
     }
+    return end;
 }
 
-Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek) {
+std::optional<Json> GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek,
+                                        bool first) {
     for (int attempt = 0;; ++attempt) {
         w.now = _clock.NowMs();
         w.peer = job.peer;
@@ -543,6 +558,21 @@ Json GameService::RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>&
             w.store.Mark();
             marked = true;
             answer = job.task ? job.task(w) : job.request != nullptr ? Dispatch(w, job) : Answer(ec::kOk);
+        } catch (const StoreBusy& conflict) {
+            undo();
+            if (!first) return std::nullopt;
+            // First in its transaction, the request holds nothing another writer could wait for: it
+            // waits its turn for the lock, then runs again.
+            if (attempt < kConflictRetries) {
+                try {
+                    w.store.AwaitBusy();
+                } catch (const StoreConflict&) {
+                }
+                continue;
+            }
+            Warn(std::string("a request lost its race ") + std::to_string(attempt + 1) +
+                 " times: " + conflict.what());
+            return Answer(ec::kServerError);
         } catch (const StoreConflict& conflict) {
             undo();
             if (attempt < kConflictRetries) continue;

@@ -204,8 +204,12 @@ private:
     void StartPayouts();
     void WriterLoop(StoreConnection& connection);
     void RunGroup(StoreConnection& connection, std::vector<Job*>& group);
-    /// One request in its savepoint, run again after a lost race.
-    Json RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek);
+    /// Runs the group from `start` in one transaction and answers what it ran; where it stopped.
+    size_t RunPart(StoreConnection& connection, std::vector<Job*>& group, size_t start);
+    /// One request in its savepoint, run again after a lost race. Nullopt when a lock it needs is busy
+    /// and it is not `first` in its transaction: it then runs first in the next.
+    std::optional<Json> RunJob(WriteContext& w, Job& job, std::optional<std::int64_t>& settledWeek,
+                               bool first);
     /// A kWriter action's request, on its writer.
     Json Dispatch(WriteContext& w, const Job& job);
     /// The session gate; nullopt when the action may run.

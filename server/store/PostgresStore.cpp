@@ -245,6 +245,7 @@ enum Query : int {
     kSaveSession,
     kCountTier,
     kLockTierDay,
+    kAwaitTierDay,
     kSumTierDay,
     kEverPaid,
     kPayOut,
@@ -380,7 +381,12 @@ constexpr std::array<QueryText, kQueryCount> kQueries = {{
      "SELECT COUNT(*) FROM withdrawals WHERE player_id = $1 AND degree = $2 AND status NOT IN ($3, $4)",
      false},
     // Advisory locks are per database: the schema's name keeps apart the stores sharing one.
+    // Tried, never waited for: see LockTierDay.
     {kLockTierDay,
+     "SELECT pg_try_advisory_xact_lock(hashtextextended(current_schema() || ':tier-day:' || $1::text || ':' "
+     "|| $2::text, 0))",
+     false},
+    {kAwaitTierDay,
      "SELECT pg_advisory_xact_lock(hashtextextended(current_schema() || ':tier-day:' || $1::text || ':' "
      "|| $2::text, 0))",
      false},
@@ -760,6 +766,21 @@ public:
     void Mark() override { Command("SAVEPOINT request"); }
     void Release() override { Command("RELEASE SAVEPOINT request"); }
     void Undo() override { Command("ROLLBACK TO SAVEPOINT request; RELEASE SAVEPOINT request"); }
+    void AwaitBusy() override {
+        if (!_busyTierDay) return;
+        const auto [degree, day] = *_busyTierDay;
+        _busyTierDay.reset();
+        // Waited for outside any request's savepoint, so it is held until the transaction ends; in a
+        // savepoint of its own, so a deadlock found meanwhile leaves the transaction usable.
+        Command("SAVEPOINT await");
+        try {
+            Run(kAwaitTierDay, {P(degree), P(day)});
+        } catch (const StoreConflict&) {
+            Command("ROLLBACK TO SAVEPOINT await; RELEASE SAVEPOINT await");
+            throw;
+        }
+        Command("RELEASE SAVEPOINT await");
+    }
 
     std::int64_t InsertPlayer(std::int64_t createdMs, std::int64_t version,
                               const std::string& channel) override {
@@ -871,9 +892,16 @@ public:
             .Int(0, 0);
     }
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
+        // The lock is held until the group commits. Waiting for it while the group holds rows of
+        // earlier requests would deadlock with a holder that waits for one of those rows, found only
+        // after deadlock_timeout; a busy lock is refused at once and the request runs again where its
+        // transaction holds nothing of others.
+        if (!Run(kLockTierDay, {P(degree), P(day)}).Bool(0, 0)) {
+            _busyTierDay = {degree, day};
+            throw StoreBusy("the budget of tier " + std::to_string(degree) + " is held by another writer");
+        }
         // Two statements: the sum's snapshot is taken after the lock is held, so it sees what the
         // lock's previous holder committed.
-        Run(kLockTierDay, {P(degree), P(day)});
         return Run(kSumTierDay, {P(degree), P(day), P(OrderStatus::kFailed), P(OrderStatus::kRejected)})
             .Int(0, 0);
     }
@@ -1258,6 +1286,8 @@ private:
     std::string _claimer;
     std::int64_t _leaseMs;
     std::array<bool, kQueryCount> _prepared{};
+    // The tier and day of the budget LockTierDay last found busy, for AwaitBusy.
+    std::optional<std::pair<std::int64_t, std::int64_t>> _busyTierDay;
 };
 
 }  // namespace

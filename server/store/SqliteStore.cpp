@@ -750,6 +750,9 @@ public:
                        .Bind(4, OrderStatus::kRejected));
     }
 
+    // One writer: no lock is ever busy.
+    void AwaitBusy() override {}
+
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
         return One(_sumTierDay.Reset()
                        .Bind(1, degree)

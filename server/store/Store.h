@@ -38,6 +38,14 @@ public:
     using StoreError::StoreError;
 };
 
+/// A lock another writer holds until its transaction ends, refused at once rather than waited for: a
+/// transaction that waits for it while holding rows of earlier requests could deadlock with the holder.
+/// The request runs again once the transaction holds nothing of other requests (see LockTierDay).
+class StoreBusy : public StoreConflict {
+public:
+    using StoreConflict::StoreConflict;
+};
+
 /// One player's stored values.
 struct PlayerRow {
     std::int64_t id = 0;
@@ -215,6 +223,10 @@ public:
     virtual void Mark() = 0;
     virtual void Release() = 0;
     virtual void Undo() = 0;
+    /// After a request's StoreBusy, once its savepoint is undone and the transaction holds nothing of
+    /// other requests: waits for the lock that was busy and holds it until the transaction ends, so the
+    /// request's next run takes it. A no-op where nothing is ever busy.
+    virtual void AwaitBusy() = 0;
     /// Between two groups, with no transaction open: the store may do housekeeping that must not
     /// interleave with writes (SQLite empties its write-ahead log here when it has grown too long).
     virtual void Idle() {}
@@ -274,7 +286,7 @@ public:
     /// The player's withdrawals of a tier that have not failed.
     virtual std::int64_t CountTierWithdrawals(std::int64_t playerId, std::int64_t degree) = 0;
     /// Locks the tier's budget of one day until the transaction ends, then returns what its withdrawals
-    /// that have not failed add up to.
+    /// that have not failed add up to. Throws StoreBusy at once when another writer holds it.
     virtual std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) = 0;
     /// Whether one of the player's withdrawals has been paid.
     virtual bool EverPaid(std::int64_t playerId) = 0;

@@ -70,16 +70,38 @@ void InTransaction(StoreConnection& c, Work&& work) {
     if (!c.Commit()) throw StoreError("the commit failed");
 }
 
-/// Runs `work` until it does not lose a race (as the service runs a request again after a conflict).
+/// Runs `work` until it does not lose a race (as the service runs a request again after a conflict:
+/// after a busy lock, in the same transaction once it has waited for the lock).
 template <typename Work>
 int WithRetries(StoreConnection& c, Work&& work) {
     for (int attempt = 1;; ++attempt) {
+        c.Begin();
         try {
-            InTransaction(c, work);
-            return attempt;
+            for (;;) {
+                c.Mark();
+                try {
+                    work();
+                    c.Release();
+                    break;
+                } catch (const StoreBusy&) {
+                    c.Undo();
+                    if (++attempt > 50) throw;
+                    c.AwaitBusy();
+                } catch (...) {
+                    c.Undo();
+                    throw;
+                }
+            }
         } catch (const StoreConflict&) {
+            c.Rollback();
             if (attempt > 50) throw;
+            continue;
+        } catch (...) {
+            c.Rollback();
+            throw;
         }
+        if (!c.Commit()) throw StoreError("the commit failed");
+        return attempt;
     }
 }
 

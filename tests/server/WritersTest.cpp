@@ -119,6 +119,7 @@ public:
     std::int64_t LockTierDay(std::int64_t degree, std::int64_t day) override {
         return _real->LockTierDay(degree, day);
     }
+    void AwaitBusy() override { _real->AwaitBusy(); }
     bool EverPaid(std::int64_t playerId) override { return _real->EverPaid(playerId); }
     bool PayOut(std::int64_t playerId, std::int64_t cash) override {
         _faults.Before("PayOut");
