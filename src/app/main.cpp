@@ -9,6 +9,14 @@
 #include "app/LaunchOptions.h"
 #include "engine/Log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under LeakSanitizer: the system's D-Bus library keeps a buffer for good when SDL, probing for a display
+// that cannot be opened, asks it about the session; that is not the game's memory.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     app::LaunchParse parsed = app::LaunchOptions::Parse(args);
