@@ -15,11 +15,12 @@ header{background:#b3261e;color:#fff;padding:10px 24px;display:flex;align-items:
 header h1{font-size:18px;margin:0}
 header nav a{color:#fff;margin-right:16px;text-decoration:none}
 header form{margin-left:auto}
-main{padding:20px 24px;max-width:1200px}
+main{padding:20px 24px;max-width:1500px}
 table{border-collapse:collapse;width:100%;background:#fff}
 th,td{border-bottom:1px solid #e4dfd4;padding:6px 8px;text-align:left;font-size:14px;vertical-align:top}
 td.long{word-break:break-all;max-width:440px;font-size:12px}
-th{background:#faf7f0}
+th{background:#faf7f0;white-space:nowrap}
+td form{display:inline-flex;gap:4px;margin:0 4px 4px 0}
 .notice{padding:8px 12px;background:#e6f4ea;border-left:4px solid #2e7d32;margin-bottom:16px}
 .notice.error{background:#fdecea;border-color:#b3261e}
 .cards{display:flex;gap:16px;margin-bottom:20px}
