@@ -12,6 +12,7 @@
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "engine/net/EncodedTexture.h"
+#include "engine/net/HttpAnswer.h"
 
 namespace engine {
 
@@ -323,22 +324,7 @@ void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
         if (it == core->pending.end()) continue;  // cancelled
         Pending p = std::move(it->second);
         core->pending.erase(it);
-        if (p.pictureCallback) {
-            std::shared_ptr<Texture> texture;
-            if (f.response.ok && f.picture) {
-                GraphicsDevice* device = GraphicsDevice::Current();
-                if (device && f.picture->width > 0 && f.picture->height > 0)
-                    texture = device->CreateTexture(f.picture->width, f.picture->height,
-                                                    f.picture->rgba.data(), "picture");
-                if (!texture) {
-                    f.response.ok = false;
-                    f.response.error = device ? "cannot create texture" : "no graphics device";
-                }
-            }
-            p.pictureCallback(std::move(texture), f.response);
-        } else if (p.callback) {
-            p.callback(f.response);
-        }
+        HandOverAnswer(p.callback, p.pictureCallback, f.response, f.picture);
     }
 }
 
