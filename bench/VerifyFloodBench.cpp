@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreePort.h"
 #include "MaximalRecording.h"
 #include "rules/Game.h"
 #include "rules/MoveLog.h"
@@ -45,20 +46,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 // A keep-alive HTTP/1.1 client connection: one POST, its answer's body.
 class Link {
