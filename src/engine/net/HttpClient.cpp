@@ -12,7 +12,7 @@
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "engine/net/EncodedTexture.h"
-#include "engine/net/HttpAnswer.h"
+#include "engine/net/HttpClientShared.h"
 
 namespace engine {
 
@@ -381,30 +381,6 @@ HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string 
     }
     curl_multi_wakeup(_core->multi);
     return id;
-}
-
-HttpClient::RequestId HttpClient::Post(std::string url, std::string body, std::string headerName,
-                                       std::string headerValue, Callback callback, double timeoutSeconds) {
-    Headers headers;
-    if (!headerName.empty()) headers.emplace_back(std::move(headerName), std::move(headerValue));
-    return Post(std::move(url), std::move(body), std::move(headers), std::move(callback), timeoutSeconds);
-}
-
-HttpClient::RequestId HttpClient::Post(std::string url, std::string body, Headers headers, Callback callback,
-                                       double timeoutSeconds) {
-    return Start(std::move(url), true, std::move(body), std::move(headers), timeoutSeconds,
-                 std::move(callback), nullptr);
-}
-
-HttpClient::RequestId HttpClient::Get(std::string url, Callback callback, double timeoutSeconds) {
-    return Start(std::move(url), false, {}, {}, timeoutSeconds, std::move(callback), nullptr);
-}
-
-HttpClient::RequestId HttpClient::DownloadPicture(std::string url, PictureCallback callback,
-                                                  double timeoutSeconds, PictureFilter filter) {
-    if (!callback) callback = [](std::shared_ptr<Texture>, const HttpResponse&) {};
-    return Start(std::move(url), false, {}, {}, timeoutSeconds, nullptr, std::move(callback),
-                 std::move(filter));
 }
 
 void HttpClient::Cancel(RequestId id) {

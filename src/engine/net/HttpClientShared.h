@@ -1,6 +1,6 @@
 #pragma once
-// What both HTTP clients (libcurl on the desktop, fetch in the browser) do on the main thread with an
-// exchange that has finished.
+// What both HTTP clients (libcurl on the desktop, fetch in the browser) share: the request forms, which
+// each client's Start carries out, and what is done on the main thread with an exchange that has finished.
 
 #include <memory>
 
