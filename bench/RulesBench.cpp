@@ -4,9 +4,11 @@
 // its insert, on one core).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "MaximalRecording.h"
 #include "rules/Board.h"
 #include "rules/Game.h"
 #include "rules/MoveLog.h"
@@ -186,30 +188,17 @@ BENCHMARK(BM_ServerVerifiesA1000PlacementGame)->Unit(benchmark::kMillisecond);
 // marks up to the size limit, each of which the replay plays. The cost of one verification of a flood.
 void BM_ReplayOfAMaximalRecording(benchmark::State& state) {
     const rules::RuleSet& set = Rules();
-    rules::MoveLog log;
-    log.seed = 99;
-    log.tableVersion = set.defaults.version;
-    log.slots = set.slots;
-    rules::Game game(set.board, set.defaults, set.slots, log.seed);
-    while (game.HasMove()) {
-        for (int slot = 0; slot < set.slots; ++slot) {
-            const int s = set.board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
-            const int a = s < 0 ? -1 : set.board.FirstFit(s, game.free());
-            if (a < 0) continue;
-            game.Apply({rules::MoveEvent::Kind::Place, slot, a});
-            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
-            break;
-        }
-    }
-    std::string text = log.Write();
-    while (text.size() + 2 <= rules::MoveLog::kMaxBytes) text += " C";
+    const std::string text = MaximalRecording(set, 99).first;
     const auto parsed = rules::MoveLog::Parse(text);
     for (auto _ : state) {
         rules::Verdict v = rules::Replay(set.board, set.defaults, set.slots, *parsed, false);
         benchmark::DoNotOptimize(v.score);
     }
     state.counters["events"] = double(parsed->events.size());
-    state.counters["placements"] = double(game.placements());
+    state.counters["placements"] =
+        double(std::count_if(parsed->events.begin(), parsed->events.end(), [](const rules::MoveEvent& e) {
+            return e.kind == rules::MoveEvent::Kind::Place;
+        }));
 }
 BENCHMARK(BM_ReplayOfAMaximalRecording)->Unit(benchmark::kMicrosecond);
 

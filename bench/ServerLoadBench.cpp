@@ -17,6 +17,7 @@
 //
 // With --boards redis://… the server ranks in that Redis (flushed by nobody: give it an empty one).
 
+#include "FreePort.h"
 #include "server/Clock.h"
 #include "server/GameService.h"
 #include "server/Json.h"
@@ -88,22 +89,6 @@ int Dial(int port) {
         fd = -1;
     }
     return fd;
-}
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // One keep-alive HTTP/1.1 connection that sends a POST and reads its answer.

@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "FreePort.h"
+#include "MaximalRecording.h"
 #include "rules/Game.h"
 #include "rules/MoveLog.h"
 #include "rules/assets/RuleAssets.h"
@@ -44,20 +46,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 // A keep-alive HTTP/1.1 client connection: one POST, its answer's body.
 class Link {
@@ -146,28 +134,6 @@ struct Options {
     /// Recordings a second from all flood connections together; 0: each as fast as it is answered.
     double floodRate = 800;
 };
-
-// A first-fit game of `seed`, then resume marks up to the log's size limit.
-std::pair<std::string, std::int64_t> MaximalRecording(const rules::RuleSet& set, std::uint64_t seed) {
-    rules::MoveLog log;
-    log.seed = seed;
-    log.tableVersion = set.defaults.version;
-    log.slots = set.slots;
-    rules::Game game(set.board, set.defaults, set.slots, seed);
-    while (game.HasMove()) {
-        for (int slot = 0; slot < set.slots; ++slot) {
-            const int s = set.board.ShapeIndex(game.pieces()[size_t(slot)].shapeId);
-            const int a = s < 0 ? -1 : set.board.FirstFit(s, game.free());
-            if (a < 0) continue;
-            game.Apply({rules::MoveEvent::Kind::Place, slot, a});
-            log.events.push_back({rules::MoveEvent::Kind::Place, slot, a});
-            break;
-        }
-    }
-    std::string text = log.Write();
-    while (text.size() + 2 <= rules::MoveLog::kMaxBytes) text += " C";
-    return {text, game.score()};
-}
 
 struct Figures {
     std::vector<double> ms;

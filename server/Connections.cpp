@@ -11,18 +11,7 @@ namespace server {
 
 namespace {
 
-bool ReadInt(const Json& document, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
-             std::string& error) {
-    if (json::Find(document, key) == nullptr) return true;
-    auto value = json::Int(document, key);
-    if (!value || *value < min || *value > max) {
-        error = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
-                std::to_string(max);
-        return false;
-    }
-    out = *value;
-    return true;
-}
+using json::ReadInt;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -625,17 +625,12 @@ Json GameService::VerifyGame(const ActionCall& call) {
     auto log = json::String(request, "log");
     auto score = json::Int(request, "score");
     if (!playerId || !log || !score || *score < 0) return Answer(ec::kMissing);
-    auto refuse = [](int code, const std::string& reason) {
-        Json answer = Answer(code);
-        answer["reason"] = reason;
-        return answer;
-    };
     if (!_verification->rulesReady()) {
         Warn("player " + std::to_string(*playerId) + ": a game not verified: the server cannot replay games");
-        return refuse(ec::kServerError, "the server cannot replay games");
+        return Refused(ec::kServerError, "the server cannot replay games");
     }
     if (!peer.empty() && !_verification->AllowAddress(std::string(peer), _clock.NowMs()))
-        return refuse(ScoreVerification::kTooMany, "too many verifications from this address; try later");
+        return Refused(ScoreVerification::kTooMany, "too many verifications from this address; try later");
     Json checked = Submit(
         nullptr, {},
         [&](WriteContext& w) {
@@ -660,7 +655,7 @@ Json GameService::VerifyGame(const ActionCall& call) {
     for (int round = 0;; ++round) {
         auto pending = _verification->ReplayOnPool(*log, *score);
         if (!pending)
-            return refuse(ScoreVerification::kBusy, "the server is busy verifying games; try later");
+            return Refused(ScoreVerification::kBusy, "the server is busy verifying games; try later");
         outcome = pending->get();
         if (outcome.missingTables.empty() || round > 0) break;
         // Tables this instance has not loaded (served before its start, or by another instance).
@@ -674,7 +669,7 @@ Json GameService::VerifyGame(const ActionCall& call) {
         Warn("player " + std::to_string(*playerId) + ": game " + outcome.gameId +
              " not verified: " + outcome.reason);
         countFailure();
-        return refuse(outcome.ec, outcome.reason);
+        return Refused(outcome.ec, outcome.reason);
     }
     return Submit(
         nullptr, {}, [&](WriteContext& w) { return _accounts->RecordVerification(w, *playerId, outcome); },

@@ -22,4 +22,17 @@ std::optional<std::string> String(const Json& object, std::string_view key) {
     return member->get<std::string>();
 }
 
+bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
+             std::string& error) {
+    if (Find(object, key) == nullptr) return true;
+    auto value = Int(object, key);
+    if (!value || *value < min || *value > max) {
+        error = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
+                std::to_string(max);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
 }  // namespace server::json

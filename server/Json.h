@@ -27,6 +27,10 @@ using engine::json::Write;
 std::optional<std::int64_t> Int(const Json& object, std::string_view key);
 /// The member as text when it is a JSON string, else nullopt.
 std::optional<std::string> String(const Json& object, std::string_view key);
+/// Reads an integer member into `out` when present (an absent one leaves `out` as it is); false, with
+/// `error` naming the key and the range, when present but not an integer from `min` to `max`.
+bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
+             std::string& error);
 
 }  // namespace json
 }  // namespace server

@@ -12,20 +12,7 @@ namespace server {
 
 namespace {
 
-// Reads an integer member into `out` when present; false (with `error`) when present but unusable.
-bool ReadInt(const Json& object, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
-             std::string& error) {
-    const Json* member = json::Find(object, key);
-    if (member == nullptr) return true;
-    auto value = json::Int(object, key);
-    if (!value || *value < min || *value > max) {
-        error = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
-                std::to_string(max);
-        return false;
-    }
-    out = *value;
-    return true;
-}
+using json::ReadInt;
 
 // Every key a configuration file may hold, at its top and in a tier or a weekly bracket. Another key
 // is refused at start with its name: a misspelt limit would otherwise leave the default in force unseen.

@@ -343,37 +343,32 @@ Json AccountActions::CheckVerification(WriteContext& w, const Json& request) {
     auto log = json::String(request, "log");
     auto score = json::Int(request, "score");
     if (!playerId || !log || !score || *score < 0) return Answer(ec::kMissing);
-    auto refuse = [](int code, const std::string& reason) {
-        Json answer = Answer(code);
-        answer["reason"] = reason;
-        return answer;
-    };
     std::optional<PlayerRow> found = w.store.LoadPlayer(*playerId, Lock::kNone);
     if (!found) return Answer(ec::kNoPlayer);
     if (!_s.verification.AllowPlayer(*playerId, w.now))
-        return refuse(ScoreVerification::kTooMany, "too many verifications of this player; try later");
+        return Refused(ScoreVerification::kTooMany, "too many verifications of this player; try later");
     if (log->size() > rules::MoveLog::kMaxBytes)
-        return refuse(ScoreVerification::kLogRefused,
-                      "the log is longer than " + std::to_string(rules::MoveLog::kMaxBytes) + " bytes");
+        return Refused(ScoreVerification::kLogRefused,
+                       "the log is longer than " + std::to_string(rules::MoveLog::kMaxBytes) + " bytes");
     const std::optional<std::string> gameId = ScoreVerification::GameIdOf(*log);
-    if (!gameId) return refuse(ScoreVerification::kLogRefused, "not a move log of format hc1");
+    if (!gameId) return Refused(ScoreVerification::kLogRefused, "not a move log of format hc1");
     if (w.store.IsGameVerified(*gameId))
-        return refuse(ScoreVerification::kGameKnown, "the game " + *gameId + " has been verified already");
+        return Refused(ScoreVerification::kGameKnown, "the game " + *gameId + " has been verified already");
     const std::optional<IssuedSeed> seed = w.store.FindSeed(*gameId);
     if (seed && seed->playerId != *playerId)
-        return refuse(ScoreVerification::kSeedNotIssued,
-                      "the seed " + *gameId + " was issued to another player");
+        return Refused(ScoreVerification::kSeedNotIssued,
+                       "the seed " + *gameId + " was issued to another player");
     if (!seed && _s.config.verification.requireIssuedSeed)
-        return refuse(ScoreVerification::kSeedNotIssued,
-                      "the seed " + *gameId + " was not issued by the server");
+        return Refused(ScoreVerification::kSeedNotIssued,
+                       "the seed " + *gameId + " was not issued by the server");
     // A game that cannot raise this week's verified best (never above the lasting one) cannot raise
     // either: it is not replayed.
     const std::int64_t week = _s.calendar.WeekOf(w.now);
     const std::int64_t weekly = found->weeklyWeek == week ? found->weeklyBest.value_or(0) : 0;
     if (*score <= weekly)
-        return refuse(ScoreVerification::kNotBetter, "the score " + std::to_string(*score) +
-                                                         " does not beat the verified best " +
-                                                         std::to_string(weekly));
+        return Refused(ScoreVerification::kNotBetter, "the score " + std::to_string(*score) +
+                                                          " does not beat the verified best " +
+                                                          std::to_string(weekly));
     return Answer(ec::kOk);
 }
 

@@ -10,6 +10,12 @@ Json Answer(int code) {
     return answer;
 }
 
+Json Refused(int code, const std::string& reason) {
+    Json answer = Answer(code);
+    answer["reason"] = reason;
+    return answer;
+}
+
 void WriteContext::Remember(Boards& boards, const PlayerRow& player) {
     BoardRow row;
     row.id = player.id;

@@ -45,6 +45,8 @@ inline constexpr int kBanned = -21;
 
 /// An answer holding only its result code.
 Json Answer(int code);
+/// An answer with its result code and a "reason" telling the player why the request was refused.
+Json Refused(int code, const std::string& reason);
 
 /// Nicknames, avatar addresses, channels and dates longer than this are refused.
 inline constexpr size_t kMaxTextMember = 1024;

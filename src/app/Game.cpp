@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace app {
 
@@ -210,6 +211,22 @@ int ExportBestGame(const LaunchOptions& options) {
     std::printf("honeycomb: best game (score %d) written to %s\n", games.bestScore,
                 options.exportBestPath.c_str());
     return 0;
+}
+
+std::optional<LaunchOptions> ReadLaunchFlags(const std::vector<std::string>& args, int& exitCode) {
+    LaunchParse parsed = LaunchOptions::Parse(args);
+    exitCode = parsed.exitCode();
+    switch (parsed.outcome) {
+        case LaunchParse::Outcome::Help:
+            std::fputs(LaunchOptions::Usage().c_str(), stdout);
+            return std::nullopt;
+        case LaunchParse::Outcome::Error:
+            std::fprintf(stderr, "honeycomb: %s (see --help)\n", parsed.message.c_str());
+            return std::nullopt;
+        case LaunchParse::Outcome::Run:
+            break;
+    }
+    return std::move(parsed.options);
 }
 
 int RunGame(const LaunchOptions& options) {

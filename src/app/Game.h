@@ -3,11 +3,19 @@
 
 #include "app/LaunchOptions.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace engine {
 class World;
 }
 
 namespace app {
+
+/// Reads the launcher flags that follow the program name. On --help prints the usage to stdout, on a
+/// bad flag the problem to stderr; either way returns nullopt with the process exit code in `exitCode`.
+std::optional<LaunchOptions> ReadLaunchFlags(const std::vector<std::string>& args, int& exitCode);
 
 /// The process-wide part of a run: random seeds, asset and data folders, language, time host. Call once,
 /// before the world exists.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,10 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    app::LaunchParse parsed = app::LaunchOptions::Parse(args);
-    switch (parsed.outcome) {
-        case app::LaunchParse::Outcome::Help:
-            std::fputs(app::LaunchOptions::Usage().c_str(), stdout);
-            return parsed.exitCode();
-        case app::LaunchParse::Outcome::Error:
-            std::fprintf(stderr, "honeycomb: %s (see --help)\n", parsed.message.c_str());
-            return parsed.exitCode();
-        case app::LaunchParse::Outcome::Run:
-            break;
-    }
-    app::LaunchOptions& options = parsed.options;
+    int exitCode = 0;
+    std::optional<app::LaunchOptions> read = app::ReadLaunchFlags(args, exitCode);
+    if (!read) return exitCode;
+    app::LaunchOptions& options = *read;
     // Writing out the best game opens no window.
     const bool window = !options.headless && options.exportBestPath.empty();
     if (std::string problem = window ? app::LaunchOptions::DisplayProblem() : ""; !problem.empty()) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,10 @@ int main(int argc, char** argv) {
     bool dataDirGiven = false;
     for (const std::string& arg : args) dataDirGiven = dataDirGiven || arg.rfind("--data-dir", 0) == 0;
     if (!dataDirGiven) args.insert(args.begin(), "--data-dir=/save");
-    app::LaunchParse parsed = app::LaunchOptions::Parse(args);
-    switch (parsed.outcome) {
-        case app::LaunchParse::Outcome::Help:
-            std::fputs(app::LaunchOptions::Usage().c_str(), stdout);
-            return parsed.exitCode();
-        case app::LaunchParse::Outcome::Error:
-            std::fprintf(stderr, "honeycomb: %s (see --help)\n", parsed.message.c_str());
-            return parsed.exitCode();
-        case app::LaunchParse::Outcome::Run:
-            break;
-    }
-    app::LaunchOptions& options = parsed.options;
+    int exitCode = 0;
+    std::optional<app::LaunchOptions> read = app::ReadLaunchFlags(args, exitCode);
+    if (!read) return exitCode;
+    app::LaunchOptions& options = *read;
     if (std::string problem = app::LaunchOptions::CheckDataDir(options.dataDir); !problem.empty()) {
         std::fprintf(stderr, "honeycomb: warning: %s\n", problem.c_str());
         options.dataDirWritable = false;

@@ -17,6 +17,7 @@
 #include "engine/World.h"
 #include "engine/net/EncodedTexture.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/HttpClientShared.h"
 
 namespace engine {
 
@@ -235,22 +236,7 @@ void HttpClient::Core::Deliver(const std::shared_ptr<Core>& core) {
         if (it == core->pending.end()) continue;  // cancelled
         Pending p = std::move(it->second);
         core->pending.erase(it);
-        if (p.pictureCallback) {
-            std::shared_ptr<Texture> texture;
-            if (f.response.ok && f.picture) {
-                GraphicsDevice* device = GraphicsDevice::Current();
-                if (device && f.picture->width > 0 && f.picture->height > 0)
-                    texture = device->CreateTexture(f.picture->width, f.picture->height,
-                                                    f.picture->rgba.data(), "picture");
-                if (!texture) {
-                    f.response.ok = false;
-                    f.response.error = device ? "cannot create texture" : "no graphics device";
-                }
-            }
-            p.pictureCallback(std::move(texture), f.response);
-        } else if (p.callback) {
-            p.callback(f.response);
-        }
+        HandOverAnswer(p.callback, p.pictureCallback, f.response, f.picture);
     }
 }
 
@@ -282,30 +268,6 @@ HttpClient::RequestId HttpClient::Start(std::string url, bool post, std::string 
     _core->StartTransfer(id, std::move(url), post, std::move(body), std::move(headers), timeoutSeconds,
                          picture, std::move(filter));
     return id;
-}
-
-HttpClient::RequestId HttpClient::Post(std::string url, std::string body, std::string headerName,
-                                       std::string headerValue, Callback callback, double timeoutSeconds) {
-    Headers headers;
-    if (!headerName.empty()) headers.emplace_back(std::move(headerName), std::move(headerValue));
-    return Post(std::move(url), std::move(body), std::move(headers), std::move(callback), timeoutSeconds);
-}
-
-HttpClient::RequestId HttpClient::Post(std::string url, std::string body, Headers headers, Callback callback,
-                                       double timeoutSeconds) {
-    return Start(std::move(url), true, std::move(body), std::move(headers), timeoutSeconds,
-                 std::move(callback), nullptr);
-}
-
-HttpClient::RequestId HttpClient::Get(std::string url, Callback callback, double timeoutSeconds) {
-    return Start(std::move(url), false, {}, {}, timeoutSeconds, std::move(callback), nullptr);
-}
-
-HttpClient::RequestId HttpClient::DownloadPicture(std::string url, PictureCallback callback,
-                                                  double timeoutSeconds, PictureFilter filter) {
-    if (!callback) callback = [](std::shared_ptr<Texture>, const HttpResponse&) {};
-    return Start(std::move(url), false, {}, {}, timeoutSeconds, nullptr, std::move(callback),
-                 std::move(filter));
 }
 
 void HttpClient::Cancel(RequestId id) {
