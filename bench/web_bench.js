@@ -62,7 +62,7 @@ async function frameCost(page, seconds, during) {
 }
 
 (async () => {
-  const work = h.workFolder('bench');
+  const work = h.workFolder('bench', path.join(build, 'bench-web'));
   const server = await h.startServer(build, work);
   const browser = await h.startBrowser(work);
   try {

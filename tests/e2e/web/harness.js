@@ -127,8 +127,11 @@ async function touchTap(page, x, y) {
   await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-function workFolder(name) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'honeycomb-web-' + name + '-'));
+// A fresh folder for one run's server, browser profile and pictures, inside `base` (the build tree, so
+// that nothing is left outside it and a failed run can be looked at).
+function workFolder(name, base) {
+  fs.mkdirSync(base, { recursive: true });
+  return fs.mkdtempSync(path.join(base, 'honeycomb-web-' + name + '-'));
 }
 
 module.exports = { repo, startServer, startBrowser, openPage, waitForLog, readPageFile, nativeShot, psnr, touchTap, workFolder };

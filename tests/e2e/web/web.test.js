@@ -17,7 +17,7 @@ const kStart = [360, 978];
 
 let server, browser, work;
 test.before(async () => {
-  work = h.workFolder('page');
+  work = h.workFolder('page', path.join(build, 'tests', 'web'));
   server = await h.startServer(build, work);
   browser = await h.startBrowser(work);
 });
