@@ -114,6 +114,9 @@ const char* const kAddedColumns[][3] = {
     {"withdrawals", "settled_ms", "INTEGER"},
     {"week_withdrawals", "due_ms", "INTEGER"},
     {"week_withdrawals", "settled_ms", "INTEGER"},
+    {"withdrawals", "review_reason", "TEXT"},
+    {"players", "banned_ms", "INTEGER"},
+    {"players", "ban_reason", "TEXT"},
 };
 
 // Earlier databases allowed one payment record per weekly reward; now a failed payment reopens its
@@ -238,8 +241,7 @@ CREATE TABLE IF NOT EXISTS config_versions (
 );
 )sql";
 
-// The operators' console: its operators and its audit log, which triggers keep append-only; a rejected
-// withdrawal keeps the reviewer's reason.
+// The operators' console: its operators and its audit log, which triggers keep append-only.
 const char* const kConsoleSchema = R"sql(
 CREATE TABLE IF NOT EXISTS operators (
     name TEXT PRIMARY KEY,
@@ -1488,23 +1490,6 @@ bool SqliteStore::Open() {
         scoresExisted = has.ok() && has.Step() && has.Int(0) > 0;
     }
     if (!Exec(_first, kConsoleSchema)) return Fail(sqlite3_errmsg(_first));
-    {
-        Statement has(_first,
-                      "SELECT COUNT(*) FROM pragma_table_info('withdrawals') WHERE name = 'review_reason'");
-        if (has.ok() && has.Step() && has.Int(0) == 0 &&
-            !Exec(_first, "ALTER TABLE withdrawals ADD COLUMN review_reason TEXT")) {
-            return Fail(sqlite3_errmsg(_first));
-        }
-    }
-    {
-        Statement has(_first, "SELECT COUNT(*) FROM pragma_table_info('players') WHERE name = 'banned_ms'");
-        if (has.ok() && has.Step() && has.Int(0) == 0 &&
-            !Exec(_first,
-                  "ALTER TABLE players ADD COLUMN banned_ms INTEGER; ALTER TABLE players ADD COLUMN "
-                  "ban_reason TEXT")) {
-            return Fail(sqlite3_errmsg(_first));
-        }
-    }
     if (!Exec(_first, kScoreSchema) ||
         (!scoresExisted && !_rankUnverifiedScores && !Exec(_first, kMoveUnverified))) {
         return Fail(sqlite3_errmsg(_first));
