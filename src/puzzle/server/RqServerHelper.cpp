@@ -39,9 +39,10 @@ struct HelperState {
     bool withdrawing = false;  // a "withdraw" is sent and its answer not yet handled
     engine::DateTime now;
     bool hasServerTime = false;
-    bool loggedIn = false;       // a login of this run has been answered
-    int64_t revision = -1;       // the newest revision of the player the server confirmed a change at
-    int64_t balanceChanges = 0;  // local changes of the balance or video count (credits, withdrawals)
+    bool loggedIn = false;        // a login of this run has been answered
+    int64_t revision = -1;        // the newest revision of the player the server confirmed a change at
+    int64_t balanceChanges = 0;   // local changes of the balance or video count (credits, withdrawals)
+    bool creditInFlight = false;  // a credit is sent and not answered: a read may or may not hold it
     float loginRetryDelay = RqServerHelper::kRetryFirstSeconds;
     float dataRetryDelay = RqServerHelper::kRetryFirstSeconds;
     float customRetryDelay = RqServerHelper::kRetryFirstSeconds;
@@ -476,8 +477,10 @@ void RqServerHelper::MergePlayerData(const OrderedJson& data, std::optional<int6
                                      int64_t changes) {
     UserGameData& record = Record();
     // An answer read before a change made here since (a credit, a withdrawal) or before a change the
-    // server has confirmed since holds an old balance: the record's is newer.
-    const bool stale = changes != g_helper->balanceChanges || (revision && *revision < g_helper->revision);
+    // server has confirmed since holds an old balance: the record's is newer. One read while a credit is
+    // on its way cannot tell whether it holds it: the credit's own answer settles the balance.
+    const bool stale = changes != g_helper->balanceChanges || (revision && *revision < g_helper->revision) ||
+                       g_helper->creditInFlight;
     if (stale)
         engine::log::Info(
             "RqServerHelper: the player data crossed a change of the balance; the record's kept");
@@ -607,6 +610,7 @@ bool RqServerHelper::HasUnsentCredits() {
 
 void RqServerHelper::SendCreditsSoon() {
     if (!g_helper->loggedIn || !HasUnsentCredits() || _credits.IsRunning()) return;
+    g_helper->creditInFlight = false;  // no sender runs: none of its credits is on its way
     _credits = StartRoutine(SendCredits());
 }
 
@@ -638,6 +642,7 @@ engine::Routine RqServerHelper::SendCredits() {
         }
         auto outcome = std::make_shared<Outcome>();
         Outcome* slot = outcome.get();
+        g_helper->creditInFlight = true;
         Send(
             std::move(request),
             [outcome](const OrderedJson& answer) {
@@ -654,6 +659,7 @@ engine::Routine RqServerHelper::SendCredits() {
             },
             [outcome](const std::string&) { outcome->done = true; });
         co_await engine::WaitUntil([slot] { return slot->done; });
+        g_helper->creditInFlight = false;
         UserGameData& now = Record();
         const bool held =
             slot->ok && (!video || slot->counted.value_or(true) || slot->count.value_or(0) >= ordinal);
